@@ -1,0 +1,202 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "literal_run.h"
+#include "report_engine.h"
+#include "scripted_host.h"
+
+namespace velgor {
+namespace {
+
+using testing::ScriptedHost;
+
+// One pump's worth of user action, as a function of the pump's number.
+using Script = std::function<void(ScriptedHost&)>;
+
+ScriptedHost Prepared(const char* start, const char* last, const Script& script) {
+    ScriptedHost host;
+    host.start = start;
+    host.last = last;
+    host.report = "Notiz\r\n";
+    host.onPump = script;
+    return host;
+}
+
+// Runs the engine and the literal run with the same script and expects the
+// same report, indicator history, request and pump count.
+void ExpectSameAsLiteralRun(const char* start, const char* last, const Script& script,
+                            const std::string& label) {
+    ScriptedHost fast = Prepared(start, last, script);
+    ScriptedHost literal = Prepared(start, last, script);
+    ReportEngine engine(fast);
+    engine.Run();
+    reference::LiteralRun(literal);
+    ASSERT_EQ(fast.report, literal.report) << label;
+    ASSERT_EQ(fast.indicatorLog, literal.indicatorLog) << label;
+    ASSERT_EQ(fast.tag, literal.tag) << label;
+    ASSERT_EQ(fast.pumps, literal.pumps) << label;
+}
+
+int PumpsOfRun(const char* start, const char* last) {
+    ScriptedHost host = Prepared(start, last, nullptr);
+    ReportEngine engine(host);
+    engine.Run();
+    return host.pumps;
+}
+
+struct Range {
+    const char* start;
+    const char* last;
+};
+
+const Range kRanges[] = {{"0", "12"}, {"100", "102"}, {"47", "50"}, {"2.5", "4"}};
+
+TEST(Interruption, ClickAtEveryPumpEndsWhereTheLiteralRunEnds) {
+    for (const auto& range : kRanges) {
+        const int pumps = PumpsOfRun(range.start, range.last);
+        for (int at = 1; at <= pumps; ++at) {
+            ExpectSameAsLiteralRun(
+                range.start, range.last,
+                [at](ScriptedHost& h) {
+                    if (h.pumps == at) {
+                        h.ClickInterrupt();
+                    }
+                },
+                std::string(range.start) + ".." + range.last + " click at pump " + std::to_string(at));
+        }
+    }
+}
+
+TEST(Interruption, TwoClicksEndTheRunAtTheSameCheckpointAsOne) {
+    ExpectSameAsLiteralRun(
+        "100", "102",
+        [](ScriptedHost& h) {
+            if (h.pumps == 5) {
+                h.ClickInterrupt();
+                h.ClickInterrupt();
+            }
+        },
+        "double click");
+}
+
+TEST(Interruption, ClickAtLastOuterRootOfLastNumberStaysPending) {
+    // 101 = 10² + 1: for a = 10 the b loop does not run, so no checkpoint
+    // follows the last pump; the block closes and the request stays set.
+    const int pumps = PumpsOfRun("101", "101");
+    ScriptedHost host = Prepared("101", "101", [pumps](ScriptedHost& h) {
+        if (h.pumps == pumps) {
+            h.ClickInterrupt();
+        }
+    });
+    ReportEngine engine(host);
+    EXPECT_EQ(engine.Run(), RunOutcome::Completed);
+    EXPECT_EQ(host.tag, "1");
+    EXPECT_EQ(host.report.substr(host.report.size() - 5), ")\r\n\r\n");
+}
+
+TEST(Interruption, ClearingAndTypingAtEveryPumpMatchTheLiteralRun) {
+    for (const auto& range : kRanges) {
+        const int pumps = PumpsOfRun(range.start, range.last);
+        for (int at = 1; at <= pumps; ++at) {
+            const std::string where = std::string(range.start) + ".." + range.last + " pump " + std::to_string(at);
+            ExpectSameAsLiteralRun(
+                range.start, range.last,
+                [at](ScriptedHost& h) {
+                    if (h.pumps == at) {
+                        h.report.clear();  // "X"
+                    }
+                },
+                "clear at " + where);
+            ExpectSameAsLiteralRun(
+                range.start, range.last,
+                [at](ScriptedHost& h) {
+                    if (h.pumps == at) {
+                        h.report += "getippt";
+                    }
+                },
+                "typing at " + where);
+        }
+    }
+}
+
+TEST(Interruption, PendingRequestEndsTheNextRunAtItsFirstCheckpoint) {
+    ScriptedHost host = Prepared("100", "105", nullptr);
+    host.tag = "1";
+    ReportEngine engine(host);
+    EXPECT_EQ(engine.Run(), RunOutcome::Interrupted);
+    EXPECT_EQ(host.report, "Notiz\r\n");
+    EXPECT_EQ(host.tag, "0");
+    EXPECT_EQ(host.pumps, 1);
+    EXPECT_EQ(engine.State().lastTermCount, 10);
+    EXPECT_EQ(host.indicatorLog, (std::vector<std::string>{"Rechnung l\u00e4uft", "show", "hide"}));
+}
+
+TEST(Interruption, EmptyRangeLeavesAPendingRequestPending) {
+    ScriptedHost host = Prepared("105", "100", nullptr);
+    host.tag = "1";
+    ReportEngine engine(host);
+    EXPECT_EQ(engine.Run(), RunOutcome::Completed);
+    EXPECT_EQ(host.tag, "1");
+    EXPECT_EQ(host.pumps, 0);
+    EXPECT_EQ(host.report, "Notiz\r\n");
+    EXPECT_EQ(host.indicatorLog, (std::vector<std::string>{"Rechnung l\u00e4uft", "show", "hide"}));
+}
+
+TEST(Pumps, OncePerNumberAndOncePerOuterRoot) {
+    struct Case {
+        const char* number;
+        int pumps;
+    };
+    // 1 + (whole part of the root + 1)
+    for (const Case& c : {Case{"0", 2}, Case{"1", 3}, Case{"3", 3}, Case{"4", 4}, Case{"100", 12},
+                          Case{"10000", 102}, Case{"0.5", 2}, Case{"2.5", 3}}) {
+        EXPECT_EQ(PumpsOfRun(c.number, c.number), c.pumps) << c.number;
+    }
+}
+
+TEST(Pumps, ReportIsCompleteAtEveryPump) {
+    // Whatever a handler reads at a pump is the whole text appended so far.
+    ScriptedHost literal = Prepared("100", "105", nullptr);
+    std::vector<std::string> seenByLiteral;
+    literal.onPump = [&](ScriptedHost& h) { seenByLiteral.push_back(h.report); };
+    reference::LiteralRun(literal);
+    ScriptedHost fast = Prepared("100", "105", nullptr);
+    std::vector<std::string> seenByFast;
+    fast.onPump = [&](ScriptedHost& h) { seenByFast.push_back(h.report); };
+    ReportEngine engine(fast);
+    engine.Run();
+    EXPECT_EQ(seenByFast, seenByLiteral);
+}
+
+TEST(Indicator, NamesEachNumberAndHidesAtTheEnd) {
+    ScriptedHost host = Prepared("99", "100", nullptr);
+    ReportEngine engine(host);
+    engine.Run();
+    EXPECT_EQ(host.indicatorLog,
+              (std::vector<std::string>{"Rechnung l\u00e4uft", "show", "Rechnung l\u00e4uft, n = 99",
+                                        "Rechnung l\u00e4uft, n = 100", "hide"}));
+    EXPECT_FALSE(host.indicatorVisible);
+}
+
+TEST(NestedRun, IsRefusedWhileARunIsActive) {
+    ScriptedHost host = Prepared("100", "101", nullptr);
+    ReportEngine engine(host);
+    RunOutcome nested = RunOutcome::Completed;
+    host.onPump = [&](ScriptedHost& h) {
+        if (h.pumps == 3) {
+            h.start = "7";
+            nested = engine.Run();
+        }
+    };
+    EXPECT_EQ(engine.Run(), RunOutcome::Completed);
+    EXPECT_EQ(nested, RunOutcome::AlreadyRunning);
+    ScriptedHost plain = Prepared("100", "101", nullptr);
+    ReportEngine plainEngine(plain);
+    plainEngine.Run();
+    EXPECT_EQ(host.report, plain.report);
+    EXPECT_FALSE(engine.IsRunning());
+}
+
+}  // namespace
+}  // namespace velgor
