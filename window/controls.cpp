@@ -1,0 +1,77 @@
+#include "controls.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QVariant>
+
+namespace velgor {
+
+namespace {
+
+constexpr const char* kTag = "Tag";
+
+// A style sheet, unlike the palette, is honoured by every style; the outset
+// border keeps the raised look of a button.
+QString GraphicalButtonStyle(const QColor& background) {
+    const QString colour = background.name(QColor::HexRgb);
+    return QStringLiteral(
+               "QPushButton { background-color: %1; border: 2px outset %1; padding: 0px; }"
+               "QPushButton:pressed { border-style: inset; }")
+        .arg(colour);
+}
+
+}  // namespace
+
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
+                        const QRect& place, std::optional<QColor> background,
+                        std::function<void()> onClick) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    if (background) {
+        button->setStyleSheet(GraphicalButtonStyle(*background));
+    }
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [onClick = std::move(onClick)] { onClick(); });
+    return button;
+}
+
+QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text,
+                       const QRect& place) {
+    auto* box = new QLineEdit(text, parent);
+    box->setObjectName(name);
+    box->setGeometry(place);
+    return box;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption,
+                  const QRect& place) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setGeometry(place);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+void SetBoxColours(QWidget* box, const QColor& background, std::optional<QColor> text) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, background);
+    if (text) {
+        palette.setColor(QPalette::Text, *text);
+    }
+    box->setPalette(palette);
+}
+
+QString Tag(const QObject* control) {
+    return control->property(kTag).toString();
+}
+
+void SetTag(QObject* control, const QString& text) {
+    control->setProperty(kTag, text);
+}
+
+}  // namespace velgor

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "report_host.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace velgor {
+
+class ReportBox;
+
+// The window side of the items a run works on: the range fields, the report
+// box, the running indicator, the interruption request in the Tag of the
+// stop button, and the event pump.
+struct HostControls {
+    QLineEdit* start = nullptr;
+    QLineEdit* end = nullptr;
+    ReportBox* report = nullptr;
+    QLineEdit* indicator = nullptr;
+    QPushButton* stop = nullptr;
+};
+
+class FormHost final : public ReportHost {
+  public:
+    explicit FormHost(const HostControls& controls) : controls_(controls) {}
+
+    std::string StartText() const override;
+    std::string EndText() const override;
+    void AppendToReport(std::string_view text) override;
+    void SetIndicatorText(std::string_view text) override;
+    void SetIndicatorVisible(bool visible) override;
+    std::string InterruptionRequest() const override;
+    void SetInterruptionRequest(std::string_view digit) override;
+    void PumpEvents() override;
+
+  private:
+    HostControls controls_;
+};
+
+}  // namespace velgor
