@@ -12,14 +12,15 @@ namespace {
 
 constexpr const char* kTag = "Tag";
 
-// A style sheet, unlike the palette, is honoured by every style; the outset
-// border keeps the raised look of a button.
+// A style sheet, unlike the palette, is honoured by every style. The light
+// top and left edges and the dark bottom and right ones keep the raised look
+// of a button; pressed, they swap.
 QString GraphicalButtonStyle(const QColor& background) {
-    const QString colour = background.name(QColor::HexRgb);
     return QStringLiteral(
-               "QPushButton { background-color: %1; border: 2px outset %1; padding: 0px; }"
-               "QPushButton:pressed { border-style: inset; }")
-        .arg(colour);
+               "QPushButton { background-color: %1; padding: 0px; border: 2px solid;"
+               " border-color: #FFFFFF #404040 #404040 #FFFFFF; }"
+               "QPushButton:pressed { border-color: #404040 #FFFFFF #FFFFFF #404040; }")
+        .arg(background.name(QColor::HexRgb));
 }
 
 }  // namespace

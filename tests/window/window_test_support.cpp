@@ -1,0 +1,148 @@
+#include "window_test_support.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <string>
+
+#include "form1.h"
+#include "report_box.h"
+#include "report_engine.h"
+
+namespace velgor::test {
+
+namespace {
+
+// Runs the engine with nothing of the window around it.
+class StringHost final : public ReportHost {
+  public:
+    StringHost(std::string start, std::string last)
+        : start_(std::move(start)), last_(std::move(last)) {}
+
+    std::string StartText() const override { return start_; }
+    std::string EndText() const override { return last_; }
+    void AppendToReport(std::string_view text) override { report_.append(text); }
+    void SetIndicatorText(std::string_view /*text*/) override {}
+    void SetIndicatorVisible(bool /*visible*/) override {}
+    std::string InterruptionRequest() const override { return "0"; }
+    void SetInterruptionRequest(std::string_view /*digit*/) override {}
+    void PumpEvents() override {}
+
+    const std::string& Report() const { return report_; }
+
+  private:
+    std::string start_;
+    std::string last_;
+    std::string report_;
+};
+
+QWidget* Key(QWidget& form, int index) {
+    const auto keys = form.findChildren<QPushButton*>(QStringLiteral("Command1"));
+    for (QPushButton* key : keys) {
+        if (key->property("Index").toInt() == index) {
+            return key;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QWidget* Control(QWidget& form, const QString& name) {
+    if (name == QStringLiteral("Form1")) {
+        return &form;
+    }
+    if (name.startsWith(QStringLiteral("Command1("))) {
+        return Key(form, name.mid(9).chopped(1).toInt());
+    }
+    return form.findChild<QWidget*>(name);
+}
+
+ReportBox* Report(QWidget& form) {
+    return ControlAs<ReportBox>(form, QStringLiteral("txtAusgabe"));
+}
+
+QString ReportText(QWidget& form) {
+    return Report(form)->Text();
+}
+
+QString IndicatorText(QWidget& form) {
+    return ControlAs<QLineEdit>(form, QStringLiteral("txtRechnung"))->text();
+}
+
+QString RequestTag(QWidget& form) {
+    return Control(form, QStringLiteral("cmdAnhalten"))->property("Tag").toString();
+}
+
+bool ShowAndActivate(Form1& form) {
+    form.show();
+    QApplication::setActiveWindow(&form);
+    return QTest::qWaitForWindowExposed(&form) && QTest::qWaitForWindowActive(&form);
+}
+
+QString ReferenceReport(const QString& start, const QString& last) {
+    StringHost host(start.toStdString(), last.toStdString());
+    ReportEngine engine(host);
+    engine.Run();
+    return QString::fromStdString(host.Report());
+}
+
+QString RunningAt(int n) {
+    return QStringLiteral("Rechnung l\u00e4uft, n = %1").arg(n);
+}
+
+void Click(QWidget* control) {
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+void SetRange(QWidget& form, const QString& start, const QString& last) {
+    ControlAs<QLineEdit>(form, QStringLiteral("txtStart"))->setText(start);
+    ControlAs<QLineEdit>(form, QStringLiteral("txtEnde"))->setText(last);
+}
+
+bool RunAndActAt(QWidget& form, const QString& indicator, const std::function<void()>& action) {
+    bool acted = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = ControlAs<QLineEdit>(form, QStringLiteral("txtRechnung"));
+        if (!acted && box->isVisible() && box->text() == indicator) {
+            acted = true;
+            watch.stop();
+            action();
+        }
+    });
+    watch.start();
+    Click(Control(form, QStringLiteral("cmdZerlegung")));
+    return acted;
+}
+
+std::unique_ptr<QTimer> AnswerModalBox(std::function<void(QWidget* box)> inspect) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QTimer* raw = timer.get();
+    QObject::connect(raw, &QTimer::timeout, [raw, inspect = std::move(inspect)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            return;
+        }
+        raw->stop();
+        inspect(modal);
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->button(QMessageBox::Ok)->click();
+        } else {
+            modal->close();
+        }
+    });
+    timer->start();
+    return timer;
+}
+
+QColor PaintedPixel(QWidget* control, QPoint at) {
+    return control->grab().toImage().pixelColor(at);
+}
+
+}  // namespace velgor::test
