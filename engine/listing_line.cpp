@@ -1,5 +1,7 @@
 #include "listing_line.h"
 
+#include <array>
+
 #include "report_texts.h"
 
 namespace velgor {
@@ -7,19 +9,39 @@ namespace velgor {
 namespace {
 
 // Longer than any line: a 48-blank filler, four squares and four roots of at
-// most 11 characters, separators, opener, closer and two line breaks.
+// most 11 characters, separators, opener, closer and two line breaks, plus
+// the overshoot of the fixed-size copies.
 constexpr std::size_t kLongestLine = 256;
+
+// A label or the filler, padded to the filler's 48 bytes so that every
+// prefix is one fixed-size copy.
+struct Prefix {
+    std::array<char, 48> text{};
+    std::size_t size = 0;
+};
+
+constexpr Prefix MakePrefix(std::string_view text) {
+    Prefix prefix;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        prefix.text[i] = text[i];
+    }
+    prefix.size = text.size();
+    return prefix;
+}
+
+constexpr Prefix kFiller = MakePrefix(texts::kFiller);
+// Indexed by the number of non-zero squares.
+constexpr std::array<Prefix, 5> kLabels = {Prefix{}, MakePrefix(texts::kLabel1), MakePrefix(texts::kLabel2),
+                                           MakePrefix(texts::kLabel3), MakePrefix(texts::kLabel4)};
 
 char* Put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
 }
 
-std::string_view Label(int termCount, bool opensGroup) {
-    if (!opensGroup) {
-        return texts::kFiller;
-    }
-    return termCount == -4 ? texts::kLabel4 : termCount == -3 ? texts::kLabel3 : texts::kLabel2;
+char* Put(char* out, const Prefix& prefix) {
+    std::memcpy(out, prefix.text.data(), prefix.text.size());
+    return out + prefix.size;
 }
 
 }  // namespace
@@ -42,7 +64,7 @@ void AppendListingLine(RunState& state, ReportBuffer& out, const NumberSlots& sl
     if (opensGroup) {
         p = Put(p, texts::kLineBreak);
     }
-    const std::string_view label = Label(state.termCount, opensGroup);
+    const Prefix& label = opensGroup ? kLabels[static_cast<std::size_t>(-state.termCount)] : kFiller;
 
     if (state.a != 0) {
         state.prefixWritten = 1;
@@ -55,8 +77,7 @@ void AppendListingLine(RunState& state, ReportBuffer& out, const NumberSlots& sl
         p = Put(p, texts::kPlusTight);
         p = PutSlot(p, slots.Square(state.d));
         p = Put(p, texts::kOpener);
-        p = PutSlot(p, slots.Root(state.a));
-        p = Put(p, texts::kRootSeparator);
+        p = PutSlot(p, slots.RootComma(state.a));
     }
     if (state.b != 0) {
         if (state.prefixWritten == 0) {
@@ -69,8 +90,7 @@ void AppendListingLine(RunState& state, ReportBuffer& out, const NumberSlots& sl
             p = Put(p, texts::kOpener);
             state.prefixWritten = 1;
         }
-        p = PutSlot(p, slots.Root(state.b));
-        p = Put(p, texts::kRootSeparator);
+        p = PutSlot(p, slots.RootComma(state.b));
     }
     if (state.c != 0) {
         if (state.prefixWritten == 0) {
@@ -81,13 +101,12 @@ void AppendListingLine(RunState& state, ReportBuffer& out, const NumberSlots& sl
             p = Put(p, texts::kOpener);
             state.prefixWritten = 1;
         }
-        p = PutSlot(p, slots.Root(state.c));
-        p = Put(p, texts::kRootSeparator);
+        p = PutSlot(p, slots.RootComma(state.c));
     }
     if (state.d != 0) {
         if (state.prefixWritten == 0) {
             // The single square has no filler form: its group has one line.
-            p = Put(p, texts::kLabel1);
+            p = Put(p, kLabels[1]);
             p = PutSlot(p, slots.Square(state.d));
             p = Put(p, texts::kOpener);
             state.prefixWritten = 1;

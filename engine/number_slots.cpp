@@ -6,8 +6,7 @@ namespace velgor {
 
 namespace {
 
-NumberSlot MakeSlot(std::int64_t value) {
-    const std::string text = NumberText(value);
+NumberSlot MakeSlot(const std::string& text) {
     NumberSlot slot;
     std::memcpy(slot.text.data(), text.data(), text.size());
     slot.size = static_cast<std::uint8_t>(text.size());
@@ -20,9 +19,11 @@ NumberSlots::NumberSlots(std::int64_t maxRoot) {
     const auto count = static_cast<std::size_t>(maxRoot + 1);
     roots_.reserve(count);
     squares_.reserve(count);
+    rootCommas_.reserve(count);
     for (std::int64_t k = 0; k <= maxRoot; ++k) {
-        roots_.push_back(MakeSlot(k));
-        squares_.push_back(MakeSlot(k * k));
+        roots_.push_back(MakeSlot(NumberText(k)));
+        squares_.push_back(MakeSlot(NumberText(k * k)));
+        rootCommas_.push_back(MakeSlot(NumberText(k) + ","));
     }
 }
 

@@ -31,10 +31,15 @@ public:
     const NumberSlot& Square(std::int64_t k) const {
         return squares_[static_cast<std::size_t>(k)];
     }
+    // The root followed by the "," that separates it from the next one.
+    const NumberSlot& RootComma(std::int64_t k) const {
+        return rootCommas_[static_cast<std::size_t>(k)];
+    }
 
 private:
     std::vector<NumberSlot> roots_;
     std::vector<NumberSlot> squares_;
+    std::vector<NumberSlot> rootCommas_;
 };
 
 }  // namespace velgor

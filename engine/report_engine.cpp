@@ -104,7 +104,9 @@ void ReportEngine::AppendNumberBlockHead() {
 }
 
 bool ReportEngine::Checkpoint() {
-    if (FieldValue(host_.InterruptionRequest()) != 1) {
+    const std::string request = host_.InterruptionRequest();
+    // "0" is by far the most common answer; anything else is read as a number.
+    if (request == "0" || FieldValue(request) != 1) {
         return true;
     }
     host_.SetInterruptionRequest("0");

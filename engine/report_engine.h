@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "number_slots.h"
 #include "report_buffer.h"
@@ -51,6 +52,7 @@ private:
     // Made afresh for each run, sized by its last number.
     std::optional<TwoSquareTable> twoSquares_;
     std::optional<NumberSlots> slots_;
+    std::vector<TwoSquareTable::Ways> ways_;  // reused by each outer root
 };
 
 }  // namespace velgor

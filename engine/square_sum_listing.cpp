@@ -10,7 +10,7 @@
 // read from the table. Each table entry is one line of the report, so the
 // work per number is the ~0.15 n pairs (a, b) plus the lines themselves;
 // the order is the search's order because a and b rise in the loops and the
-// table lists c rising.
+// table's ways are walked with c rising.
 //
 // Interruption. The event pump runs once per value of a, after that
 // iteration's checkpoint, exactly as in the plain search. The interruption
@@ -56,14 +56,34 @@ bool ReportEngine::AppendSquareSumListing() {
 void ReportEngine::AppendLinesWithOuterRoot(std::int64_t wholeN) {
     const std::int64_t a = state_.a;
     const std::int64_t rest = wholeN - a * a;
-    for (state_.b = a; 3 * state_.b * state_.b <= rest; ++state_.b) {
-        const std::int64_t b = state_.b;
-        twoSquares_->ForEach(rest - b * b, b, [this](std::int64_t c, std::int64_t d) {
-            state_.c = c;
-            state_.d = d;
-            AppendListingLine(state_, out_, *slots_);
-            out_.FlushIfFull();
-        });
+    auto writeLine = [&](std::int64_t b, std::int64_t c, std::int64_t d) {
+        state_.b = b;
+        state_.c = c;
+        state_.d = d;
+        AppendListingLine(state_, out_, *slots_);
+        out_.FlushIfFull();
+    };
+    if (rest > twoSquares_->Limit()) {
+        for (std::int64_t b = a; 3 * b * b <= rest; ++b) {
+            twoSquares_->ForEach(rest - b * b, b,
+                                 [&](std::int64_t c, std::int64_t d) { writeLine(b, c, d); });
+        }
+        return;
+    }
+    // Most numbers have no way at all; looking all of them up first, in a
+    // loop without branches, lets the memory loads overlap instead of each
+    // waiting for the last mispredicted test.
+    ways_.clear();
+    for (std::int64_t b = a; 3 * b * b <= rest; ++b) {
+        ways_.push_back(twoSquares_->WaysOf(rest - b * b));
+    }
+    std::int64_t b = a;
+    for (const auto& ways : ways_) {
+        for (const auto* pair = TwoSquareTable::EndOfAtLeast(ways, b); pair != ways.begin;) {
+            --pair;
+            writeLine(b, pair->c, pair->d);
+        }
+        ++b;
     }
 }
 

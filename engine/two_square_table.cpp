@@ -39,10 +39,10 @@ TwoSquareTable::TwoSquareTable(std::int64_t limit) : limit_(limit < kMaxLimit ? 
     for (std::size_t r = 1; r < size; ++r) {
         offsets_[r] += offsets_[r - 1];
     }
-    // ... and fill each number's ways from its end backwards, c falling, so
-    // that they stand in ascending order of c and each end becomes a start.
+    // ... and fill each number's ways from its end backwards, c rising, so
+    // that they stand in descending order of c and each end becomes a start.
     pairs_.resize(offsets_.back());
-    for (std::int64_t c = maxC; c >= 0; --c) {
+    for (std::int64_t c = 0; c <= maxC; ++c) {
         for (std::int64_t d = maxD(c); d >= c; --d) {
             const auto r = static_cast<std::size_t>(c * c + d * d);
             pairs_[--offsets_[r]] = Pair{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(d)};
