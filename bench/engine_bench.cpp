@@ -81,9 +81,9 @@ void BM_CopyReadyReport(benchmark::State& state) {
 }
 
 void BM_FactorLine(benchmark::State& state) {
+    SinkHost host("", "");
+    velgor::ReportBuffer out(host);
     for (auto _ : state) {
-        SinkHost host("", "");
-        velgor::ReportBuffer out(host);
         auto cofactor = static_cast<std::int32_t>(state.range(0));
         std::int64_t divisor = 0;
         velgor::AppendFactorText(cofactor, divisor, out);

@@ -50,74 +50,72 @@ void AppendListingLine(RunState& state, ReportBuffer& out, const NumberSlots& sl
     out.Reserve(kLongestLine);
     char* const begin = out.Cursor();
     char* p = begin;
+    // Local copies keep the line in registers; the run state gets the same
+    // values at the end.
+    const std::int64_t a = state.a;
+    const std::int64_t b = state.b;
+    const std::int64_t c = state.c;
+    const std::int64_t d = state.d;
+    int prefixWritten = 0;
+    const int termCount = -((a != 0) + (b != 0) + (c != 0) + (d != 0));
 
-    state.prefixWritten = 0;
-    state.termCount = 0;
-    for (const std::int64_t root : {state.a, state.b, state.c, state.d}) {
-        if (root != 0) {
-            --state.termCount;
-        }
-    }
     // The line starts a group when its number of terms differs from the
     // previous line's; the test is the same for the whole line.
-    const bool opensGroup = state.lastTermCount != state.termCount;
+    const bool opensGroup = state.lastTermCount != termCount;
     if (opensGroup) {
         p = Put(p, texts::kLineBreak);
     }
-    const Prefix& label = opensGroup ? kLabels[static_cast<std::size_t>(-state.termCount)] : kFiller;
+    const Prefix& label = opensGroup ? kLabels[static_cast<std::size_t>(-termCount)] : kFiller;
 
-    if (state.a != 0) {
-        state.prefixWritten = 1;
+    if (a != 0) {
+        prefixWritten = 1;
         p = Put(p, label);
-        p = PutSlot(p, slots.Square(state.a));
-        p = Put(p, texts::kPlusTight);
-        p = PutSlot(p, slots.Square(state.b));
-        p = Put(p, texts::kPlusTight);
-        p = PutSlot(p, slots.Square(state.c));
-        p = Put(p, texts::kPlusTight);
-        p = PutSlot(p, slots.Square(state.d));
+        p = PutSlot(p, slots.SquarePlus(a));
+        p = PutSlot(p, slots.SquarePlus(b));
+        p = PutSlot(p, slots.SquarePlus(c));
+        p = PutSlot(p, slots.Square(d));
         p = Put(p, texts::kOpener);
-        p = PutSlot(p, slots.RootComma(state.a));
+        p = PutSlot(p, slots.RootComma(a));
     }
-    if (state.b != 0) {
-        if (state.prefixWritten == 0) {
+    if (b != 0) {
+        if (prefixWritten == 0) {
             p = Put(p, label);
-            p = PutSlot(p, slots.Square(state.b));
-            p = Put(p, texts::kPlusTight);
-            p = PutSlot(p, slots.Square(state.c));
-            p = Put(p, texts::kPlusTight);
-            p = PutSlot(p, slots.Square(state.d));
+            p = PutSlot(p, slots.SquarePlus(b));
+            p = PutSlot(p, slots.SquarePlus(c));
+            p = PutSlot(p, slots.Square(d));
             p = Put(p, texts::kOpener);
-            state.prefixWritten = 1;
+            prefixWritten = 1;
         }
-        p = PutSlot(p, slots.RootComma(state.b));
+        p = PutSlot(p, slots.RootComma(b));
     }
-    if (state.c != 0) {
-        if (state.prefixWritten == 0) {
+    if (c != 0) {
+        if (prefixWritten == 0) {
             p = Put(p, label);
-            p = PutSlot(p, slots.Square(state.c));
+            p = PutSlot(p, slots.Square(c));
             p = Put(p, texts::kPlusWide);
-            p = PutSlot(p, slots.Square(state.d));
+            p = PutSlot(p, slots.Square(d));
             p = Put(p, texts::kOpener);
-            state.prefixWritten = 1;
+            prefixWritten = 1;
         }
-        p = PutSlot(p, slots.RootComma(state.c));
+        p = PutSlot(p, slots.RootComma(c));
     }
-    if (state.d != 0) {
-        if (state.prefixWritten == 0) {
+    if (d != 0) {
+        if (prefixWritten == 0) {
             // The single square has no filler form: its group has one line.
             p = Put(p, kLabels[1]);
-            p = PutSlot(p, slots.Square(state.d));
+            p = PutSlot(p, slots.Square(d));
             p = Put(p, texts::kOpener);
-            state.prefixWritten = 1;
+            prefixWritten = 1;
         }
-        p = PutSlot(p, slots.Root(state.d));
+        p = PutSlot(p, slots.Root(d));
     }
     p = Put(p, texts::kCloser);
     p = Put(p, texts::kLineBreak);
 
     out.Advance(static_cast<std::size_t>(p - begin));
-    state.lastTermCount = state.termCount;
+    state.prefixWritten = prefixWritten;
+    state.termCount = termCount;
+    state.lastTermCount = termCount;
 }
 
 }  // namespace velgor

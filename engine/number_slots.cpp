@@ -1,6 +1,7 @@
 #include "number_slots.h"
 
 #include "number_text.h"
+#include "report_texts.h"
 
 namespace velgor {
 
@@ -19,11 +20,13 @@ NumberSlots::NumberSlots(std::int64_t maxRoot) {
     const auto count = static_cast<std::size_t>(maxRoot + 1);
     roots_.reserve(count);
     squares_.reserve(count);
+    squarePluses_.reserve(count);
     rootCommas_.reserve(count);
     for (std::int64_t k = 0; k <= maxRoot; ++k) {
         roots_.push_back(MakeSlot(NumberText(k)));
         squares_.push_back(MakeSlot(NumberText(k * k)));
-        rootCommas_.push_back(MakeSlot(NumberText(k) + ","));
+        squarePluses_.push_back(MakeSlot(NumberText(k * k) + std::string(texts::kPlusTight)));
+        rootCommas_.push_back(MakeSlot(NumberText(k) + std::string(texts::kRootSeparator)));
     }
 }
 

@@ -31,6 +31,11 @@ public:
     const NumberSlot& Square(std::int64_t k) const {
         return squares_[static_cast<std::size_t>(k)];
     }
+    // The square followed by the " +" that separates it from the next one,
+    // as in lines of three and four squares.
+    const NumberSlot& SquarePlus(std::int64_t k) const {
+        return squarePluses_[static_cast<std::size_t>(k)];
+    }
     // The root followed by the "," that separates it from the next one.
     const NumberSlot& RootComma(std::int64_t k) const {
         return rootCommas_[static_cast<std::size_t>(k)];
@@ -39,6 +44,7 @@ public:
 private:
     std::vector<NumberSlot> roots_;
     std::vector<NumberSlot> squares_;
+    std::vector<NumberSlot> squarePluses_;
     std::vector<NumberSlot> rootCommas_;
 };
 

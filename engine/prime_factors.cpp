@@ -22,7 +22,8 @@ void AppendFactorText(std::int32_t& cofactor, std::int64_t& divisor, ReportBuffe
         if (divisor * divisor > cofactor) {
             divisor = cofactor;
         }
-        if (cofactor % divisor != 0) {
+        // 32-bit division: several times faster than 64-bit on common CPUs.
+        if (static_cast<std::uint32_t>(cofactor) % static_cast<std::uint32_t>(divisor) != 0) {
             divisor += divisor == 2 ? 1 : 2;
             continue;
         }

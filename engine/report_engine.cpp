@@ -57,6 +57,7 @@ RunOutcome ReportEngine::Run() {
     const RunOutcome outcome = RunRange(start, last);
     out_.Flush();
     twoSquares_.reset();
+    threeSquares_.reset();
     slots_.reset();
     if (outcome == RunOutcome::Completed) {
         host_.SetIndicatorVisible(false);
@@ -71,6 +72,9 @@ RunOutcome ReportEngine::RunRange(double start, double last) {
     }
     const auto largestWhole = static_cast<std::int64_t>(std::floor(last));
     twoSquares_.emplace(largestWhole);
+    if (ThreeSquareTable::PaysFor(std::floor(last - start) + 1, largestWhole)) {
+        threeSquares_.emplace(largestWhole);
+    }
     slots_.emplace(TwoSquareTable::IntegerSqrt(largestWhole));
     do {
         state_.lastTermCount = 10;

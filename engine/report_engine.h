@@ -9,6 +9,7 @@
 #include "report_buffer.h"
 #include "report_host.h"
 #include "run_state.h"
+#include "three_square_table.h"
 #include "two_square_table.h"
 
 namespace velgor {
@@ -51,6 +52,7 @@ private:
     bool running_ = false;
     // Made afresh for each run, sized by its last number.
     std::optional<TwoSquareTable> twoSquares_;
+    std::optional<ThreeSquareTable> threeSquares_;  // only for long runs of small numbers
     std::optional<NumberSlots> slots_;
     std::vector<TwoSquareTable::Ways> ways_;  // reused by each outer root
 };

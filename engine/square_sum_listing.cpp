@@ -31,11 +31,15 @@ bool ReportEngine::AppendSquareSumListing() {
     const double n = state_.n;
     const bool whole = n == std::floor(n);
     const double aEnd = std::sqrt(n);
+    // Whether a pump has run since the last checkpoint: only then can the
+    // next checkpoint fire. The number's own checkpoint has just passed.
+    bool pumped = false;
     for (state_.a = 0; static_cast<double>(state_.a) <= aEnd; ++state_.a) {
-        if (!Checkpoint()) {
+        if (pumped && !Checkpoint()) {
             return false;
         }
         PumpEvents();
+        pumped = true;
         const auto a = static_cast<double>(state_.a);
         // A negative difference (n just below a square) has a NaN root, and
         // the comparison with NaN is false: the b loop runs zero times.
@@ -46,6 +50,7 @@ bool ReportEngine::AppendSquareSumListing() {
         if (!Checkpoint()) {
             return false;
         }
+        pumped = false;
         if (whole) {
             AppendLinesWithOuterRoot(static_cast<std::int64_t>(n));
         }
@@ -63,6 +68,14 @@ void ReportEngine::AppendLinesWithOuterRoot(std::int64_t wholeN) {
         AppendListingLine(state_, out_, *slots_);
         out_.FlushIfFull();
     };
+    if (threeSquares_) {
+        const ThreeSquareTable::Ways ways = threeSquares_->WaysOf(rest);
+        for (const auto* triple = ThreeSquareTable::EndOfAtLeast(ways, a); triple != ways.begin;) {
+            --triple;
+            writeLine(triple->b, triple->c, triple->d);
+        }
+        return;
+    }
     if (rest > twoSquares_->Limit()) {
         for (std::int64_t b = a; 3 * b * b <= rest; ++b) {
             twoSquares_->ForEach(rest - b * b, b,
