@@ -11,7 +11,7 @@ namespace velgor::bench {
 // A report that only takes the bytes: each append is copied into a 1 MB
 // ring, the way any real report costs at least one copy per byte.
 class SinkHost final : public ReportHost {
-public:
+  public:
     SinkHost(std::string start, std::string last)
         : start_(std::move(start)), last_(std::move(last)), ring_(kRing + kMaxPiece) {}
 
@@ -37,7 +37,7 @@ public:
 
     std::size_t Bytes() const { return bytes_; }
 
-private:
+  private:
     static constexpr std::size_t kRing = 1 << 20;
     static constexpr std::size_t kMaxPiece = 1 << 16;
     std::string start_;

@@ -31,8 +31,9 @@ constexpr Prefix MakePrefix(std::string_view text) {
 
 constexpr Prefix kFiller = MakePrefix(texts::kFiller);
 // Indexed by the number of non-zero squares.
-constexpr std::array<Prefix, 5> kLabels = {Prefix{}, MakePrefix(texts::kLabel1), MakePrefix(texts::kLabel2),
-                                           MakePrefix(texts::kLabel3), MakePrefix(texts::kLabel4)};
+constexpr std::array<Prefix, 5> kLabels = {Prefix{}, MakePrefix(texts::kLabel1),
+                                           MakePrefix(texts::kLabel2), MakePrefix(texts::kLabel3),
+                                           MakePrefix(texts::kLabel4)};
 
 char* Put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());

@@ -24,13 +24,11 @@ inline char* PutSlot(char* out, const NumberSlot& slot) {
 // The number texts of every root 0..maxRoot and of its square, made once per
 // run: a listing line is then built from ready-made pieces.
 class NumberSlots {
-public:
+  public:
     explicit NumberSlots(std::int64_t maxRoot);
 
     const NumberSlot& Root(std::int64_t k) const { return roots_[static_cast<std::size_t>(k)]; }
-    const NumberSlot& Square(std::int64_t k) const {
-        return squares_[static_cast<std::size_t>(k)];
-    }
+    const NumberSlot& Square(std::int64_t k) const { return squares_[static_cast<std::size_t>(k)]; }
     // The square followed by the " +" that separates it from the next one,
     // as in lines of three and four squares.
     const NumberSlot& SquarePlus(std::int64_t k) const {
@@ -41,7 +39,7 @@ public:
         return rootCommas_[static_cast<std::size_t>(k)];
     }
 
-private:
+  private:
     std::vector<NumberSlot> roots_;
     std::vector<NumberSlot> squares_;
     std::vector<NumberSlot> squarePluses_;

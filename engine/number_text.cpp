@@ -52,7 +52,9 @@ double FieldValue(std::string_view text) {
         ++pos;
     }
     const std::size_t digitsStart = pos;
-    auto isDigit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    auto isDigit = [&](std::size_t i) {
+        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    };
     bool nonZeroWhole = false;
     while (isDigit(pos)) {
         nonZeroWhole = nonZeroWhole || text[pos] != '0';

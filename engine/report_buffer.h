@@ -13,7 +13,7 @@ namespace velgor {
 // that the report is not rewritten once per piece. Pieces are whole, so a
 // chunk never ends inside a line break.
 class ReportBuffer {
-public:
+  public:
     static constexpr std::size_t kChunk = 16 * 1024;
     // Room that Reserve() guarantees: more than the longest listing line.
     static constexpr std::size_t kSlack = 512;
@@ -55,7 +55,7 @@ public:
         }
     }
 
-private:
+  private:
     ReportHost& host_;
     std::vector<char> bytes_;
     std::size_t used_ = 0;

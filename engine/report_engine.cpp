@@ -11,13 +11,13 @@ namespace {
 
 // Clears a flag however the scope is left.
 class FlagGuard {
-public:
+  public:
     explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
     ~FlagGuard() { flag_ = false; }
     FlagGuard(const FlagGuard&) = delete;
     FlagGuard& operator=(const FlagGuard&) = delete;
 
-private:
+  private:
     bool& flag_;
 };
 
@@ -71,9 +71,10 @@ RunOutcome ReportEngine::RunRange(double start, double last) {
         return RunOutcome::Completed;
     }
     const auto largestWhole = static_cast<std::int64_t>(std::floor(last));
-    twoSquares_.emplace(largestWhole);
     if (ThreeSquareTable::PaysFor(std::floor(last - start) + 1, largestWhole)) {
         threeSquares_.emplace(largestWhole);
+    } else {
+        twoSquares_.emplace(largestWhole);
     }
     slots_.emplace(TwoSquareTable::IntegerSqrt(largestWhole));
     do {

@@ -29,7 +29,7 @@ std::string_view RefusalMessage(RunOutcome outcome);
 // last-number field's, its prime factors and its sums of squares, appended
 // to the host's report.
 class ReportEngine {
-public:
+  public:
     explicit ReportEngine(ReportHost& host) : host_(host), out_(host) {}
 
     RunOutcome Run();
@@ -37,12 +37,14 @@ public:
     bool IsRunning() const { return running_; }
     const RunState& State() const { return state_; }
 
-private:
+  private:
     RunOutcome RunRange(double start, double last);
     void AppendNumberBlockHead();
     void AppendPrimeFactors(std::int32_t& cofactor);
     bool AppendSquareSumListing();
-    void AppendLinesWithOuterRoot(std::int64_t wholeN);
+    void AppendLinesWithOuterRoot(std::int64_t rest);
+    void AppendLinesFromTwoSquareTable(std::int64_t rest);
+    void AppendLine(std::int64_t b, std::int64_t c, std::int64_t d);
     bool Checkpoint();
     void PumpEvents();
 
@@ -50,9 +52,10 @@ private:
     ReportBuffer out_;
     RunState state_;
     bool running_ = false;
-    // Made afresh for each run, sized by its last number.
+    // Made afresh for each run, sized by its last number: one of the two
+    // tables, the three-square one for long runs of small numbers.
     std::optional<TwoSquareTable> twoSquares_;
-    std::optional<ThreeSquareTable> threeSquares_;  // only for long runs of small numbers
+    std::optional<ThreeSquareTable> threeSquares_;
     std::optional<NumberSlots> slots_;
     std::vector<TwoSquareTable::Ways> ways_;  // reused by each outer root
 };

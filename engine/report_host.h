@@ -8,7 +8,7 @@ namespace velgor {
 // What a run needs from the place it runs in: the window, the report command
 // and the tests each supply their own. All texts are UTF-8.
 class ReportHost {
-public:
+  public:
     virtual ~ReportHost() = default;
 
     // The texts of the start field and the last-number field.

@@ -25,6 +25,7 @@ inline constexpr std::string_view kRootSeparator = ",";
 inline constexpr std::string_view kCloser = ")";
 
 inline constexpr std::string_view kNegativeStart = "Die Startzahl darf nicht negativ sein.";
-inline constexpr std::string_view kLastTooLarge = "Die letzte Zahl darf h\u00f6chstens 2147483647 sein.";
+inline constexpr std::string_view kLastTooLarge =
+    "Die letzte Zahl darf h\u00f6chstens 2147483647 sein.";
 
 }  // namespace velgor::texts

@@ -2,24 +2,30 @@
 // in ascending order of a, then b, then c (d follows from the others).
 //
 // Method. A plain search would try every candidate (a, b, c, d), about n²/78
-// of them, or every (a, b, c) and take d as an integer square root, about
-// n^1.5 / 10. Here the last two roots come from a table built once per run:
-// for every r up to the run's last number, the ways r = c² + d² with c <= d,
-// in ascending order of c. For each a and each b with 3b² <= n - a² (b <= c
-// <= d leaves no room otherwise), the ways of r = n - a² - b² with c >= b are
-// read from the table. Each table entry is one line of the report, so the
-// work per number is the ~0.15 n pairs (a, b) plus the lines themselves;
-// the order is the search's order because a and b rise in the loops and the
-// table's ways are walked with c rising.
+// of them, or every (a, b, c) with d taken as an integer square root, about
+// n^1.5 / 10. Here the inner roots come from tables built once per run, each
+// number's ways stored so that the ways with a smallest root of at least some
+// bound form a prefix, which walked backwards gives them in ascending order:
+// - For a long run of small numbers, a table of every m = b² + c² + d²
+//   (b <= c <= d) up to the last number: for each a, the ways of n - a² with
+//   b >= a are exactly the lines for that a. One look-up per (n, a) and one
+//   step per line.
+// - Otherwise a table of every r = c² + d² (c <= d): for each a and each b
+//   with 3b² <= n - a² (b <= c <= d leaves no room otherwise), the ways of
+//   r = n - a² - b² with c >= b. About 0.15 n look-ups per number, all made
+//   before any line is written so that they overlap in memory. Values beyond
+//   the table's size are searched directly with two pointers.
+// Either way a and b rise in the loops and the ways come with the next root
+// rising, which is the order of the plain search.
 //
 // Interruption. The event pump runs once per value of a, after that
 // iteration's checkpoint, exactly as in the plain search. The interruption
 // request changes only while the pump runs, so of all the checkpoints of the
-// plain search only the first one after each pump can fire: the top of the
-// next a iteration, or the first b iteration when there is one (a <= root of
-// n - a²). Those are the checkpoints kept here; the rest could never end a
-// run. A fractional n matches nothing, so for it only the pumps and those
-// checkpoints remain.
+// plain search only the first one after each pump can fire: the first b
+// iteration when there is one (a <= root of n - a²), else the top of the
+// next a iteration. Those are the checkpoints kept here; the rest could never
+// end a run. A fractional n matches nothing, so for it only the pumps and
+// those checkpoints remain.
 #include <cmath>
 
 #include "listing_line.h"
@@ -52,52 +58,53 @@ bool ReportEngine::AppendSquareSumListing() {
         }
         pumped = false;
         if (whole) {
-            AppendLinesWithOuterRoot(static_cast<std::int64_t>(n));
+            AppendLinesWithOuterRoot(static_cast<std::int64_t>(n) - state_.a * state_.a);
         }
     }
     return true;
 }
 
-void ReportEngine::AppendLinesWithOuterRoot(std::int64_t wholeN) {
-    const std::int64_t a = state_.a;
-    const std::int64_t rest = wholeN - a * a;
-    auto writeLine = [&](std::int64_t b, std::int64_t c, std::int64_t d) {
-        state_.b = b;
-        state_.c = c;
-        state_.d = d;
-        AppendListingLine(state_, out_, *slots_);
-        out_.FlushIfFull();
-    };
+void ReportEngine::AppendLinesWithOuterRoot(std::int64_t rest) {
     if (threeSquares_) {
         const ThreeSquareTable::Ways ways = threeSquares_->WaysOf(rest);
-        for (const auto* triple = ThreeSquareTable::EndOfAtLeast(ways, a); triple != ways.begin;) {
-            --triple;
-            writeLine(triple->b, triple->c, triple->d);
+        for (const auto* way = ThreeSquareTable::EndOfAtLeast(ways, state_.a); way != ways.begin;) {
+            --way;
+            AppendLine(way->b, way->c, way->d);
         }
-        return;
-    }
-    if (rest > twoSquares_->Limit()) {
-        for (std::int64_t b = a; 3 * b * b <= rest; ++b) {
+    } else if (rest > twoSquares_->Limit()) {
+        for (std::int64_t b = state_.a; 3 * b * b <= rest; ++b) {
             twoSquares_->ForEach(rest - b * b, b,
-                                 [&](std::int64_t c, std::int64_t d) { writeLine(b, c, d); });
+                                 [&](std::int64_t c, std::int64_t d) { AppendLine(b, c, d); });
         }
-        return;
+    } else {
+        AppendLinesFromTwoSquareTable(rest);
     }
-    // Most numbers have no way at all; looking all of them up first, in a
-    // loop without branches, lets the memory loads overlap instead of each
-    // waiting for the last mispredicted test.
+}
+
+void ReportEngine::AppendLinesFromTwoSquareTable(std::int64_t rest) {
+    // Most r have no way at all; looking all of them up first, in a loop
+    // without branches, lets the loads overlap instead of each one waiting
+    // for the last mispredicted test.
     ways_.clear();
-    for (std::int64_t b = a; 3 * b * b <= rest; ++b) {
+    for (std::int64_t b = state_.a; 3 * b * b <= rest; ++b) {
         ways_.push_back(twoSquares_->WaysOf(rest - b * b));
     }
-    std::int64_t b = a;
+    std::int64_t b = state_.a;
     for (const auto& ways : ways_) {
-        for (const auto* pair = TwoSquareTable::EndOfAtLeast(ways, b); pair != ways.begin;) {
-            --pair;
-            writeLine(b, pair->c, pair->d);
+        for (const auto* way = TwoSquareTable::EndOfAtLeast(ways, b); way != ways.begin;) {
+            --way;
+            AppendLine(b, way->c, way->d);
         }
         ++b;
     }
+}
+
+void ReportEngine::AppendLine(std::int64_t b, std::int64_t c, std::int64_t d) {
+    state_.b = b;
+    state_.c = c;
+    state_.d = d;
+    AppendListingLine(state_, out_, *slots_);
+    out_.FlushIfFull();
 }
 
 }  // namespace velgor

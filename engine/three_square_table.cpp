@@ -32,8 +32,9 @@ ThreeSquareTable::ThreeSquareTable(std::int64_t limit) {
     triples_.resize(offsets_.back());
     forEachTriple([&](std::int64_t b, std::int64_t c, std::int64_t d) {
         const auto m = static_cast<std::size_t>(b * b + c * c + d * d);
-        triples_[--offsets_[m]] = Triple{static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c),
-                                         static_cast<std::uint16_t>(d)};
+        triples_[--offsets_[m]] =
+            Triple{static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c),
+                   static_cast<std::uint16_t>(d)};
     });
 }
 

@@ -12,7 +12,7 @@ namespace velgor {
 // ways in all, so the table is only for ranges that are not too large and
 // long enough to repay building it.
 class ThreeSquareTable {
-public:
+  public:
     static constexpr std::int64_t kMaxLimit = 65536;  // about 1.5 million ways, 9 MB
 
     struct Triple {
@@ -47,7 +47,7 @@ public:
         return triple;
     }
 
-private:
+  private:
     std::vector<std::uint32_t> offsets_;  // ways of m are triples_[offsets_[m] .. offsets_[m+1])
     std::vector<Triple> triples_;
 };

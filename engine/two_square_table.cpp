@@ -45,7 +45,8 @@ TwoSquareTable::TwoSquareTable(std::int64_t limit) : limit_(limit < kMaxLimit ? 
     for (std::int64_t c = 0; c <= maxC; ++c) {
         for (std::int64_t d = maxD(c); d >= c; --d) {
             const auto r = static_cast<std::size_t>(c * c + d * d);
-            pairs_[--offsets_[r]] = Pair{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(d)};
+            pairs_[--offsets_[r]] =
+                Pair{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(d)};
         }
     }
 }

@@ -11,7 +11,7 @@ namespace velgor {
 // Built in two passes over the pairs (count, then fill), about 0.4 * limit
 // pairs in all.
 class TwoSquareTable {
-public:
+  public:
     // Largest limit the table is built for: beyond it the offsets alone would
     // take tens of megabytes, and numbers that large are written out slowly
     // anyway, so larger values are searched directly.
@@ -65,7 +65,7 @@ public:
     // The largest k with k² <= value, for 0 <= value < 2^52; -1 for negative values.
     static std::int64_t IntegerSqrt(std::int64_t value);
 
-private:
+  private:
     // Two pointers: c rises from minC while d falls to the largest root of
     // r - c², so each candidate costs one step and no square root.
     template <class Visit>

@@ -27,7 +27,7 @@ constexpr std::string_view kUsage =
 // Streams the report to standard output as it grows; nothing else of the
 // window exists here, so the indicator and the pump do nothing.
 class StdoutHost final : public velgor::ReportHost {
-public:
+  public:
     StdoutHost(std::string start, std::string last, bool lineFeedOnly)
         : start_(std::move(start)), last_(std::move(last)), lineFeedOnly_(lineFeedOnly) {}
 
@@ -54,7 +54,7 @@ public:
     void SetInterruptionRequest(std::string_view /*digit*/) override {}
     void PumpEvents() override {}
 
-private:
+  private:
     std::string start_;
     std::string last_;
     bool lineFeedOnly_;

@@ -63,7 +63,8 @@ TEST(Interruption, ClickAtEveryPumpEndsWhereTheLiteralRunEnds) {
                         h.ClickInterrupt();
                     }
                 },
-                std::string(range.start) + ".." + range.last + " click at pump " + std::to_string(at));
+                std::string(range.start) + ".." + range.last + " click at pump " +
+                    std::to_string(at));
         }
     }
 }
@@ -99,7 +100,8 @@ TEST(Interruption, ClearingAndTypingAtEveryPumpMatchTheLiteralRun) {
     for (const auto& range : kRanges) {
         const int pumps = PumpsOfRun(range.start, range.last);
         for (int at = 1; at <= pumps; ++at) {
-            const std::string where = std::string(range.start) + ".." + range.last + " pump " + std::to_string(at);
+            const std::string where =
+                std::string(range.start) + ".." + range.last + " pump " + std::to_string(at);
             ExpectSameAsLiteralRun(
                 range.start, range.last,
                 [at](ScriptedHost& h) {
@@ -173,9 +175,9 @@ TEST(Indicator, NamesEachNumberAndHidesAtTheEnd) {
     ScriptedHost host = Prepared("99", "100", nullptr);
     ReportEngine engine(host);
     engine.Run();
-    EXPECT_EQ(host.indicatorLog,
-              (std::vector<std::string>{"Rechnung l\u00e4uft", "show", "Rechnung l\u00e4uft, n = 99",
-                                        "Rechnung l\u00e4uft, n = 100", "hide"}));
+    EXPECT_EQ(host.indicatorLog, (std::vector<std::string>{
+                                     "Rechnung l\u00e4uft", "show", "Rechnung l\u00e4uft, n = 99",
+                                     "Rechnung l\u00e4uft, n = 100", "hide"}));
     EXPECT_FALSE(host.indicatorVisible);
 }
 

@@ -32,7 +32,17 @@ void ExpectSameReportPerNumber(std::int64_t start, std::int64_t last) {
     EXPECT_EQ(at, fast.size());
 }
 
-TEST(MatchesExhaustiveSearch, EveryNumberUpTo2000) { ExpectSameReportPerNumber(0, 2000); }
+// A long run of small numbers and single numbers take different look-up
+// tables; both must give the exhaustive search's text.
+TEST(MatchesExhaustiveSearch, EveryNumberUpTo2000InOneRun) {
+    ExpectSameReportPerNumber(0, 2000);
+}
+
+TEST(MatchesExhaustiveSearch, EveryNumberUpTo2000ByItself) {
+    for (std::int64_t n = 0; n <= 2000; ++n) {
+        ExpectSameReportPerNumber(n, n);
+    }
+}
 
 TEST(MatchesExhaustiveSearch, LargerNumbers) {
     // Many ways (highly composite, powers of two and of 5), primes of both
@@ -42,9 +52,10 @@ TEST(MatchesExhaustiveSearch, LargerNumbers) {
     }
 }
 
-TEST(MatchesExhaustiveSearch, RangeStartingAboveOne) {
+TEST(MatchesExhaustiveSearch, RangesStartingAboveOne) {
     // The run's tables are sized by the last number, not the first.
     ExpectSameReportPerNumber(2990, 3010);
+    ExpectSameReportPerNumber(5000, 5100);
 }
 
 std::vector<std::pair<std::int64_t, std::int64_t>> Ways(const TwoSquareTable& table, std::int64_t r,
@@ -73,7 +84,8 @@ TEST(TwoSquareTable, KnownWays) {
     EXPECT_EQ(Ways(table, 50, 0), (W{{1, 7}, {5, 5}}));
     EXPECT_EQ(Ways(table, 50, 2), (W{{5, 5}}));
     EXPECT_EQ(Ways(table, 1105, 0), (W{{4, 33}, {9, 32}, {12, 31}, {23, 24}}));
-    EXPECT_EQ(Ways(table, 2147395600, 0).front(), (std::pair<std::int64_t, std::int64_t>{0, 46340}));
+    EXPECT_EQ(Ways(table, 2147395600, 0).front(),
+              (std::pair<std::int64_t, std::int64_t>{0, 46340}));
 }
 
 TEST(TwoSquareTable, IntegerSqrtAtSquaresAndAround) {

@@ -32,13 +32,13 @@ TEST(Report, BlockOfFive) {
 TEST(Report, BlockOfHundred) {
     const std::string expected =
         " 100 =  2 * 2 * 5 * 5\r\n" + kHead +  //
-        "\r\n" + k24 + "1 Quadratzahl:   100    (Quadrate von   10)\r\n" +
-        "\r\n" + k24 + "2 Quadratzahlen:  36 +  64    (Quadrate von   6, 8)\r\n" +
-        "\r\n" + k24 + "4 Quadratzahlen:  1 + 1 + 49 + 49    (Quadrate von   1, 1, 7, 7)\r\n" +
-        k48 + " 1 + 9 + 9 + 81    (Quadrate von   1, 3, 3, 9)\r\n" +
-        k48 + " 1 + 25 + 25 + 49    (Quadrate von   1, 5, 5, 7)\r\n" +
-        k48 + " 4 + 16 + 16 + 64    (Quadrate von   2, 4, 4, 8)\r\n" +
-        k48 + " 25 + 25 + 25 + 25    (Quadrate von   5, 5, 5, 5)\r\n" + "\r\n";
+        "\r\n" + k24 + "1 Quadratzahl:   100    (Quadrate von   10)\r\n" + "\r\n" + k24 +
+        "2 Quadratzahlen:  36 +  64    (Quadrate von   6, 8)\r\n" + "\r\n" + k24 +
+        "4 Quadratzahlen:  1 + 1 + 49 + 49    (Quadrate von   1, 1, 7, 7)\r\n" + k48 +
+        " 1 + 9 + 9 + 81    (Quadrate von   1, 3, 3, 9)\r\n" + k48 +
+        " 1 + 25 + 25 + 49    (Quadrate von   1, 5, 5, 7)\r\n" + k48 +
+        " 4 + 16 + 16 + 64    (Quadrate von   2, 4, 4, 8)\r\n" + k48 +
+        " 25 + 25 + 25 + 25    (Quadrate von   5, 5, 5, 5)\r\n" + "\r\n";
     EXPECT_EQ(Report("100", "100"), expected);
 }
 
@@ -50,13 +50,18 @@ TEST(Report, SmallNumbers) {
     };
     const Case cases[] = {
         {"0", "0", " 0 = \r\n" + kHead + "\r\n)\r\n\r\n"},
-        {"1", "1", " 1 = \r\n" + kHead + "\r\n" + k24 + "1 Quadratzahl:   1    (Quadrate von   1)\r\n\r\n"},
-        {"2", "2", " 2 =  2\r\n" + kHead + "\r\n" + k24 + "2 Quadratzahlen:  1 +  1    (Quadrate von   1, 1)\r\n\r\n"},
-        {"4", "4", " 4 =  2 * 2\r\n" + kHead + "\r\n" + k24 +
-                       "1 Quadratzahl:   4    (Quadrate von   2)\r\n\r\n" + k24 +
-                       "4 Quadratzahlen:  1 + 1 + 1 + 1    (Quadrate von   1, 1, 1, 1)\r\n\r\n"},
-        {"3", "3", " 3 =  3\r\n" + kHead + "\r\n" + k24 +
-                       "3 Quadratzahlen:  1 + 1 + 1    (Quadrate von   1, 1, 1)\r\n\r\n"},
+        {"1", "1",
+         " 1 = \r\n" + kHead + "\r\n" + k24 + "1 Quadratzahl:   1    (Quadrate von   1)\r\n\r\n"},
+        {"2", "2",
+         " 2 =  2\r\n" + kHead + "\r\n" + k24 +
+             "2 Quadratzahlen:  1 +  1    (Quadrate von   1, 1)\r\n\r\n"},
+        {"4", "4",
+         " 4 =  2 * 2\r\n" + kHead + "\r\n" + k24 +
+             "1 Quadratzahl:   4    (Quadrate von   2)\r\n\r\n" + k24 +
+             "4 Quadratzahlen:  1 + 1 + 1 + 1    (Quadrate von   1, 1, 1, 1)\r\n\r\n"},
+        {"3", "3",
+         " 3 =  3\r\n" + kHead + "\r\n" + k24 +
+             "3 Quadratzahlen:  1 + 1 + 1    (Quadrate von   1, 1, 1)\r\n\r\n"},
         // Empty fields and texts without a number read as 0.
         {"", "", " 0 = \r\n" + kHead + "\r\n)\r\n\r\n"},
         {"abc", "x", " 0 = \r\n" + kHead + "\r\n)\r\n\r\n"},
@@ -67,7 +72,8 @@ TEST(Report, SmallNumbers) {
         {"1.2", "1.2", " 1.2 = \r\n" + kHead + "\r\n"},
         {"1.5", "1.5", " 1.5 =  2\r\n" + kHead + "\r\n"},
         // Just below a whole square: the root of a negative difference ends no loop.
-        {"15.999999999999998", "15.999999999999998", " 15.999999999999998 =  2 * 2 * 2 * 2\r\n" + kHead + "\r\n"},
+        {"15.999999999999998", "15.999999999999998",
+         " 15.999999999999998 =  2 * 2 * 2 * 2\r\n" + kHead + "\r\n"},
         // Start above the last number: nothing at all.
         {"105", "100", ""},
     };
@@ -86,7 +92,8 @@ TEST(Report, PresetRangeHasSixBlocks) {
     const std::string report = Report("100", "105");
     EXPECT_EQ(report.rfind(" 100 =  2 * 2 * 5 * 5\r\n" + kHead, 0), 0U);
     std::size_t blocks = 0;
-    for (std::size_t at = report.find(kHead); at != std::string::npos; at = report.find(kHead, at + 1)) {
+    for (std::size_t at = report.find(kHead); at != std::string::npos;
+         at = report.find(kHead, at + 1)) {
         ++blocks;
     }
     EXPECT_EQ(blocks, 6U);
@@ -109,7 +116,8 @@ TEST(PrimeFactors, AscendingWithRepeats) {
         {2147483647, " 2147483647", 2147483647},
         {2147483646, " 2 * 3 * 3 * 7 * 11 * 31 * 151 * 331", 331},
         {46327 * 46337, " 46327 * 46337", 46337},
-        {65536 * 32767, " 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 7 * 31 * 151", 151},
+        {65536 * 32767,
+         " 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 2 * 7 * 31 * 151", 151},
     };
     for (const auto& c : cases) {
         ScriptedHost host;
@@ -148,7 +156,8 @@ TEST(Refusal, NegativeStartOrHugeLastChangesNothing) {
         {"-5", "9999999999", RunOutcome::NegativeStart},
         {"0", "2147483647.5", RunOutcome::LastNumberTooLarge},
         {"2147483647", "2147483648", RunOutcome::LastNumberTooLarge},
-        {"1", "99999999999999999999999999999999999999999999999999999", RunOutcome::LastNumberTooLarge},
+        {"1", "99999999999999999999999999999999999999999999999999999",
+         RunOutcome::LastNumberTooLarge},
     };
     for (const auto& c : cases) {
         ScriptedHost host;

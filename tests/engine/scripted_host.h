@@ -13,7 +13,7 @@ namespace velgor::testing {
 // the indicator was told, and a script that runs at every event pump as the
 // user's clicks would.
 class ScriptedHost : public ReportHost {
-public:
+  public:
     std::string start = "100";
     std::string last = "105";
     std::string report;

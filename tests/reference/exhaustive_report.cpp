@@ -88,9 +88,10 @@ std::string ExhaustiveListing(std::int64_t whole) {
             for (double c = b, cEnd = std::sqrt(n - a * a - b * b); c <= cEnd; ++c) {
                 for (double d = c, dEnd = std::sqrt(n - a * a - b * b - c * c); d <= dEnd; ++d) {
                     if (n == a * a + b * b + c * c + d * d) {
-                        s += FormatLine({static_cast<std::int64_t>(a), static_cast<std::int64_t>(b),
-                                         static_cast<std::int64_t>(c), static_cast<std::int64_t>(d)},
-                                        lastTermCount);
+                        s +=
+                            FormatLine({static_cast<std::int64_t>(a), static_cast<std::int64_t>(b),
+                                        static_cast<std::int64_t>(c), static_cast<std::int64_t>(d)},
+                                       lastTermCount);
                     }
                 }
             }

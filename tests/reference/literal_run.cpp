@@ -10,7 +10,7 @@ namespace velgor::reference {
 namespace {
 
 class Run {
-public:
+  public:
     explicit Run(ReportHost& host) : host_(host) {}
 
     void Go() {
@@ -40,7 +40,7 @@ public:
         host_.SetIndicatorVisible(false);
     }
 
-private:
+  private:
     bool Checkpoint() {
         if (FieldValue(host_.InterruptionRequest()) != 1) {
             return true;
@@ -105,7 +105,9 @@ private:
         }
         const bool opens = lastTermCount_ != termCount;
         const std::string indent(24, ' ');
-        auto label = [&](const char* words) { return opens ? indent + words : std::string(48, ' '); };
+        auto label = [&](const char* words) {
+            return opens ? indent + words : std::string(48, ' ');
+        };
         bool prefix = false;
         if (opens) {
             Put("\r\n");
@@ -151,6 +153,8 @@ private:
 
 }  // namespace
 
-void LiteralRun(ReportHost& host) { Run(host).Go(); }
+void LiteralRun(ReportHost& host) {
+    Run(host).Go();
+}
 
 }  // namespace velgor::reference
