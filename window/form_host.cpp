@@ -15,7 +15,17 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The indicator's text changes once per number, thousands of times a second;
+// painting it each time would cost more than the run. Its text is always
+// current, but while it is shown it is repainted at the event pump at most
+// every 50 ms (and when it is shown or hidden).
+constexpr qint64 kRepaintIntervalMs = 50;
+
 }  // namespace
+
+FormHost::FormHost(const HostControls& controls) : controls_(controls) {
+    sinceRepaint_.start();
+}
 
 std::string FormHost::StartText() const {
     return controls_.start->text().toStdString();
@@ -34,6 +44,7 @@ void FormHost::SetIndicatorText(std::string_view text) {
 }
 
 void FormHost::SetIndicatorVisible(bool visible) {
+    controls_.indicator->setUpdatesEnabled(true);
     controls_.indicator->setVisible(visible);
 }
 
@@ -47,7 +58,14 @@ void FormHost::SetInterruptionRequest(std::string_view digit) {
 
 void FormHost::PumpEvents() {
     controls_.report->FlushIfDue();
+    if (sinceRepaint_.elapsed() >= kRepaintIntervalMs) {
+        sinceRepaint_.restart();
+        // Enabling updates schedules a repaint with the current text.
+        controls_.indicator->setUpdatesEnabled(true);
+    }
     QCoreApplication::processEvents();
+    // Until the next repaint, text changes schedule none.
+    controls_.indicator->setUpdatesEnabled(!controls_.indicator->isVisible());
 }
 
 }  // namespace velgor

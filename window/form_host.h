@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,7 @@ struct HostControls {
 
 class FormHost final : public ReportHost {
   public:
-    explicit FormHost(const HostControls& controls) : controls_(controls) {}
+    explicit FormHost(const HostControls& controls);
 
     std::string StartText() const override;
     std::string EndText() const override;
@@ -38,6 +39,7 @@ class FormHost final : public ReportHost {
 
   private:
     HostControls controls_;
+    QElapsedTimer sinceRepaint_;
 };
 
 }  // namespace velgor

@@ -22,7 +22,7 @@ namespace {
 
 // Runs the engine alone, to have the text the window receives.
 class StringHost final : public velgor::ReportHost {
-public:
+  public:
     StringHost(std::string start, std::string last)
         : start_(std::move(start)), last_(std::move(last)) {}
     std::string StartText() const override { return start_; }
@@ -35,7 +35,7 @@ public:
     void PumpEvents() override {}
     const std::string& Report() const { return report_; }
 
-private:
+  private:
     std::string start_;
     std::string last_;
     std::string report_;
@@ -51,7 +51,7 @@ QString ReportOf(const char* start, const char* last) {
 // Notes the time of every event pump: it answers a posted event and posts the
 // next, and posted events are only delivered when events are pumped.
 class PumpProbe : public QObject {
-public:
+  public:
     void Start() {
         last_.start();
         longestMs_ = 0;
@@ -62,14 +62,14 @@ public:
     double LongestMs() const { return longestMs_; }
     long Pumps() const { return pumps_; }
 
-protected:
+  protected:
     void customEvent(QEvent* /*event*/) override {
         ++pumps_;
         Note();
         Post();
     }
 
-private:
+  private:
     void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
     void Note() {
         longestMs_ = std::max(longestMs_, static_cast<double>(last_.nsecsElapsed()) / 1e6);

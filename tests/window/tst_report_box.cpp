@@ -1,0 +1,257 @@
+// The report box: chunked appending that keeps the text exact, the user's
+// caret and view, and the painting of the running indicator during a run.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSet>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QWindow>
+
+#include "form1.h"
+#include "report_box.h"
+#include "window_test_support.h"
+
+using velgor::Form1;
+using velgor::ReportBox;
+using namespace velgor::test;
+
+namespace {
+
+QString Lines(int from, int to) {
+    QString text;
+    for (int i = from; i <= to; ++i) {
+        text += QStringLiteral("Zeile %1\r\n").arg(i);
+    }
+    return text;
+}
+
+void AppendAndFlush(ReportBox* box, const QString& text) {
+    box->Append(text.toStdString());
+    box->Flush();
+}
+
+// The text of the line at the top of the report's view.
+QString TopLine(ReportBox* box) {
+    return box->cursorForPosition(QPoint(2, 2)).block().text();
+}
+
+}  // namespace
+
+class ReportBoxTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void lineBreaksSurviveChunking_data();
+    void lineBreaksSurviveChunking();
+    void caretAndSelectionStay_data();
+    void caretAndSelectionStay();
+    void viewStaysWhileAppending();
+    void newRunStartsAtTheTopOfTheView();
+    void userScrollKeepsTheView();
+    void collectedTextLandsBeforeInput_data();
+    void collectedTextLandsBeforeInput();
+    void copiedTextHasReportLineBreaks();
+    void undoDoesNotTakeBackTheReport();
+    void indicatorIsPaintedDuringRun();
+};
+
+void ReportBoxTest::lineBreaksSurviveChunking_data() {
+    QTest::addColumn<QStringList>("pieces");  // each piece flushed by itself
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("pair in one piece") << QStringList{"a\r\nb"} << "a\r\nb";
+    QTest::newRow("pair split across flushes") << QStringList{"a\r", "\nb\r", "\n"} << "a\r\nb\r\n";
+    QTest::newRow("empty lines") << QStringList{"\r\n\r", "\n\r\n"} << "\r\n\r\n\r\n";
+    QTest::newRow("umlaut") << QStringList{"l\u00e4uft\r\n"} << "l\u00e4uft\r\n";
+}
+
+void ReportBoxTest::lineBreaksSurviveChunking() {
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, text);
+
+    Form1 form;
+    ReportBox* box = Report(form);
+    for (const QString& piece : pieces) {
+        AppendAndFlush(box, piece);
+    }
+    QCOMPARE(box->Text(), text);
+    QCOMPARE(box->document()->blockCount(), static_cast<int>(text.count(QLatin1Char('\n')) + 1));
+}
+
+void ReportBoxTest::caretAndSelectionStay_data() {
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::newRow("caret at the start") << 0 << 0;
+    QTest::newRow("selection inside") << 3 << 12;
+    QTest::newRow("selection backwards") << 12 << 3;
+    QTest::newRow("caret at the end") << -1 << -1;
+}
+
+void ReportBoxTest::caretAndSelectionStay() {
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+
+    Form1 form;
+    QVERIFY(ShowAndActivate(form));
+    ReportBox* box = Report(form);
+    AppendAndFlush(box, Lines(1, 5));
+    const int end = box->document()->characterCount() - 1;
+    QTextCursor caret(box->document());
+    caret.setPosition(anchor < 0 ? end : anchor);
+    caret.setPosition(position < 0 ? end : position, QTextCursor::KeepAnchor);
+    box->setTextCursor(caret);
+
+    AppendAndFlush(box, Lines(6, 400));
+    QCOMPARE(box->textCursor().anchor(), anchor < 0 ? end : anchor);
+    QCOMPARE(box->textCursor().position(), position < 0 ? end : position);
+}
+
+void ReportBoxTest::viewStaysWhileAppending() {
+    Form1 form;
+    QVERIFY(ShowAndActivate(form));
+    ReportBox* box = Report(form);
+    AppendAndFlush(box, Lines(1, 300));
+    box->verticalScrollBar()->setValue(120);
+    QCoreApplication::processEvents();
+    const QString top = TopLine(box);
+    AppendAndFlush(box, Lines(301, 2000));
+    QCoreApplication::processEvents();
+    QCOMPARE(TopLine(box), top);
+}
+
+void ReportBoxTest::newRunStartsAtTheTopOfTheView() {
+    Form1 form;
+    QVERIFY(ShowAndActivate(form));
+    form.Load();
+    SetRange(form, QStringLiteral("1"), QStringLiteral("80"));
+    Click(Control(form, QStringLiteral("cmdZerlegung")));
+    QCoreApplication::processEvents();
+    QCOMPARE(TopLine(Report(form)), QStringLiteral(" 1 = "));
+    QCOMPARE(Report(form)->textCursor().position(), 0);
+}
+
+void ReportBoxTest::userScrollKeepsTheView() {
+    // The first flush of a run that comes after the user scrolled must not
+    // take the view away from where the user put it.
+    Form1 form;
+    QVERIFY(ShowAndActivate(form));
+    ReportBox* box = Report(form);
+    AppendAndFlush(box, Lines(1, 300));
+    box->BeginRun();
+    box->Append(Lines(301, 305).toStdString());
+    QWidget* viewport = box->viewport();
+    QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    const QString top = TopLine(box);
+    QVERIFY(top != QStringLiteral("Zeile 1"));
+    AppendAndFlush(box, Lines(306, 900));
+    box->EndRun();
+    QCoreApplication::processEvents();
+    QCOMPARE(TopLine(box), top);
+}
+
+void ReportBoxTest::collectedTextLandsBeforeInput_data() {
+    QTest::addColumn<QString>("input");
+    QTest::newRow("mouse press on a button") << "press";
+    QTest::newRow("key press in a field") << "key";
+    QTest::newRow("wheel over the report") << "wheel";
+    QTest::newRow("close request") << "close";
+}
+
+void ReportBoxTest::collectedTextLandsBeforeInput() {
+    QFETCH(QString, input);
+
+    Form1 form;
+    QVERIFY(ShowAndActivate(form));
+    ReportBox* box = Report(form);
+    box->Append("noch nicht gezeigt\r\n");
+    QVERIFY(box->toPlainText().isEmpty());  // collected, not yet in the document
+
+    QString seenAtInput;
+    struct Spy : QObject {
+        QString* seen;
+        ReportBox* box;
+        bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+            const QEvent::Type type = event->type();
+            if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress ||
+                type == QEvent::Wheel || type == QEvent::Close) {
+                *seen = box->toPlainText();
+            }
+            return false;
+        }
+    } spy;
+    spy.seen = &seenAtInput;
+    spy.box = box;
+    if (input == QStringLiteral("press")) {
+        QWidget* key = Control(form, QStringLiteral("Command1(3)"));
+        key->installEventFilter(&spy);
+        QTest::mousePress(key, Qt::LeftButton);
+        QTest::mouseRelease(key, Qt::LeftButton);
+    } else if (input == QStringLiteral("key")) {
+        QWidget* field = Control(form, QStringLiteral("txtEnde"));
+        field->installEventFilter(&spy);
+        QTest::keyClick(field, Qt::Key_A);
+    } else if (input == QStringLiteral("wheel")) {
+        box->viewport()->installEventFilter(&spy);
+        QWheelEvent wheel(QPointF(40, 40), box->viewport()->mapToGlobal(QPointF(40, 40)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(box->viewport(), &wheel);
+    } else {
+        form.installEventFilter(&spy);
+        form.close();
+    }
+    QCOMPARE(seenAtInput, QStringLiteral("noch nicht gezeigt\n"));
+}
+
+void ReportBoxTest::copiedTextHasReportLineBreaks() {
+    Form1 form;
+    QVERIFY(ShowAndActivate(form));
+    form.Load();
+    ReportBox* box = Report(form);
+    box->selectAll();
+    box->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), box->Text());
+}
+
+void ReportBoxTest::undoDoesNotTakeBackTheReport() {
+    Form1 form;
+    QVERIFY(ShowAndActivate(form));
+    ReportBox* box = Report(form);
+    QTest::keyClicks(box, QStringLiteral("Notiz"));
+    AppendAndFlush(box, QStringLiteral("\r\n 5 = "));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->Text(), QStringLiteral("Notiz\r\n 5 = "));
+}
+
+void ReportBoxTest::indicatorIsPaintedDuringRun() {
+    // The indicator is repainted at intervals, not on every number: what the
+    // screen shows of it must still change while the run goes on.
+    Form1 form;
+    QVERIFY(ShowAndActivate(form));
+    SetRange(form, QStringLiteral("1"), QStringLiteral("1500"));
+    auto* indicator = ControlAs<QLineEdit>(form, QStringLiteral("txtRechnung"));
+    QSet<QByteArray> shown;
+    int redFrames = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QRect place(indicator->mapTo(&form, QPoint(0, 0)), indicator->size());
+        const QImage screen = form.screen()->grabWindow(form.winId()).toImage().copy(place);
+        redFrames += screen.pixelColor(4, 4) == QColor(0xFF, 0, 0) ? 1 : 0;
+        shown.insert(
+            QByteArray(reinterpret_cast<const char*>(screen.constBits()), screen.sizeInBytes()));
+    });
+    watch.start();
+    Click(Control(form, QStringLiteral("cmdZerlegung")));
+    QVERIFY2(redFrames >= 3, qPrintable(QString::number(redFrames)));
+    QVERIFY2(shown.size() >= 3, qPrintable(QString::number(shown.size())));
+}
+
+QTEST_MAIN(ReportBoxTest)
+#include "tst_report_box.moc"
