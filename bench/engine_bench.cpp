@@ -69,7 +69,7 @@ void BM_CopyReadyReport(benchmark::State& state) {
         velgor::ReportEngine engine(collect);
         engine.Run();
     }
-    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
     for (auto _ : state) {
         SinkHost host("", "");
         for (std::size_t at = 0; at < report.size(); at += kChunk) {

@@ -14,7 +14,7 @@ namespace velgor {
 // chunk never ends inside a line break.
 class ReportBuffer {
   public:
-    static constexpr std::size_t kChunk = 16 * 1024;
+    static constexpr std::size_t kChunk = std::size_t{16} * 1024;
     // Room that Reserve() guarantees: more than the longest listing line.
     static constexpr std::size_t kSlack = 512;
 
