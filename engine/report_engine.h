@@ -57,7 +57,7 @@ class ReportEngine {
     std::optional<TwoSquareTable> twoSquares_;
     std::optional<ThreeSquareTable> threeSquares_;
     std::optional<NumberSlots> slots_;
-    std::vector<TwoSquareTable::Ways> ways_;  // reused by each outer root
+    std::vector<TwoSquareTable::Table::Span> ways_;  // reused by each outer root
 };
 
 }  // namespace velgor

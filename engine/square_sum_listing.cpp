@@ -66,8 +66,9 @@ bool ReportEngine::AppendSquareSumListing() {
 
 void ReportEngine::AppendLinesWithOuterRoot(std::int64_t rest) {
     if (threeSquares_) {
-        const ThreeSquareTable::Ways ways = threeSquares_->WaysOf(rest);
-        for (const auto* way = ThreeSquareTable::EndOfAtLeast(ways, state_.a); way != ways.begin;) {
+        const ThreeSquareTable::Table::Span ways = threeSquares_->WaysOf(rest);
+        for (const auto* way = ThreeSquareTable::Table::EndOfAtLeast(ways, state_.a);
+             way != ways.begin;) {
             --way;
             AppendLine(way->b, way->c, way->d);
         }
@@ -91,7 +92,7 @@ void ReportEngine::AppendLinesFromTwoSquareTable(std::int64_t rest) {
     }
     std::int64_t b = state_.a;
     for (const auto& ways : ways_) {
-        for (const auto* way = TwoSquareTable::EndOfAtLeast(ways, b); way != ways.begin;) {
+        for (const auto* way = TwoSquareTable::Table::EndOfAtLeast(ways, b); way != ways.begin;) {
             --way;
             AppendLine(b, way->c, way->d);
         }

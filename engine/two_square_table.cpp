@@ -1,5 +1,6 @@
 #include "two_square_table.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velgor {
@@ -19,36 +20,14 @@ std::int64_t TwoSquareTable::IntegerSqrt(std::int64_t value) {
     return k;
 }
 
-TwoSquareTable::TwoSquareTable(std::int64_t limit) : limit_(limit < kMaxLimit ? limit : kMaxLimit) {
-    if (limit_ < 0) {
-        limit_ = -1;
-        offsets_.assign(1, 0);
-        return;
-    }
-    const auto size = static_cast<std::size_t>(limit_) + 2;
-    offsets_.assign(size, 0);
-    const std::int64_t maxC = IntegerSqrt(limit_ / 2);
-    auto maxD = [&](std::int64_t c) { return IntegerSqrt(limit_ - c * c); };
-    // Count the ways of each number ...
-    for (std::int64_t c = 0; c <= maxC; ++c) {
-        for (std::int64_t d = c, dEnd = maxD(c); d <= dEnd; ++d) {
-            ++offsets_[static_cast<std::size_t>(c * c + d * d)];
-        }
-    }
-    // ... turn the counts into ends ...
-    for (std::size_t r = 1; r < size; ++r) {
-        offsets_[r] += offsets_[r - 1];
-    }
-    // ... and fill each number's ways from its end backwards, c rising, so
-    // that they stand in descending order of c and each end becomes a start.
-    pairs_.resize(offsets_.back());
-    for (std::int64_t c = 0; c <= maxC; ++c) {
-        for (std::int64_t d = maxD(c); d >= c; --d) {
-            const auto r = static_cast<std::size_t>(c * c + d * d);
-            pairs_[--offsets_[r]] =
-                Pair{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(d)};
-        }
-    }
-}
+TwoSquareTable::TwoSquareTable(std::int64_t limit)
+    : limit_(std::clamp<std::int64_t>(limit, -1, kMaxLimit)), table_(limit_, [this](auto&& visit) {
+          for (std::int64_t c = 0; 2 * c * c <= limit_; ++c) {
+              for (std::int64_t d = c; c * c + d * d <= limit_; ++d) {
+                  visit(c * c + d * d,
+                        Pair{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(d)});
+              }
+          }
+      }) {}
 
 }  // namespace velgor

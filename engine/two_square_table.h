@@ -1,51 +1,33 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "ways_table.h"
 
 namespace velgor {
 
 // Every way of writing each whole number 0..limit as c² + d² with c <= d,
-// each number's ways stored in descending order of c: the ways with c at
-// least some bound are then a prefix, found without looking at the rest.
-// Built in two passes over the pairs (count, then fill), about 0.4 * limit
-// pairs in all.
+// about 0.4 * limit ways in all; larger numbers are searched directly.
 class TwoSquareTable {
   public:
     // Largest limit the table is built for: beyond it the offsets alone would
     // take tens of megabytes, and numbers that large are written out slowly
-    // anyway, so larger values are searched directly.
+    // anyway.
     static constexpr std::int64_t kMaxLimit = std::int64_t{1} << 22;
 
     struct Pair {
         std::uint16_t c;
         std::uint16_t d;
+        std::int64_t Least() const { return c; }
     };
-    struct Ways {
-        const Pair* begin;
-        const Pair* end;
-    };
+    using Table = WaysTable<Pair>;
 
     explicit TwoSquareTable(std::int64_t limit);
 
     std::int64_t Limit() const { return limit_; }
 
-    // The ways of r <= Limit(), in descending order of c; no branches, so
-    // that many look-ups can be under way at once.
-    Ways WaysOf(std::int64_t r) const {
-        const auto at = static_cast<std::size_t>(r);
-        return {pairs_.data() + offsets_[at], pairs_.data() + offsets_[at + 1]};
-    }
-
-    // The end of the prefix of ways with c >= minC: walked backwards from
-    // there, they come in ascending order of c.
-    static const Pair* EndOfAtLeast(const Ways& ways, std::int64_t minC) {
-        const Pair* pair = ways.begin;
-        while (pair != ways.end && pair->c >= minC) {
-            ++pair;
-        }
-        return pair;
-    }
+    // The ways of r <= Limit(), in descending order of c.
+    Table::Span WaysOf(std::int64_t r) const { return table_.WaysOf(r); }
 
     // Calls visit(c, d) for every c² + d² = r with minC <= c <= d, in
     // ascending order of c; r may exceed Limit().
@@ -55,8 +37,8 @@ class TwoSquareTable {
             ForEachBySearch(r, minC, visit);
             return;
         }
-        const Ways ways = WaysOf(r);
-        for (const Pair* pair = EndOfAtLeast(ways, minC); pair != ways.begin;) {
+        const Table::Span ways = WaysOf(r);
+        for (const Pair* pair = Table::EndOfAtLeast(ways, minC); pair != ways.begin;) {
             --pair;
             visit(std::int64_t{pair->c}, std::int64_t{pair->d});
         }
@@ -87,8 +69,7 @@ class TwoSquareTable {
     }
 
     std::int64_t limit_;
-    std::vector<std::uint32_t> offsets_;  // ways of r are pairs_[offsets_[r] .. offsets_[r+1])
-    std::vector<Pair> pairs_;
+    Table table_;
 };
 
 }  // namespace velgor
