@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,7 @@ class InputWatcher;
 // user copies carries the same CR LF breaks.
 class ReportBox : public QPlainTextEdit {
   public:
-    static constexpr std::size_t kChunkBytes = 64 * 1024;
+    static constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
     static constexpr qint64 kFlushIntervalMs = 50;
 
     explicit ReportBox(QWidget* parent);

@@ -94,7 +94,7 @@ void ShowAndSettle(QWidget& widget) {
 // The same settings as the report box, so that only the way text arrives differs.
 void BareEditTakesChunks(benchmark::State& state) {
     const QString text = ReportOf("1", "2000");
-    constexpr qsizetype kChunk = 64 * 1024;
+    constexpr qsizetype kChunk = qsizetype{64} * 1024;
     for (auto _ : state) {
         QPlainTextEdit edit;
         edit.setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -355,12 +355,15 @@ void FormCommandsTest::closeDuringRunEndsTheProgram() {
     bool acted = false;
     bool closedAtOnce = true;
     bool shownAfterClose = false;
-    QTimer::singleShot(0, &form, [&] {
+    QTimer press;
+    press.setSingleShot(true);
+    QObject::connect(&press, &QTimer::timeout, [&] {
         acted = RunAndActAt(form, RunningAt(40), [&] {
             closedAtOnce = form.close();
             shownAfterClose = form.isVisible();
         });
     });
+    press.start(0);
     QTimer hangGuard;
     hangGuard.setSingleShot(true);
     QObject::connect(&hangGuard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
