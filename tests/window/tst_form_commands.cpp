@@ -192,23 +192,14 @@ void FormCommandsTest::interruptDuringRun() {
         QCOMPARE(RequestTag(form), QStringLiteral("1"));
     }));
 
-    // The run ended inside the listing of 40, after its last complete line.
-    const QString report = ReportText(form);
-    QVERIFY(full.startsWith(report));
-    QVERIFY(report.contains(Header(40)));
-    QVERIFY(!report.contains(Header(41)));
-    QVERIFY(report.endsWith(QStringLiteral("\r\n")));
+    // Pressed at the first pump of the listing of 40, the request ends the
+    // run at the listing's next checkpoint, before any listing line of 40.
+    const QString sumOf = QStringLiteral("        = Summe von\r\n");
+    const qsizetype end = full.indexOf(sumOf, full.indexOf(Header(40))) + sumOf.size();
+    QCOMPARE(ReportText(form), full.left(end));
     QCOMPARE(RequestTag(form), QStringLiteral("0"));
     QVERIFY(Control(form, QStringLiteral("txtRechnung"))->isHidden());
     QVERIFY(!form.IsRunning());
-
-    // Pressed once or twice, the run ends at the same checkpoint.
-    static QString firstReport;
-    if (clicks == 1) {
-        firstReport = report;
-    } else {
-        QCOMPARE(report, firstReport);
-    }
 }
 
 void FormCommandsTest::interruptBeforeRun_data() {
