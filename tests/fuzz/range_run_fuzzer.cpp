@@ -2,15 +2,18 @@
 // must leave: a refusal exactly where the range limits call for one, and
 // otherwise every block, indicator text and pump that a plain account of
 // the run predicts, each whole number's listing as the exhaustive search
-// writes it. A script in the input can click "unterbrechen", empty or type
-// into the report and retype the range fields at chosen pumps; the engine
-// must then leave exactly what the literal run leaves under the same script.
+// writes it. A script in the input can click "unterbrechen" or "Berechnen",
+// empty or type into the report and retype the range fields at chosen
+// pumps; the engine must then leave exactly what the literal run leaves
+// under the same script.
 //
 // Input: start text, "\n", last text, optionally "\n" and script bytes.
 // Script byte: the low five bits count pumps since the previous event, the
 // top three bits choose the event (see Event). Events at pump 0 happen
 // before the run starts, as a click while no run is active would; retyping
-// the fields there is left out, since the range comes from the input.
+// the fields and pressing "Berechnen" are left out there, since the range
+// comes from the input. Each scripted input is run twice on the same hosts,
+// pumps counting on, the second time over whatever the fields then hold.
 
 #include <cmath>
 #include <cstdint>
@@ -32,12 +35,13 @@ namespace velgor::fuzz {
 namespace {
 
 // Bounds that keep one input at a few milliseconds: checked runs compare
-// every block with the exhaustive search, scripted ones also run the
-// literal run, whose checkpoint in every innermost iteration costs most.
+// every block with the exhaustive search (whose listings are kept, so each
+// number's costs once), scripted ones also run the literal run, whose
+// checkpoint in every innermost iteration costs most.
 constexpr int kMaxNumbers = 30;
 constexpr double kMaxLast = 3000;
-constexpr int kMaxScriptedNumbers = 10;
-constexpr double kMaxScriptedLast = 600;
+constexpr int kMaxScriptedNumbers = 8;
+constexpr double kMaxScriptedLast = 300;
 
 const std::string kNote = "Notiz\r\n";  // the user's text before the run
 
@@ -46,6 +50,7 @@ const std::string kNote = "Notiz\r\n";  // the user's text before the run
 class CheckingHost : public testing::ScriptedHost {
   public:
     int requestWrites = 0;
+    ReportEngine* engine = nullptr;  // for a press of "Berechnen" at a pump
 
     void AppendToReport(std::string_view text) override {
         FUZZ_CHECK(!text.empty(), "an empty piece was handed to the report");
@@ -203,6 +208,7 @@ enum class Event {
     ClearReport,     // "X"
     TypeIntoReport,  // the user adds a note
     RetypeFields,    // new range typed while the run goes on
+    PressCompute,    // "Berechnen" pressed during the run
 };
 
 Event EventOf(std::uint8_t byte) {
@@ -217,12 +223,14 @@ Event EventOf(std::uint8_t byte) {
             return Event::ClearReport;
         case 5:
             return Event::TypeIntoReport;
-        default:
+        case 6:
             return Event::RetypeFields;
+        default:
+            return Event::PressCompute;
     }
 }
 
-void Apply(Event event, testing::ScriptedHost& host) {
+void Apply(Event event, CheckingHost& host) {
     switch (event) {
         case Event::Interrupt:
             host.ClickInterrupt();
@@ -239,7 +247,15 @@ void Apply(Event event, testing::ScriptedHost& host) {
             break;
         case Event::RetypeFields:
             host.start = "7";
-            host.last = "2999";
+            host.last = "9";
+            break;
+        case Event::PressCompute:
+            // The engine refuses a run inside a run and leaves everything as
+            // it is; the literal run has no engine and so does nothing here.
+            if (host.engine != nullptr) {
+                FUZZ_CHECK(host.engine->Run() == RunOutcome::AlreadyRunning,
+                           "a press of \"Berechnen\" during a run was not refused");
+            }
             break;
     }
 }
@@ -266,46 +282,55 @@ void Prepare(CheckingHost& host, const Input& input, const std::vector<Scheduled
     host.report = kNote;
     for (const auto& scheduled : events) {
         // The range comes from the input, so fields are only retyped once
-        // the run has read them.
-        if (scheduled.pump == 0 && scheduled.event != Event::RetypeFields) {
+        // the run has read them, and no run is pressed for before it.
+        if (scheduled.pump == 0 && scheduled.event != Event::RetypeFields &&
+            scheduled.event != Event::PressCompute) {
             Apply(scheduled.event, host);
         }
     }
     host.onPump = [&events](testing::ScriptedHost& h) {
         for (const auto& scheduled : events) {
             if (scheduled.pump == h.pumps) {
-                Apply(scheduled.event, h);
+                Apply(scheduled.event, static_cast<CheckingHost&>(h));
             }
         }
     };
 }
 
 void CheckScriptedRun(const Input& input) {
-    const std::string what = Describe(input);
     const std::vector<Scheduled> events = Schedule(input.script);
     CheckingHost fast;
     CheckingHost literal;
     Prepare(fast, input, events);
     Prepare(literal, input, events);
     ReportEngine engine(fast);
-    const RunOutcome outcome = engine.Run();
-    reference::LiteralRun(literal);
+    fast.engine = &engine;
+    // A second run on the same hosts and engine: the run state outlives a
+    // run, and a request left pending by the first must end the second.
+    for (const char* which : {"first", "second"}) {
+        const std::string what = Describe(input) + ", " + which + " run";
+        const int firedBefore = fast.requestWrites;
+        const RunOutcome outcome = engine.Run();
+        reference::LiteralRun(literal);
 
-    FUZZ_CHECK(outcome == RunOutcome::Completed || outcome == RunOutcome::Interrupted,
-               what + ": scripted run neither completed nor interrupted");
-    FUZZ_CHECK((outcome == RunOutcome::Interrupted) == (fast.requestWrites == 1),
-               what + ": outcome does not match the checkpoints that fired");
-    FUZZ_CHECK(fast.requestWrites == literal.requestWrites,
-               what + ": " + std::to_string(fast.requestWrites) + " checkpoints fired, literal " +
-                   std::to_string(literal.requestWrites));
-    FUZZ_CHECK(fast.report == literal.report, what + ": report differs from the literal run" +
-                                                  Difference(fast.report, literal.report));
-    FUZZ_CHECK(fast.indicatorLog == literal.indicatorLog,
-               what + ": indicator history differs from the literal run");
-    FUZZ_CHECK(fast.tag == literal.tag,
-               what + ": request " + fast.tag + ", literal " + literal.tag);
-    FUZZ_CHECK(fast.pumps == literal.pumps, what + ": " + std::to_string(fast.pumps) +
-                                                " pumps, literal " + std::to_string(literal.pumps));
+        FUZZ_CHECK(outcome == RunOutcome::Completed || outcome == RunOutcome::Interrupted,
+                   what + ": neither completed nor interrupted");
+        FUZZ_CHECK((outcome == RunOutcome::Interrupted) == (fast.requestWrites == firedBefore + 1),
+                   what + ": outcome does not match the checkpoints that fired");
+        FUZZ_CHECK(fast.requestWrites == literal.requestWrites,
+                   what + ": " + std::to_string(fast.requestWrites) +
+                       " checkpoints fired, literal " + std::to_string(literal.requestWrites));
+        FUZZ_CHECK(fast.report == literal.report, what + ": report differs from the literal run" +
+                                                      Difference(fast.report, literal.report));
+        FUZZ_CHECK(fast.indicatorLog == literal.indicatorLog,
+                   what + ": indicator history differs from the literal run");
+        FUZZ_CHECK(fast.tag == literal.tag,
+                   what + ": request " + fast.tag + ", literal " + literal.tag);
+        FUZZ_CHECK(fast.pumps == literal.pumps, what + ": " + std::to_string(fast.pumps) +
+                                                    " pumps, literal " +
+                                                    std::to_string(literal.pumps));
+        FUZZ_CHECK(!engine.IsRunning(), what + ": engine still running after the run");
+    }
 }
 
 }  // namespace
