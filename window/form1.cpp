@@ -16,7 +16,7 @@ namespace velgor {
 namespace {
 
 const QString kInfoTitle = QStringLiteral("Freeware von");
-const QString kInfoCredit = QStringLiteral("Das Velgor-Projektteam, Velgor-Projekt");
+const QString kInfoCredit = QStringLiteral("Das Velgor-Projektteam, Velgor " VELGOR_VERSION);
 const QString kRefusalTitle = QStringLiteral("Velgor");
 
 double FieldValueOf(const QString& text) {

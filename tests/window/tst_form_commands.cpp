@@ -296,6 +296,7 @@ void FormCommandsTest::infoBox() {
     QCOMPARE(seen.buttons, 1);
     QVERIFY(seen.ok);
     QVERIFY(seen.text.contains(QStringLiteral("Velgor")));
+    QVERIFY(seen.text.contains(QStringLiteral(VELGOR_VERSION)));
     QVERIFY(!seen.text.contains(QLatin1Char('\n')));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
