@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     libgtest-dev libbenchmark-dev
-    clang libclang-rt-dev
+    clang libclang-rt-dev clang-format git
     fonts-liberation
     xvfb imagemagick x11-utils
     desktop-file-utils dpkg-dev file

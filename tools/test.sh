@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the release
-# build, the address and undefined-behaviour sanitizer build, and the fuzz
-# targets for a bounded time.
+# Installs what is missing, then checks the formatting, builds and runs
+# every test: the release build, the address and undefined-behaviour
+# sanitizer build, and the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+echo "== format"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+echo "all sources formatted"
+
 echo "== release build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELGOR_BENCH=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
