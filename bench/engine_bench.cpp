@@ -6,6 +6,7 @@
 #include <string>
 
 #include "exhaustive_report.h"
+#include "plain_host.h"
 #include "prime_factors.h"
 #include "report_engine.h"
 #include "sink_host.h"
@@ -50,25 +51,8 @@ void BM_Exhaustive(benchmark::State& state) {
 
 // The output-bound limit: the same bytes, already made, copied in 64 KB chunks.
 void BM_CopyReadyReport(benchmark::State& state) {
-    SinkHost maker(std::to_string(state.range(0)), std::to_string(state.range(1)));
-    std::string report;
-    {
-        struct Collect final : velgor::ReportHost {
-            SinkHost& inner;
-            std::string& text;
-            Collect(SinkHost& i, std::string& t) : inner(i), text(t) {}
-            std::string StartText() const override { return inner.StartText(); }
-            std::string EndText() const override { return inner.EndText(); }
-            void AppendToReport(std::string_view piece) override { text.append(piece); }
-            void SetIndicatorText(std::string_view) override {}
-            void SetIndicatorVisible(bool) override {}
-            std::string InterruptionRequest() const override { return "0"; }
-            void SetInterruptionRequest(std::string_view) override {}
-            void PumpEvents() override {}
-        } collect(maker, report);
-        velgor::ReportEngine engine(collect);
-        engine.Run();
-    }
+    const std::string report =
+        velgor::ReportOf(std::to_string(state.range(0)), std::to_string(state.range(1)));
     constexpr std::size_t kChunk = std::size_t{64} * 1024;
     for (auto _ : state) {
         SinkHost host("", "");

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plain_host.h"
 #include "report_engine.h"
 
 namespace {
@@ -24,15 +25,12 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit-Status: 0 fertig, 2 falscher Aufruf oder Bereich abgelehnt.\n";
 
-// Streams the report to standard output as it grows; nothing else of the
-// window exists here, so the indicator and the pump do nothing.
-class StdoutHost final : public velgor::ReportHost {
+// Streams the report to standard output as it grows.
+class StdoutHost final : public velgor::PlainHost {
   public:
     StdoutHost(std::string start, std::string last, bool lineFeedOnly)
-        : start_(std::move(start)), last_(std::move(last)), lineFeedOnly_(lineFeedOnly) {}
+        : PlainHost(std::move(start), std::move(last)), lineFeedOnly_(lineFeedOnly) {}
 
-    std::string StartText() const override { return start_; }
-    std::string EndText() const override { return last_; }
     void AppendToReport(std::string_view text) override {
         if (!lineFeedOnly_) {
             std::fwrite(text.data(), 1, text.size(), stdout);
@@ -48,15 +46,8 @@ class StdoutHost final : public velgor::ReportHost {
         }
         std::fwrite(converted_.data(), 1, converted_.size(), stdout);
     }
-    void SetIndicatorText(std::string_view /*text*/) override {}
-    void SetIndicatorVisible(bool /*visible*/) override {}
-    std::string InterruptionRequest() const override { return "0"; }
-    void SetInterruptionRequest(std::string_view /*digit*/) override {}
-    void PumpEvents() override {}
 
   private:
-    std::string start_;
-    std::string last_;
     bool lineFeedOnly_;
     std::vector<char> converted_;
 };

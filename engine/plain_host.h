@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "report_host.h"
+
+namespace velgor {
+
+// A host with no window around it: the range texts are fixed, there is no
+// indicator to show and no event to pump, and no interruption is ever asked
+// for. Subclasses say where the report goes.
+class PlainHost : public ReportHost {
+  public:
+    PlainHost(std::string start, std::string last)
+        : start_(std::move(start)), last_(std::move(last)) {}
+
+    std::string StartText() const override { return start_; }
+    std::string EndText() const override { return last_; }
+    void SetIndicatorText(std::string_view /*text*/) override {}
+    void SetIndicatorVisible(bool /*visible*/) override {}
+    std::string InterruptionRequest() const override { return "0"; }
+    void SetInterruptionRequest(std::string_view /*digit*/) override {}
+    void PumpEvents() override {}
+
+  private:
+    std::string start_;
+    std::string last_;
+};
+
+// The whole report of a range, as a run from an empty report leaves it;
+// empty for a refused range.
+std::string ReportOf(std::string start, std::string last);
+
+}  // namespace velgor
