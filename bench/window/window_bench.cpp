@@ -15,37 +15,14 @@
 
 #include "fonts.h"
 #include "form1.h"
+#include "plain_host.h"
 #include "report_box.h"
-#include "report_engine.h"
 
 namespace {
 
-// Runs the engine alone, to have the text the window receives.
-class StringHost final : public velgor::ReportHost {
-  public:
-    StringHost(std::string start, std::string last)
-        : start_(std::move(start)), last_(std::move(last)) {}
-    std::string StartText() const override { return start_; }
-    std::string EndText() const override { return last_; }
-    void AppendToReport(std::string_view text) override { report_.append(text); }
-    void SetIndicatorText(std::string_view /*text*/) override {}
-    void SetIndicatorVisible(bool /*visible*/) override {}
-    std::string InterruptionRequest() const override { return "0"; }
-    void SetInterruptionRequest(std::string_view /*digit*/) override {}
-    void PumpEvents() override {}
-    const std::string& Report() const { return report_; }
-
-  private:
-    std::string start_;
-    std::string last_;
-    std::string report_;
-};
-
+// The text the window receives.
 QString ReportOf(const char* start, const char* last) {
-    StringHost host(start, last);
-    velgor::ReportEngine engine(host);
-    engine.Run();
-    return QString::fromStdString(host.Report());
+    return QString::fromStdString(velgor::ReportOf(start, last));
 }
 
 // Notes the time of every event pump: it answers a posted event and posts the

@@ -9,35 +9,12 @@
 #include <string>
 
 #include "form1.h"
+#include "plain_host.h"
 #include "report_box.h"
-#include "report_engine.h"
 
 namespace velgor::test {
 
 namespace {
-
-// Runs the engine with nothing of the window around it.
-class StringHost final : public ReportHost {
-  public:
-    StringHost(std::string start, std::string last)
-        : start_(std::move(start)), last_(std::move(last)) {}
-
-    std::string StartText() const override { return start_; }
-    std::string EndText() const override { return last_; }
-    void AppendToReport(std::string_view text) override { report_.append(text); }
-    void SetIndicatorText(std::string_view /*text*/) override {}
-    void SetIndicatorVisible(bool /*visible*/) override {}
-    std::string InterruptionRequest() const override { return "0"; }
-    void SetInterruptionRequest(std::string_view /*digit*/) override {}
-    void PumpEvents() override {}
-
-    const std::string& Report() const { return report_; }
-
-  private:
-    std::string start_;
-    std::string last_;
-    std::string report_;
-};
 
 QWidget* Key(QWidget& form, int index) {
     const auto keys = form.findChildren<QPushButton*>(QStringLiteral("Command1"));
@@ -84,10 +61,7 @@ bool ShowAndActivate(Form1& form) {
 }
 
 QString ReferenceReport(const QString& start, const QString& last) {
-    StringHost host(start.toStdString(), last.toStdString());
-    ReportEngine engine(host);
-    engine.Run();
-    return QString::fromStdString(host.Report());
+    return QString::fromStdString(ReportOf(start.toStdString(), last.toStdString()));
 }
 
 QString RunningAt(int n) {
