@@ -10,7 +10,7 @@ packages=(
     clang libclang-rt-dev clang-format git
     fonts-liberation
     xvfb imagemagick x11-utils
-    desktop-file-utils dpkg-dev file
+    desktop-file-utils dpkg-dev file time
 )
 
 missing=()
