@@ -42,6 +42,7 @@
 
 #include "fonts.h"
 #include "form1.h"
+#include "offscreen.h"
 #include "plain_host.h"
 #include "report_box.h"
 #include "report_engine.h"
@@ -206,9 +207,7 @@ int RunIntoBare(const std::string& kind, const char* start, const char* last) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    velgor::bench::DefaultToOffscreen();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     const std::string option = argc == 4 ? argv[1] : "";
