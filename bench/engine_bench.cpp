@@ -16,37 +16,38 @@ namespace {
 
 using velgor::bench::SinkHost;
 
-void BM_Engine(benchmark::State& state) {
+// Times write(host) filling a fresh sink for the range of the arguments,
+// and counts the report's bytes.
+template <class Write>
+void TimeReport(benchmark::State& state, Write write) {
     const auto start = std::to_string(state.range(0));
     const auto last = std::to_string(state.range(1));
     std::size_t bytes = 0;
     for (auto _ : state) {
         SinkHost host(start, last);
-        velgor::ReportEngine engine(host);
-        engine.Run();
+        write(host);
         bytes = host.Bytes();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+}
+
+void BM_Engine(benchmark::State& state) {
+    TimeReport(state, [](SinkHost& host) {
+        velgor::ReportEngine engine(host);
+        engine.Run();
+    });
 }
 
 void BM_ThreeLoop(benchmark::State& state) {
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        SinkHost host("", "");
+    TimeReport(state, [&state](SinkHost& host) {
         velgor::bench::ThreeLoopReport(state.range(0), state.range(1), host);
-        bytes = host.Bytes();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+    });
 }
 
 void BM_Exhaustive(benchmark::State& state) {
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        SinkHost host("", "");
+    TimeReport(state, [&state](SinkHost& host) {
         host.AppendToReport(velgor::reference::ExhaustiveReport(state.range(0), state.range(1)));
-        bytes = host.Bytes();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+    });
 }
 
 // The output-bound limit: the same bytes, already made, copied in 64 KB chunks.
