@@ -46,6 +46,10 @@ bool Form1::IsRunning() const {
     return engine_->IsRunning();
 }
 
+void Form1::SetPumpClock(PumpClock clock) {
+    host_->SetClock(std::move(clock));
+}
+
 void Form1::closeEvent(QCloseEvent* event) {
     if (!engine_->IsRunning()) {
         event->accept();

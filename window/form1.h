@@ -4,6 +4,8 @@
 #include <array>
 #include <memory>
 
+#include "pump_schedule.h"
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -30,6 +32,9 @@ class Form1 : public QWidget {
     void Load();
 
     bool IsRunning() const;
+
+    // The clock that paces a run's event pumps; tests drive their own.
+    void SetPumpClock(PumpClock clock);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

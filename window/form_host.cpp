@@ -15,16 +15,16 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The indicator's text changes once per number, thousands of times a second;
-// painting it each time would cost more than the run. Its text is always
-// current, but while it is shown it is repainted at the event pump at most
-// every 50 ms (and when it is shown or hidden).
-constexpr qint64 kRepaintIntervalMs = 50;
-
 }  // namespace
 
-FormHost::FormHost(const HostControls& controls) : controls_(controls) {
-    sinceRepaint_.start();
+FormHost::FormHost(const HostControls& controls)
+    : controls_(controls),
+      clock_(SteadyPumpClock()),
+      indicatorText_(controls.indicator->text().toStdString()) {}
+
+void FormHost::SetClock(PumpClock clock) {
+    clock_ = std::move(clock);
+    schedule_ = PumpSchedule();  // its times were read off the old clock
 }
 
 std::string FormHost::StartText() const {
@@ -40,11 +40,13 @@ void FormHost::AppendToReport(std::string_view text) {
 }
 
 void FormHost::SetIndicatorText(std::string_view text) {
-    controls_.indicator->setText(FromUtf8(text));
+    // Set for every number, thousands of times a second: setting the
+    // control's text each time would repaint it each time.
+    indicatorText_.assign(text);
 }
 
 void FormHost::SetIndicatorVisible(bool visible) {
-    controls_.indicator->setUpdatesEnabled(true);
+    ShowIndicatorText();
     controls_.indicator->setVisible(visible);
 }
 
@@ -57,15 +59,25 @@ void FormHost::SetInterruptionRequest(std::string_view digit) {
 }
 
 void FormHost::PumpEvents() {
-    controls_.report->FlushIfDue();
-    if (sinceRepaint_.elapsed() >= kRepaintIntervalMs) {
-        sinceRepaint_.restart();
-        // Enabling updates schedules a repaint with the current text.
-        controls_.indicator->setUpdatesEnabled(true);
+    const PumpSchedule::Work work = schedule_.At(clock_(), controls_.report->HasFullChunk());
+    if (work.refresh) {
+        controls_.report->Flush();
+        ShowIndicatorText();
     }
-    QCoreApplication::processEvents();
-    // Until the next repaint, text changes schedule none.
-    controls_.indicator->setUpdatesEnabled(!controls_.indicator->isVisible());
+    if (work.poll) {
+        QCoreApplication::processEvents();
+    } else {
+        // What the run's own code, a handler or a test has posted is
+        // delivered at every pump all the same.
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+void FormHost::ShowIndicatorText() {
+    const QString text = FromUtf8(indicatorText_);
+    if (controls_.indicator->text() != text) {
+        controls_.indicator->setText(text);
+    }
 }
 
 }  // namespace velgor

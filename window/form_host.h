@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <string>
 #include <string_view>
 
+#include "pump_schedule.h"
 #include "report_host.h"
 
 class QLineEdit;
@@ -37,9 +37,17 @@ class FormHost final : public ReportHost {
     void SetInterruptionRequest(std::string_view digit) override;
     void PumpEvents() override;
 
+    void SetClock(PumpClock clock);
+
   private:
+    void ShowIndicatorText();
+
     HostControls controls_;
-    QElapsedTimer sinceRepaint_;
+    PumpClock clock_;
+    PumpSchedule schedule_;
+    // The indicator's text as the run last set it; the control shows it at
+    // the schedule's refreshes.
+    std::string indicatorText_;
 };
 
 }  // namespace velgor

@@ -27,7 +27,6 @@ ReportBox::ReportBox(QWidget* parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    sinceFlush_.start();
 }
 
 ReportBox::~ReportBox() = default;
@@ -36,19 +35,12 @@ void ReportBox::Append(std::string_view piece) {
     pending_.append(piece);
 }
 
-void ReportBox::FlushIfDue() {
-    if (pending_.size() >= kChunkBytes || sinceFlush_.elapsed() >= kFlushIntervalMs) {
-        Flush();
-    }
-}
-
 void ReportBox::Flush() {
     if (pending_.empty()) {
         return;
     }
     QString text = QString::fromUtf8(pending_.data(), static_cast<qsizetype>(pending_.size()));
     pending_.clear();
-    sinceFlush_.restart();
     // The document already broke the paragraph at a CR that ended the last
     // chunk; the LF that completes the pair must not break it again.
     if (endsInCarriageReturn_ && text.startsWith(QLatin1Char('\n'))) {

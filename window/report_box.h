@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <cstddef>
 #include <string>
@@ -21,16 +20,14 @@ class InputWatcher;
 class ReportBox : public QPlainTextEdit {
   public:
     static constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
-    static constexpr qint64 kFlushIntervalMs = 50;
 
     explicit ReportBox(QWidget* parent);
     ~ReportBox() override;
 
     // Adds a piece at the end of the report; it is shown at the next flush.
     void Append(std::string_view piece);
-    // At the event pump: flushes when a chunk is full or the last flush is
-    // about 50 ms ago.
-    void FlushIfDue();
+    // Whether a whole chunk has been collected and should be shown now.
+    bool HasFullChunk() const { return pending_.size() >= kChunkBytes; }
     void Flush();
 
     // The report text, with CR LF line breaks.
@@ -53,7 +50,6 @@ class ReportBox : public QPlainTextEdit {
     void ScrollToRunStart();
 
     std::string pending_;
-    QElapsedTimer sinceFlush_;
     bool endsInCarriageReturn_ = false;
     int runStartBlock_ = -1;
     InputWatcher* inputWatcher_;

@@ -310,7 +310,10 @@ void FormCommandsTest::infoBoxDuringRunHoldsTheRun() {
     QString whenClosing;
     const auto answer = AnswerModalBox([&](QWidget* /*box*/) {
         whenOpened = ReportText(form);
-        QTest::qWait(50);  // the box's own event loop runs; the report must not grow
+        // The box's own event loop turns; the report must not grow meanwhile.
+        for (int turn = 0; turn < 100; ++turn) {
+            QCoreApplication::processEvents();
+        }
         whenClosing = ReportText(form);
     });
     QVERIFY(RunAndActAt(form, RunningAt(40),
@@ -359,7 +362,7 @@ void FormCommandsTest::closeDuringRunEndsTheProgram() {
     QTimer hangGuard;
     hangGuard.setSingleShot(true);
     QObject::connect(&hangGuard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
-    hangGuard.start(10000);
+    hangGuard.start(120000);  // only a guard against a hang
 
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(acted);

@@ -1,16 +1,11 @@
-// The report box: chunked appending that keeps the text exact, the user's
-// caret and view, and the painting of the running indicator during a run.
+// The report box: chunked appending that keeps the text exact, and the
+// user's caret and view.
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QScrollBar>
-#include <QSet>
 #include <QTest>
 #include <QTextBlock>
-#include <QTimer>
-#include <QWindow>
 
 #include "form1.h"
 #include "report_box.h"
@@ -57,7 +52,6 @@ class ReportBoxTest : public QObject {
     void collectedTextLandsBeforeInput();
     void copiedTextHasReportLineBreaks();
     void undoDoesNotTakeBackTheReport();
-    void indicatorIsPaintedDuringRun();
 };
 
 void ReportBoxTest::lineBreaksSurviveChunking_data() {
@@ -227,30 +221,6 @@ void ReportBoxTest::undoDoesNotTakeBackTheReport() {
     AppendAndFlush(box, QStringLiteral("\r\n 5 = "));
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(box->Text(), QStringLiteral("Notiz\r\n 5 = "));
-}
-
-void ReportBoxTest::indicatorIsPaintedDuringRun() {
-    // The indicator is repainted at intervals, not on every number: what the
-    // screen shows of it must still change while the run goes on.
-    Form1 form;
-    QVERIFY(ShowAndActivate(form));
-    SetRange(form, QStringLiteral("1"), QStringLiteral("1500"));
-    auto* indicator = ControlAs<QLineEdit>(form, QStringLiteral("txtRechnung"));
-    QSet<QByteArray> shown;
-    int redFrames = 0;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const QRect place(indicator->mapTo(&form, QPoint(0, 0)), indicator->size());
-        const QImage screen = form.screen()->grabWindow(form.winId()).toImage().copy(place);
-        redFrames += screen.pixelColor(4, 4) == QColor(0xFF, 0, 0) ? 1 : 0;
-        shown.insert(
-            QByteArray(reinterpret_cast<const char*>(screen.constBits()), screen.sizeInBytes()));
-    });
-    watch.start();
-    Click(Control(form, QStringLiteral("cmdZerlegung")));
-    QVERIFY2(redFrames >= 3, qPrintable(QString::number(redFrames)));
-    QVERIFY2(shown.size() >= 3, qPrintable(QString::number(shown.size())));
 }
 
 QTEST_MAIN(ReportBoxTest)

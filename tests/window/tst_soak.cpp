@@ -277,27 +277,6 @@ class ModelWindow final : public velgor::ReportHost {
     }
 };
 
-// Calls a function once at every event pump of a run, and only there: it
-// answers a posted event and posts the next when the function is done, so
-// event loops that the function itself runs (a pointer move, a modal box)
-// find nothing of it pending.
-class PumpHook : public QObject {
-  public:
-    explicit PumpHook(std::function<void(int pump)> act) : act_(std::move(act)) {}
-    void Arm() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
-    int Pumps() const { return pumps_; }
-
-  protected:
-    void customEvent(QEvent* /*event*/) override {
-        act_(++pumps_);
-        Arm();
-    }
-
-  private:
-    std::function<void(int pump)> act_;
-    int pumps_ = 0;
-};
-
 QString FieldText(QWidget& form, const char* name) {
     return ControlAs<QLineEdit>(form, QString::fromLatin1(name))->text();
 }

@@ -77,19 +77,38 @@ void SetRange(QWidget& form, const QString& start, const QString& last) {
     ControlAs<QLineEdit>(form, QStringLiteral("txtEnde"))->setText(last);
 }
 
-bool RunAndActAt(QWidget& form, const QString& indicator, const std::function<void()>& action) {
+PumpHook::~PumpHook() {
+    QCoreApplication::removePostedEvents(this);
+}
+
+void PumpHook::Arm() {
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+}
+
+void PumpHook::customEvent(QEvent* /*event*/) {
+    act_(++pumps_);
+    Arm();
+}
+
+PumpClock SteppingClock(std::int64_t stepMs) {
+    return [now = std::int64_t{0}, stepMs]() mutable { return now += stepMs; };
+}
+
+void RefreshAtEveryPump(Form1& form) {
+    form.SetPumpClock(SteppingClock(PumpSchedule::kRefreshMs));
+}
+
+bool RunAndActAt(Form1& form, const QString& indicator, const std::function<void()>& action) {
+    RefreshAtEveryPump(form);
     bool acted = false;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    PumpHook hook([&](int /*pump*/) {
         auto* box = ControlAs<QLineEdit>(form, QStringLiteral("txtRechnung"));
         if (!acted && box->isVisible() && box->text() == indicator) {
             acted = true;
-            watch.stop();
             action();
         }
     });
-    watch.start();
+    hook.Arm();
     Click(Control(form, QStringLiteral("cmdZerlegung")));
     return acted;
 }

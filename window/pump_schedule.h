@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace velgor {
+
+// Milliseconds from any fixed start; the window reads a steady clock, tests
+// drive their own.
+using PumpClock = std::function<std::int64_t()>;
+
+PumpClock SteadyPumpClock();
+
+// Decides what an event pump of a run does beyond delivering the events that
+// are posted. A run pumps up to a million times a second; showing collected
+// report text, repainting the indicator and asking the window system for new
+// input each time would cost more than the run itself, and no one can see or
+// click faster than this.
+class PumpSchedule {
+  public:
+    // Collected text is shown and the indicator's text refreshed this often.
+    static constexpr std::int64_t kRefreshMs = 50;
+    // The window system is asked for new input this often.
+    static constexpr std::int64_t kPollMs = 1;
+
+    struct Work {
+        bool refresh = false;
+        bool poll = false;
+    };
+
+    // What the pump at `nowMs` does; a full chunk of collected text is shown
+    // at once. The first pump does everything.
+    Work At(std::int64_t nowMs, bool chunkFull);
+
+  private:
+    bool started_ = false;
+    std::int64_t lastRefresh_ = 0;
+    std::int64_t lastPoll_ = 0;
+};
+
+}  // namespace velgor
