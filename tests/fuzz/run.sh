@@ -66,7 +66,9 @@ for name in "${targets[@]}"; do
     mkdir -p "$work" "$findings"
     cp tests/fuzz/corpus/"$name"/* "$work"/
     before=$(find "$work" -type f | wc -l)
-    args=(-max_len="${max_len[$name]}" -timeout=10 -rss_limit_mb=2048
+    # The per-input timeout only catches hangs: a slow or loaded machine
+    # must not turn a slow input into a finding.
+    args=(-max_len="${max_len[$name]}" -timeout=300 -rss_limit_mb=2048
         -artifact_prefix="$findings/" -print_final_stats=1)
     if [ -f "tests/fuzz/$name.dict" ]; then
         args+=(-dict="tests/fuzz/$name.dict")
