@@ -1,0 +1,86 @@
+// The report box's size limit: the environment value, the physical memory
+// and the address-space cap.
+#include <QTest>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "report_limit.h"
+
+namespace {
+
+constexpr quint64 kMB = quint64{1} << 20;
+constexpr quint64 kGB = quint64{1} << 30;
+constexpr quint64 kCap = std::numeric_limits<std::ptrdiff_t>::max() / 2;
+
+}  // namespace
+
+class ReportLimitTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void limit_data();
+    void limit();
+    void readsTheEnvironment();
+};
+
+void ReportLimitTest::limit_data() {
+    QTest::addColumn<bool>("set");  // false: the variable is unset
+    QTest::addColumn<QByteArray>("env");
+    QTest::addColumn<quint64>("physical");
+    QTest::addColumn<quint64>("expected");
+
+    const quint64 ram = 16 * kGB;
+    const quint64 half = 8 * kGB;
+    QTest::newRow("unset: half the memory") << false << QByteArray() << ram << half;
+    QTest::newRow("unset, odd byte count")
+        << false << QByteArray() << quint64{4097} << quint64{2048};
+    QTest::newRow("unset, memory unknown") << false << QByteArray() << quint64{0} << kGB;
+    QTest::newRow("unset, memory beyond the cap")
+        << false << QByteArray() << std::numeric_limits<quint64>::max() << kCap;
+
+    QTest::newRow("64 MB") << true << QByteArray("64") << ram << 64 * kMB;
+    QTest::newRow("1 MB, the smallest") << true << QByteArray("1") << ram << kMB;
+    QTest::newRow("more than half the memory")
+        << true << QByteArray("100") << 64 * kMB << 100 * kMB;
+    QTest::newRow("leading zeros") << true << QByteArray("0064") << ram << 64 * kMB;
+    QTest::newRow("with memory unknown") << true << QByteArray("3") << quint64{0} << 3 * kMB;
+    QTest::newRow("beyond the cap") << true << QByteArray("8796093022207") << ram << kCap;
+
+    QTest::newRow("empty") << true << QByteArray("") << ram << half;
+    QTest::newRow("zero") << true << QByteArray("0") << ram << half;
+    QTest::newRow("negative") << true << QByteArray("-5") << ram << half;
+    QTest::newRow("plus sign") << true << QByteArray("+5") << ram << half;
+    QTest::newRow("leading blank") << true << QByteArray(" 5") << ram << half;
+    QTest::newRow("trailing blank") << true << QByteArray("5 ") << ram << half;
+    QTest::newRow("fraction") << true << QByteArray("5.5") << ram << half;
+    QTest::newRow("unit") << true << QByteArray("5MB") << ram << half;
+    QTest::newRow("words") << true << QByteArray("viel") << ram << half;
+    QTest::newRow("bytes overflow 64 bits") << true << QByteArray("17592186044416") << ram << half;
+    QTest::newRow("megabytes overflow 64 bits")
+        << true << QByteArray("99999999999999999999999") << ram << half;
+}
+
+void ReportLimitTest::limit() {
+    QFETCH(bool, set);
+    QFETCH(QByteArray, env);
+    QFETCH(quint64, physical);
+    QFETCH(quint64, expected);
+
+    const char* value = set ? env.constData() : nullptr;
+    QCOMPARE(quint64{velgor::ReportLimitBytes(value, physical)}, expected);
+}
+
+// The variable is read at each call, and wins over the memory.
+void ReportLimitTest::readsTheEnvironment() {
+    qputenv("VELGOR_REPORT_LIMIT_MB", "7");
+    QCOMPARE(quint64{velgor::ReportLimitBytes()}, 7 * kMB);
+    qputenv("VELGOR_REPORT_LIMIT_MB", "nicht");
+    const quint64 fromMemory = velgor::ReportLimitBytes();
+    qunsetenv("VELGOR_REPORT_LIMIT_MB");
+    QCOMPARE(quint64{velgor::ReportLimitBytes()}, fromMemory);
+    QVERIFY(fromMemory > 0);
+}
+
+QTEST_GUILESS_MAIN(ReportLimitTest)
+#include "tst_report_limit.moc"

@@ -1,0 +1,563 @@
+// Saving the report: the bytes on disk, the target's state before, during
+// and after a save, failures and cancelling, the background saver and the
+// interactive path with its progress and warning boxes.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report_file_writer.h"
+#include "report_saver.h"
+#include "window_test_support.h"
+
+using velgor::ReportFileWriter;
+using velgor::ReportSaver;
+
+namespace {
+
+constexpr std::size_t kMB = std::size_t{1} << 20;
+const QString kOldContent = QStringLiteral("alter Bericht\r\n");
+const QString kFailurePrefix = QStringLiteral("Der Bericht konnte nicht gespeichert werden: ");
+constexpr int kSafetyNetMs = 60000;
+
+// Text shaped like a report, each line different so that a slice written
+// twice, dropped or out of order shows in the bytes.
+std::string ReportLike(std::size_t bytes) {
+    std::string text;
+    text.reserve(bytes + 64);
+    for (int n = 0; text.size() < bytes; ++n) {
+        text += " " + std::to_string(n) + " = Summe von gr\u00f6\u00dferen Quadraten\r\n";
+    }
+    text.resize(bytes);
+    return text;
+}
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArray("<unreadable>");
+    }
+    return file.readAll();
+}
+
+void WriteFile(const QString& path, const QString& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(content.toUtf8()) >= 0);
+}
+
+// Every entry of a folder, hidden ones included.
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+std::string Native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// Lowers the process's file size limit, so that writing beyond it fails in
+// the middle of the file as a full disk would (EFBIG instead of ENOSPC).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// Runs the writer's steps as the saver does; `beforeCommit` may change the
+// world between the last slice and the rename.
+bool WriteAll(ReportFileWriter& writer, const std::function<void()>& beforeCommit = {}) {
+    if (!writer.Begin()) {
+        return false;
+    }
+    while (!writer.AllWritten()) {
+        if (!writer.WriteSlice()) {
+            return false;
+        }
+    }
+    if (beforeCommit) {
+        beforeCommit();
+    }
+    return writer.Commit();
+}
+
+}  // namespace
+
+class ReportSaverTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+
+    void writesEveryByte_data();
+    void writesEveryByte();
+    void targetChangesOnlyAtCommit_data();
+    void targetChangesOnlyAtCommit();
+    void failureLeavesFolderAsItWas_data();
+    void failureLeavesFolderAsItWas();
+    void givingUpRemovesTemporaryFile_data();
+    void givingUpRemovesTemporaryFile();
+    void stopsBetweenSlices_data();
+    void stopsBetweenSlices();
+    void replacedFileKeepsPermissions();
+    void symbolicLinkIsFollowed();
+
+    void savesInBackground();
+    void reportsFailureInGerman();
+    void startWhileBusyIsIgnored();
+    void cancelOrFinishNeverLeavesHalfFile_data();
+    void cancelOrFinishNeverLeavesHalfFile();
+
+    void interactiveSavesChosenFile_data();
+    void interactiveSavesChosenFile();
+    void interactiveWithoutFileDoesNothing();
+    void interactiveWarnsOnFailure();
+    void interactiveCancelFromProgressDialog();
+
+  private:
+    QString Target() const { return dir_->filePath(QStringLiteral("Bericht.txt")); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void ReportSaverTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void ReportSaverTest::writesEveryByte_data() {
+    QTest::addColumn<qsizetype>("bytes");
+    QTest::newRow("empty") << qsizetype{0};
+    QTest::newRow("one line") << qsizetype{40};
+    QTest::newRow("one slice exactly") << qsizetype(ReportFileWriter::kSliceBytes);
+    QTest::newRow("one byte past a slice") << qsizetype(ReportFileWriter::kSliceBytes + 1);
+    QTest::newRow("several megabytes") << qsizetype(7 * kMB + 123);
+}
+
+void ReportSaverTest::writesEveryByte() {
+    QFETCH(qsizetype, bytes);
+    const std::string text = ReportLike(static_cast<std::size_t>(bytes));
+
+    ReportFileWriter writer(Native(Target()), text);
+    QVERIFY2(WriteAll(writer), writer.Error().c_str());
+    QCOMPARE(writer.Written(), text.size());
+    QCOMPARE(Contents(Target()), QByteArray::fromStdString(text));
+    QCOMPARE(Entries(dir_->path()), QStringList{QStringLiteral("Bericht.txt")});
+}
+
+void ReportSaverTest::targetChangesOnlyAtCommit_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new file") << false;
+    QTest::newRow("replacing a file") << true;
+}
+
+void ReportSaverTest::targetChangesOnlyAtCommit() {
+    QFETCH(bool, existing);
+    if (existing) {
+        WriteFile(Target(), kOldContent);
+    }
+    const std::string text = ReportLike(3 * kMB);
+    ReportFileWriter writer(Native(Target()), text);
+
+    QVERIFY(writer.Begin());
+    QVERIFY(writer.WriteSlice());
+    while (!writer.AllWritten()) {
+        QVERIFY(writer.WriteSlice());
+    }
+    // Every byte is written, but only beside the target.
+    QCOMPARE(QFile::exists(Target()), existing);
+    if (existing) {
+        QCOMPARE(Contents(Target()), kOldContent.toUtf8());
+    }
+    const QString temporary = QFile::decodeName(writer.TemporaryPath().c_str());
+    QCOMPARE(QFileInfo(temporary).absolutePath(), dir_->path());
+    QCOMPARE(Entries(dir_->path()).size(), existing ? 2 : 1);
+
+    QVERIFY2(writer.Commit(), writer.Error().c_str());
+    QCOMPARE(Contents(Target()), QByteArray::fromStdString(text));
+    QVERIFY(!QFile::exists(temporary));
+    QCOMPARE(Entries(dir_->path()), QStringList{QStringLiteral("Bericht.txt")});
+}
+
+void ReportSaverTest::failureLeavesFolderAsItWas_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("folder missing") << "folder missing"
+                                    << "Den Ordner gibt es nicht";
+    QTest::newRow("name is a folder") << "name is a folder"
+                                      << "Unter diesem Namen gibt es schon einen Ordner";
+    QTest::newRow("parent is a file") << "parent is a file"
+                                      << "Ein Teil des Pfades ist kein Ordner";
+    QTest::newRow("file too large midway")
+        << "file too large midway"
+        << "Die Datei ist f\u00fcr den Datentr\u00e4ger zu gro\u00df";
+    QTest::newRow("folder takes the name before the rename")
+        << "folder takes the name"
+        << "Unter diesem Namen gibt es schon einen Ordner";
+    QTest::newRow("empty name") << "empty name"
+                                << "Den Ordner gibt es nicht";
+}
+
+void ReportSaverTest::failureLeavesFolderAsItWas() {
+    QFETCH(QString, failure);
+    QFETCH(QString, cause);
+
+    WriteFile(dir_->filePath(QStringLiteral("Nachbar.txt")), kOldContent);
+    QString path = Target();
+    std::function<void()> beforeCommit;
+    std::unique_ptr<FileSizeLimit> limit;
+    if (failure == QLatin1String("folder missing")) {
+        path = dir_->filePath(QStringLiteral("fehlt/Bericht.txt"));
+    } else if (failure == QLatin1String("name is a folder")) {
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("Bericht.txt")));
+    } else if (failure == QLatin1String("parent is a file")) {
+        path = dir_->filePath(QStringLiteral("Nachbar.txt/Bericht.txt"));
+    } else if (failure == QLatin1String("file too large midway")) {
+        WriteFile(Target(), kOldContent);
+        limit = std::make_unique<FileSizeLimit>(kMB + kMB / 2);
+    } else if (failure == QLatin1String("folder takes the name")) {
+        beforeCommit = [this] { QDir(dir_->path()).mkdir(QStringLiteral("Bericht.txt")); };
+    } else if (failure == QLatin1String("empty name")) {
+        path.clear();
+    }
+    const QStringList before = Entries(dir_->path());
+    const QByteArray targetBefore = Contents(Target());
+    const std::string text = ReportLike(4 * kMB);
+
+    ReportFileWriter writer(Native(path), text);
+    const bool ok = WriteAll(writer, beforeCommit);
+    limit.reset();
+
+    QVERIFY(!ok);
+    QCOMPARE(QString::fromStdString(writer.Error()), kFailurePrefix + cause + ".");
+    QVERIFY(writer.TemporaryPath().empty());
+    const QStringList expected = beforeCommit ? QStringList{"Bericht.txt", "Nachbar.txt"} : before;
+    QCOMPARE(Entries(dir_->path()), expected);
+    QCOMPARE(Contents(Target()), targetBefore);
+    QCOMPARE(Contents(dir_->filePath(QStringLiteral("Nachbar.txt"))), kOldContent.toUtf8());
+}
+
+void ReportSaverTest::givingUpRemovesTemporaryFile_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("byDestructor");  // false: by Abandon()
+    QTest::newRow("abandoned, new file") << false << false;
+    QTest::newRow("abandoned, replacing a file") << true << false;
+    QTest::newRow("dropped, new file") << false << true;
+    QTest::newRow("dropped, replacing a file") << true << true;
+}
+
+void ReportSaverTest::givingUpRemovesTemporaryFile() {
+    QFETCH(bool, existing);
+    QFETCH(bool, byDestructor);
+    if (existing) {
+        WriteFile(Target(), kOldContent);
+    }
+    const QStringList before = Entries(dir_->path());
+    const std::string text = ReportLike(3 * kMB);
+
+    auto writer = std::make_unique<ReportFileWriter>(Native(Target()), text);
+    QVERIFY(writer->Begin());
+    QVERIFY(writer->WriteSlice());
+    QCOMPARE(Entries(dir_->path()).size(), before.size() + 1);
+    if (byDestructor) {
+        writer.reset();
+    } else {
+        writer->Abandon();
+        QVERIFY(writer->TemporaryPath().empty());
+    }
+    QCOMPARE(Entries(dir_->path()), before);
+    QCOMPARE(Contents(Target()), existing ? kOldContent.toUtf8() : QByteArray("<unreadable>"));
+}
+
+void ReportSaverTest::stopsBetweenSlices_data() {
+    QTest::addColumn<int>("stopAtCall");  // 0: never
+    QTest::addColumn<int>("slicesWritten");
+    // Four slices: the stop is asked before each and before the rename.
+    QTest::newRow("never") << 0 << 4;
+    QTest::newRow("before the first slice") << 1 << 0;
+    QTest::newRow("midway") << 3 << 2;
+    QTest::newRow("before the rename") << 5 << 4;
+}
+
+void ReportSaverTest::stopsBetweenSlices() {
+    QFETCH(int, stopAtCall);
+    QFETCH(int, slicesWritten);
+    WriteFile(Target(), kOldContent);
+    const std::string text = ReportLike(3 * kMB + kMB / 2);
+    int calls = 0;
+    const auto stop = [&] { return ++calls == stopAtCall; };
+    std::vector<std::uint64_t> reported;
+    const auto progress = [&](std::uint64_t written, std::uint64_t total) {
+        QCOMPARE(total, text.size());
+        reported.push_back(written);
+    };
+
+    ReportFileWriter writer(Native(Target()), text);
+    const velgor::WriteOutcome outcome = velgor::WriteReport(writer, stop, progress);
+
+    const bool stopped = stopAtCall != 0;
+    QCOMPARE(outcome, stopped ? velgor::WriteOutcome::kStopped : velgor::WriteOutcome::kSaved);
+    QCOMPARE(calls, stopped ? stopAtCall : 5);
+    QCOMPARE(int(reported.size()), slicesWritten);
+    for (std::size_t i = 0; i < reported.size(); ++i) {
+        QCOMPARE(reported[i], std::min(text.size(), (i + 1) * ReportFileWriter::kSliceBytes));
+    }
+    QCOMPARE(Contents(Target()), stopped ? kOldContent.toUtf8() : QByteArray::fromStdString(text));
+    QCOMPARE(Entries(dir_->path()), QStringList{QStringLiteral("Bericht.txt")});
+}
+
+void ReportSaverTest::replacedFileKeepsPermissions() {
+    WriteFile(Target(), kOldContent);
+    QVERIFY(chmod(QFile::encodeName(Target()).constData(), 0640) == 0);
+    const std::string text = ReportLike(1000);
+
+    ReportFileWriter writer(Native(Target()), text);
+    QVERIFY2(WriteAll(writer), writer.Error().c_str());
+    struct stat info {};
+    QVERIFY(stat(QFile::encodeName(Target()).constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 07777, mode_t{0640});
+}
+
+void ReportSaverTest::symbolicLinkIsFollowed() {
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("echt")));
+    const QString real = dir_->filePath(QStringLiteral("echt/Bericht.txt"));
+    WriteFile(real, kOldContent);
+    QVERIFY(QFile::link(real, Target()));
+    const std::string text = ReportLike(1000);
+
+    ReportFileWriter writer(Native(Target()), text);
+    QVERIFY2(WriteAll(writer), writer.Error().c_str());
+    QVERIFY(QFileInfo(Target()).isSymLink());
+    QCOMPARE(Contents(real), QByteArray::fromStdString(text));
+    QCOMPARE(Entries(dir_->filePath(QStringLiteral("echt"))),
+             QStringList{QStringLiteral("Bericht.txt")});
+}
+
+void ReportSaverTest::savesInBackground() {
+    const std::string text = ReportLike(6 * kMB + 5);
+    ReportSaver saver;
+    QSignalSpy progress(&saver, &ReportSaver::Progress);
+    QSignalSpy finished(&saver, &ReportSaver::Finished);
+
+    saver.Start(Target(), text);
+    QVERIFY(saver.IsBusy());
+    QVERIFY(finished.wait(kSafetyNetMs));
+
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(finished.at(0).at(1).toString(), QString());
+    QVERIFY(!saver.IsBusy());
+    QCOMPARE(Contents(Target()), QByteArray::fromStdString(text));
+    QCOMPARE(Entries(dir_->path()), QStringList{QStringLiteral("Bericht.txt")});
+
+    QCOMPARE(progress.size(), 7);  // one per slice
+    qint64 previous = 0;
+    for (const QList<QVariant>& step : progress) {
+        QVERIFY(step.at(0).toLongLong() > previous);
+        QCOMPARE(step.at(1).toLongLong(), qint64(text.size()));
+        previous = step.at(0).toLongLong();
+    }
+    QCOMPARE(previous, qint64(text.size()));
+}
+
+void ReportSaverTest::reportsFailureInGerman() {
+    ReportSaver saver;
+    QSignalSpy finished(&saver, &ReportSaver::Finished);
+    saver.Start(dir_->filePath(QStringLiteral("fehlt/Bericht.txt")), ReportLike(1000));
+    QVERIFY(finished.wait(kSafetyNetMs));
+
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(), kFailurePrefix + "Den Ordner gibt es nicht.");
+    QVERIFY(Entries(dir_->path()).isEmpty());
+}
+
+// A second save asked for while one is running must neither disturb the
+// first nor start writing elsewhere.
+void ReportSaverTest::startWhileBusyIsIgnored() {
+    const std::string text = ReportLike(2 * kMB);
+    const QString other = dir_->filePath(QStringLiteral("Zweiter.txt"));
+    ReportSaver saver;
+    QSignalSpy finished(&saver, &ReportSaver::Finished);
+
+    saver.Start(Target(), text);
+    saver.Start(other, ReportLike(10));
+    QVERIFY(finished.wait(kSafetyNetMs));
+
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(Contents(Target()), QByteArray::fromStdString(text));
+    QVERIFY(!QFile::exists(other));
+
+    // And once finished, the saver takes the next one.
+    saver.Start(other, ReportLike(10));
+    QVERIFY(finished.wait(kSafetyNetMs));
+    QCOMPARE(Contents(other), QByteArray::fromStdString(ReportLike(10)));
+}
+
+// Whether the cancel or the destruction comes before the last byte depends
+// on the machine, so each outcome is checked for what it must leave: the
+// whole new report, or the old file untouched, and never a temporary file.
+void ReportSaverTest::cancelOrFinishNeverLeavesHalfFile_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("byDestructor");  // false: by Cancel()
+    QTest::newRow("cancel, new file") << false << false;
+    QTest::newRow("cancel, replacing a file") << true << false;
+    QTest::newRow("destroyed, new file") << false << true;
+    QTest::newRow("destroyed, replacing a file") << true << true;
+}
+
+void ReportSaverTest::cancelOrFinishNeverLeavesHalfFile() {
+    QFETCH(bool, existing);
+    QFETCH(bool, byDestructor);
+    if (existing) {
+        WriteFile(Target(), kOldContent);
+    }
+    const QByteArray before = Contents(Target());
+    const std::string text = ReportLike(32 * kMB);
+
+    auto saver = std::make_unique<ReportSaver>();
+    QSignalSpy finished(saver.get(), &ReportSaver::Finished);
+    saver->Start(Target(), text);
+    if (byDestructor) {
+        saver.reset();
+        QVERIFY(finished.isEmpty());
+    } else {
+        saver->Cancel();
+        QVERIFY(finished.wait(kSafetyNetMs));
+        QCOMPARE(finished.at(0).at(1).toString(), QString());
+    }
+
+    const QByteArray after = Contents(Target());
+    const bool completed = after == QByteArray::fromStdString(text);
+    QVERIFY2(completed || after == before, "the target holds a part of the report");
+    if (!byDestructor) {
+        QCOMPARE(finished.at(0).at(0).toBool(), completed);
+    }
+    const QStringList expected =
+        existing || completed ? QStringList{QStringLiteral("Bericht.txt")} : QStringList{};
+    QCOMPARE(Entries(dir_->path()), expected);
+}
+
+void ReportSaverTest::interactiveSavesChosenFile_data() {
+    QTest::addColumn<qsizetype>("bytes");
+    QTest::addColumn<bool>("progressDialog");
+    QTest::newRow("small report, no progress dialog") << qsizetype(100 * 1000) << false;
+    QTest::newRow("large report, progress dialog") << qsizetype(12 * kMB) << true;
+}
+
+void ReportSaverTest::interactiveSavesChosenFile() {
+    QFETCH(qsizetype, bytes);
+    QFETCH(bool, progressDialog);
+    const std::string text = ReportLike(static_cast<std::size_t>(bytes));
+    QWidget window;
+    QWidget* askedWith = nullptr;
+    const auto ask = [&](QWidget* parent) {
+        askedWith = parent;
+        return Target();
+    };
+
+    QPointer<ReportSaver> saver = velgor::SaveReportInteractively(&window, text, ask);
+    QVERIFY(saver != nullptr);
+    QCOMPARE(askedWith, &window);
+    QCOMPARE(saver->parent(), &window);
+    QCOMPARE(window.findChild<QProgressDialog*>() != nullptr, progressDialog);
+    QSignalSpy finished(saver.data(), &ReportSaver::Finished);
+    QSignalSpy destroyed(saver.data(), &QObject::destroyed);
+    QVERIFY(finished.wait(kSafetyNetMs));
+
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(Contents(Target()), QByteArray::fromStdString(text));
+    QCOMPARE(window.findChild<QProgressDialog*>(), nullptr);
+    QVERIFY(!destroyed.isEmpty() || destroyed.wait(kSafetyNetMs));  // it deletes itself
+    QVERIFY(saver.isNull());
+}
+
+void ReportSaverTest::interactiveWithoutFileDoesNothing() {
+    QWidget window;
+    const auto ask = [](QWidget*) { return QString(); };
+    QCOMPARE(velgor::SaveReportInteractively(&window, ReportLike(100), ask), nullptr);
+    QVERIFY(window.findChildren<QObject*>().isEmpty());
+}
+
+void ReportSaverTest::interactiveWarnsOnFailure() {
+    QWidget window;
+    const auto ask = [this](QWidget*) { return dir_->filePath(QStringLiteral("fehlt/a.txt")); };
+    QString title;
+    QString message;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    const auto answer = velgor::test::AnswerModalBox([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box != nullptr);
+        title = box->windowTitle();
+        message = box->text();
+        icon = box->icon();
+    });
+
+    ReportSaver* saver = velgor::SaveReportInteractively(&window, ReportLike(100), ask);
+    QVERIFY(saver != nullptr);
+    QSignalSpy finished(saver, &ReportSaver::Finished);
+    QVERIFY(finished.wait(kSafetyNetMs));
+
+    QCOMPARE(title, QStringLiteral("Velgor"));
+    QCOMPARE(message, kFailurePrefix + "Den Ordner gibt es nicht.");
+    QCOMPARE(icon, QMessageBox::Warning);
+}
+
+void ReportSaverTest::interactiveCancelFromProgressDialog() {
+    WriteFile(Target(), kOldContent);
+    const std::string text = ReportLike(32 * kMB);
+    QWidget window;
+    bool boxShown = false;
+    const auto answer = velgor::test::AnswerModalBox([&](QWidget*) { boxShown = true; });
+
+    ReportSaver* saver =
+        velgor::SaveReportInteractively(&window, text, [this](QWidget*) { return Target(); });
+    QVERIFY(saver != nullptr);
+    QSignalSpy finished(saver, &ReportSaver::Finished);
+    auto* progress = window.findChild<QProgressDialog*>();
+    QVERIFY(progress != nullptr);
+    auto* cancelButton = progress->findChild<QPushButton*>();
+    QVERIFY(cancelButton != nullptr);
+    QCOMPARE(cancelButton->text(), QStringLiteral("Abbrechen"));
+    cancelButton->click();
+    QVERIFY(finished.wait(kSafetyNetMs));
+
+    const bool completed = finished.at(0).at(0).toBool();
+    QCOMPARE(Contents(Target()),
+             completed ? QByteArray::fromStdString(text) : kOldContent.toUtf8());
+    QCOMPARE(Entries(dir_->path()), QStringList{QStringLiteral("Bericht.txt")});
+    QVERIFY(!boxShown);  // a cancel is the user's choice, not a failure
+}
+
+QTEST_MAIN(ReportSaverTest)
+#include "tst_report_saver.moc"

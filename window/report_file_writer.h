@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace velgor {
+
+// Writes a text to a file so that the file under the chosen name is either
+// left as it was or holds the whole text: the text goes to a new file beside
+// the target, which is flushed to the disk and then renamed over the target.
+// The steps are separate so that a caller can write slice by slice, report
+// progress and stop between slices.
+//
+// Error messages are German and whole sentences, ready to show.
+class ReportFileWriter {
+  public:
+    static constexpr std::size_t kSliceBytes = std::size_t{1} << 20;
+
+    // `text` must outlive the writer. `path` is in the file system's encoding.
+    ReportFileWriter(std::string path, std::string_view text);
+    // Removes the temporary file unless Commit() has succeeded.
+    ~ReportFileWriter();
+    ReportFileWriter(const ReportFileWriter&) = delete;
+    ReportFileWriter& operator=(const ReportFileWriter&) = delete;
+
+    // Creates the temporary file.
+    bool Begin();
+    // Writes the next slice of the text.
+    bool WriteSlice();
+    bool AllWritten() const { return written_ == text_.size(); }
+    // Once AllWritten(): flushes the temporary file to the disk and renames it
+    // over the target.
+    bool Commit();
+    // Gives up: closes and removes the temporary file.
+    void Abandon();
+
+    std::uint64_t Written() const { return written_; }
+    std::uint64_t Total() const { return text_.size(); }
+    const std::string& TemporaryPath() const { return temporaryPath_; }
+    const std::string& Error() const { return error_; }
+
+  private:
+    bool Fail(int errorNumber);
+    bool CloseFile();
+
+    std::string target_;
+    std::string_view text_;
+    std::string temporaryPath_;
+    std::string error_;
+    std::size_t written_ = 0;
+    int fd_ = -1;
+};
+
+enum class WriteOutcome { kSaved, kFailed, kStopped };
+
+// All of a writer's steps: `stop` is asked before every slice and once more
+// before the rename, `progress` is told the bytes written after every slice.
+// A stopped or failed write leaves no temporary file.
+WriteOutcome WriteReport(ReportFileWriter& writer, const std::function<bool()>& stop,
+                         const std::function<void(std::uint64_t, std::uint64_t)>& progress);
+
+}  // namespace velgor

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velgor {
+
+// The report box's size limit in bytes of report text: by default half of the
+// machine's physical memory, so that a long run fills a budget instead of
+// exhausting the machine. The environment variable VELGOR_REPORT_LIMIT_MB
+// sets it in megabytes (1 MB = 1,048,576 bytes).
+std::size_t ReportLimitBytes();
+
+// The rule behind ReportLimitBytes(), for a given environment value (null
+// when the variable is unset) and physical memory (0 when unknown).
+//
+// A usable value is a whole number of megabytes from 1 upwards, written as
+// decimal digits only. Anything else (empty, 0, a sign, blanks, a fraction,
+// trailing text, a number whose bytes do not fit in 64 bits) is ignored and
+// the default applies. Unknown physical memory counts as 2 GB.
+//
+// Either way the result is at most PTRDIFF_MAX / 2: no single buffer can be
+// larger than PTRDIFF_MAX bytes, and the box needs room beside its text for
+// the line index. This only bites on 32-bit systems (1 GB there).
+std::size_t ReportLimitBytes(const char* envValue, std::uint64_t physicalBytes);
+
+}  // namespace velgor

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+class QWidget;
+
+namespace velgor {
+
+// Writes a report (already UTF-8 with CR LF) to a file on a thread of its
+// own, so the window stays responsive however large the report. The text
+// goes to a temporary file beside the target, which is renamed over the
+// target only when every byte is written and flushed: the file under the
+// chosen name is either left as it was or holds the whole report.
+class ReportSaver : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit ReportSaver(QObject* parent = nullptr);
+    // Stops a save still going on, as Cancel() does, and waits for it.
+    ~ReportSaver() override;
+
+    // Returns at once. Ignored while busy.
+    void Start(const QString& path, std::string text);
+    // A save that has not yet come to its rename stops at the next slice,
+    // removes its temporary file and ends with Finished(false, "").
+    void Cancel();
+    bool IsBusy() const { return busy_; }
+
+  signals:
+    void Progress(qint64 written, qint64 total);
+    // A German sentence on failure; empty on success and after Cancel().
+    void Finished(bool ok, const QString& germanError);
+
+  private:
+    void Write(std::string path);
+    void PostFinished(bool ok, const QString& germanError);
+
+    std::string text_;  // read by the worker while busy, untouched otherwise
+    std::atomic<bool> cancelRequested_{false};
+    bool busy_ = false;
+    std::thread worker_;
+};
+
+// Asks for the file to save to; an empty answer means the user gave up.
+using SavePathQuestion = std::function<QString(QWidget* parent)>;
+
+// "Bericht speichern …": asks for a file in a file dialog and saves the
+// report there, with a progress dialog (which can cancel) for large reports
+// and a warning box with the German message if saving fails. Returns at
+// once; the save goes on in the background.
+void SaveReportInteractively(QWidget* parent, std::string text);
+
+// The same with the question put by `askPath`. Returns the saver, which
+// belongs to `parent` and deletes itself after Finished, or nullptr when no
+// file was chosen.
+ReportSaver* SaveReportInteractively(QWidget* parent, std::string text,
+                                     const SavePathQuestion& askPath);
+
+}  // namespace velgor
