@@ -2,8 +2,9 @@
 
 #include <QObject>
 #include <QString>
-#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -27,7 +28,9 @@ class ReportSaver : public QObject {
     // Returns at once. Ignored while busy.
     void Start(const QString& path, std::string text);
     // A save that has not yet come to its rename stops at the next slice,
-    // removes its temporary file and ends with Finished(false, "").
+    // removes its temporary file and ends with Finished(false, ""). The
+    // worker waits for each Progress to be delivered before it writes on,
+    // so a cancel made before the event loop delivers Progress always counts.
     void Cancel();
     bool IsBusy() const { return busy_; }
 
@@ -36,13 +39,22 @@ class ReportSaver : public QObject {
     // A German sentence on failure; empty on success and after Cancel().
     void Finished(bool ok, const QString& germanError);
 
+    // The worker's messages, queued to the saver's thread; not for use outside.
+    void WorkerProgressed(qint64 written, qint64 total, QPrivateSignal);
+    void WorkerFinished(bool ok, const QString& germanError, QPrivateSignal);
+
   private:
     void Write(std::string path);
-    void PostFinished(bool ok, const QString& germanError);
+    void ReportProgressAndWait(qint64 written, qint64 total);
+    void TakeProgress(qint64 written, qint64 total);
+    void TakeFinish(bool ok, const QString& germanError);
 
     std::string text_;  // read by the worker while busy, untouched otherwise
-    std::atomic<bool> cancelRequested_{false};
     bool busy_ = false;
+    std::mutex mutex_;  // guards the two flags below
+    std::condition_variable progressTaken_;
+    bool progressPending_ = false;
+    bool cancelRequested_ = false;
     std::thread worker_;
 };
 

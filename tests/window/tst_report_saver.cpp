@@ -115,6 +115,10 @@ bool WriteAll(ReportFileWriter& writer, const std::function<void()>& beforeCommi
 class ReportSaverTest : public QObject {
     Q_OBJECT
 
+    QString Target() const { return dir_->filePath(QStringLiteral("Bericht.txt")); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+
   private slots:
     void init();
 
@@ -134,19 +138,14 @@ class ReportSaverTest : public QObject {
     void savesInBackground();
     void reportsFailureInGerman();
     void startWhileBusyIsIgnored();
-    void cancelOrFinishNeverLeavesHalfFile_data();
-    void cancelOrFinishNeverLeavesHalfFile();
+    void cancelLeavesNoFile_data();
+    void cancelLeavesNoFile();
 
     void interactiveSavesChosenFile_data();
     void interactiveSavesChosenFile();
     void interactiveWithoutFileDoesNothing();
     void interactiveWarnsOnFailure();
     void interactiveCancelFromProgressDialog();
-
-  private:
-    QString Target() const { return dir_->filePath(QStringLiteral("Bericht.txt")); }
-
-    std::unique_ptr<QTemporaryDir> dir_;
 };
 
 void ReportSaverTest::init() {
@@ -424,48 +423,46 @@ void ReportSaverTest::startWhileBusyIsIgnored() {
     QCOMPARE(Contents(other), QByteArray::fromStdString(ReportLike(10)));
 }
 
-// Whether the cancel or the destruction comes before the last byte depends
-// on the machine, so each outcome is checked for what it must leave: the
-// whole new report, or the old file untouched, and never a temporary file.
-void ReportSaverTest::cancelOrFinishNeverLeavesHalfFile_data() {
+// The worker waits for its first progress report to be delivered, so a
+// cancel or destruction before the event loop runs again always stops it.
+void ReportSaverTest::cancelLeavesNoFile_data() {
     QTest::addColumn<bool>("existing");
     QTest::addColumn<bool>("byDestructor");  // false: by Cancel()
-    QTest::newRow("cancel, new file") << false << false;
-    QTest::newRow("cancel, replacing a file") << true << false;
-    QTest::newRow("destroyed, new file") << false << true;
-    QTest::newRow("destroyed, replacing a file") << true << true;
+    QTest::addColumn<qsizetype>("bytes");
+    const auto oneSlice = qsizetype(ReportFileWriter::kSliceBytes);
+    QTest::newRow("cancel, new file") << false << false << 8 * oneSlice;
+    QTest::newRow("cancel, replacing a file") << true << false << 8 * oneSlice;
+    QTest::newRow("cancel before the rename of one slice") << true << false << oneSlice;
+    QTest::newRow("destroyed, new file") << false << true << 8 * oneSlice;
+    QTest::newRow("destroyed, replacing a file") << true << true << 8 * oneSlice;
 }
 
-void ReportSaverTest::cancelOrFinishNeverLeavesHalfFile() {
+void ReportSaverTest::cancelLeavesNoFile() {
     QFETCH(bool, existing);
     QFETCH(bool, byDestructor);
+    QFETCH(qsizetype, bytes);
     if (existing) {
         WriteFile(Target(), kOldContent);
     }
-    const QByteArray before = Contents(Target());
-    const std::string text = ReportLike(32 * kMB);
+    const QStringList before = Entries(dir_->path());
+    const QByteArray contentBefore = Contents(Target());
 
     auto saver = std::make_unique<ReportSaver>();
     QSignalSpy finished(saver.get(), &ReportSaver::Finished);
-    saver->Start(Target(), text);
+    saver->Start(Target(), ReportLike(static_cast<std::size_t>(bytes)));
     if (byDestructor) {
         saver.reset();
         QVERIFY(finished.isEmpty());
     } else {
         saver->Cancel();
         QVERIFY(finished.wait(kSafetyNetMs));
-        QCOMPARE(finished.at(0).at(1).toString(), QString());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(finished.at(0).at(1).toString(), QString());  // nothing to warn about
+        QVERIFY(!saver->IsBusy());
     }
-
-    const QByteArray after = Contents(Target());
-    const bool completed = after == QByteArray::fromStdString(text);
-    QVERIFY2(completed || after == before, "the target holds a part of the report");
-    if (!byDestructor) {
-        QCOMPARE(finished.at(0).at(0).toBool(), completed);
-    }
-    const QStringList expected =
-        existing || completed ? QStringList{QStringLiteral("Bericht.txt")} : QStringList{};
-    QCOMPARE(Entries(dir_->path()), expected);
+    QCOMPARE(Entries(dir_->path()), before);
+    QCOMPARE(Contents(Target()), contentBefore);
 }
 
 void ReportSaverTest::interactiveSavesChosenFile_data() {
@@ -535,7 +532,7 @@ void ReportSaverTest::interactiveWarnsOnFailure() {
 
 void ReportSaverTest::interactiveCancelFromProgressDialog() {
     WriteFile(Target(), kOldContent);
-    const std::string text = ReportLike(32 * kMB);
+    const std::string text = ReportLike(6 * kMB);
     QWidget window;
     bool boxShown = false;
     const auto answer = velgor::test::AnswerModalBox([&](QWidget*) { boxShown = true; });
@@ -552,10 +549,10 @@ void ReportSaverTest::interactiveCancelFromProgressDialog() {
     cancelButton->click();
     QVERIFY(finished.wait(kSafetyNetMs));
 
-    const bool completed = finished.at(0).at(0).toBool();
-    QCOMPARE(Contents(Target()),
-             completed ? QByteArray::fromStdString(text) : kOldContent.toUtf8());
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(Contents(Target()), kOldContent.toUtf8());
     QCOMPARE(Entries(dir_->path()), QStringList{QStringLiteral("Bericht.txt")});
+    QCOMPARE(window.findChild<QProgressDialog*>(), nullptr);
     QVERIFY(!boxShown);  // a cancel is the user's choice, not a failure
 }
 
