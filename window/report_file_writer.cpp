@@ -91,26 +91,30 @@ bool ReportFileWriter::Begin() {
     if (exists && S_ISDIR(existing.st_mode)) {
         return Fail(EISDIR);  // before writing, not at the rename after it
     }
-    const std::string stem = target_ + ".velgor-" + std::to_string(getpid()) + "-";
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string name = stem + std::to_string(temporaryCounter++);
-        fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            temporaryPath_ = std::move(name);
-            break;
-        }
-        if (errno != EEXIST) {
-            return Fail(errno);
-        }
-    }
-    if (fd_ < 0) {
-        return Fail(EEXIST);
+    if (!CreateTemporaryFile()) {
+        return false;
     }
     if (exists && S_ISREG(existing.st_mode)) {
         // A replaced file keeps its permissions; failing that, the umask's.
         (void)fchmod(fd_, existing.st_mode & 07777);
     }
     return true;
+}
+
+bool ReportFileWriter::CreateTemporaryFile() {
+    const std::string stem = target_ + ".velgor-" + std::to_string(getpid()) + "-";
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = stem + std::to_string(temporaryCounter++);
+        fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            temporaryPath_ = std::move(name);
+            return true;
+        }
+        if (errno != EEXIST) {
+            return Fail(errno);
+        }
+    }
+    return Fail(EEXIST);
 }
 
 bool ReportFileWriter::WriteSlice() {

@@ -43,6 +43,7 @@ class ReportFileWriter {
     const std::string& Error() const { return error_; }
 
   private:
+    bool CreateTemporaryFile();
     bool Fail(int errorNumber);
     bool CloseFile();
 
