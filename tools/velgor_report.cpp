@@ -1,102 +1,110 @@
 // velgor-report START LAST: the report of a range on standard output, exactly
 // as the window's report box would receive it from an empty report.
+#include <unistd.h>
+
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "plain_host.h"
+#include "output_file.h"
 #include "report_engine.h"
+#include "stream_host.h"
 
 namespace {
 
+// Exit statuses, listed in the usage text and the manual page.
+constexpr int kDone = 0;
+constexpr int kUsageOrRefused = 2;
+constexpr int kWriteFailed = 3;
+
 constexpr std::string_view kUsage =
-    "Aufruf: velgor-report [--lf] STARTZAHL LETZTE_ZAHL\n"
+    "Aufruf: velgor-report [--lf] [--] STARTZAHL LETZTE_ZAHL\n"
     "\n"
-    "Schreibt fuer jede Zahl n von STARTZAHL bis LETZTE_ZAHL (in Schritten von 1)\n"
+    "Schreibt f\u00fcr jede Zahl n von STARTZAHL bis LETZTE_ZAHL (in Schritten von 1)\n"
     "ihre Primfaktoren und alle Darstellungen als Summe von ein bis vier\n"
-    "Quadratzahlen auf die Standardausgabe, Zeichen fuer Zeichen wie im\n"
+    "Quadratzahlen auf die Standardausgabe, Zeichen f\u00fcr Zeichen wie im\n"
     "Berichtsfeld des Fensters. Die Zahlen werden wie die Eingabefelder gelesen.\n"
+    "Ein Argument, das mit \"-\" beginnt und keine negative Zahl ist, ist eine\n"
+    "Option; nach \"--\" ist jedes Argument eine Zahl.\n"
     "\n"
     "  --lf        Zeilenenden LF statt CR LF\n"
-    "  --help      diese Hilfe\n"
+    "  -h, --help  diese Hilfe\n"
     "  --version   die Version\n"
+    "  --          Ende der Optionen\n"
     "\n"
-    "Exit-Status: 0 fertig, 2 falscher Aufruf oder Bereich abgelehnt.\n";
+    "Exit-Status:\n"
+    "  0  fertig, auch bei leerem Bereich\n"
+    "  2  falscher Aufruf oder Bereich abgelehnt (Meldung auf der Fehlerausgabe)\n"
+    "  3  Schreiben auf die Standardausgabe fehlgeschlagen (Meldung mit dem Grund)\n";
 
-// Streams the report to standard output as it grows.
-class StdoutHost final : public velgor::PlainHost {
-  public:
-    StdoutHost(std::string start, std::string last, bool lineFeedOnly)
-        : PlainHost(std::move(start), std::move(last)), lineFeedOnly_(lineFeedOnly) {}
+int UsageError(std::string_view problem) {
+    std::fprintf(stderr, "velgor-report: %.*s\n\n%.*s", static_cast<int>(problem.size()),
+                 problem.data(), static_cast<int>(kUsage.size()), kUsage.data());
+    return kUsageOrRefused;
+}
 
-    void AppendToReport(std::string_view text) override {
-        if (!lineFeedOnly_) {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            return;
-        }
-        // Carriage returns stand only in line breaks, so dropping them all
-        // turns CR LF into LF.
-        converted_.clear();
-        for (const char ch : text) {
-            if (ch != '\r') {
-                converted_.push_back(ch);
-            }
-        }
-        std::fwrite(converted_.data(), 1, converted_.size(), stdout);
-    }
+int WriteFailed(int error) {
+    std::fprintf(stderr, "velgor-report: Schreiben auf die Standardausgabe fehlgeschlagen: %s\n",
+                 std::strerror(error));
+    return kWriteFailed;
+}
 
-  private:
-    bool lineFeedOnly_;
-    std::vector<char> converted_;
-};
+// Writes a whole text, for --help and --version.
+int WriteText(std::string_view text) {
+    velgor::OutputFile out(STDOUT_FILENO);
+    out.Write(text);
+    return out.Flush() ? kDone : WriteFailed(out.Error());
+}
 
-int UsageError(const char* problem) {
-    std::fprintf(stderr, "velgor-report: %s\n\n%.*s", problem, static_cast<int>(kUsage.size()),
-                 kUsage.data());
-    return 2;
+// A minus sign followed by a digit, or by "." and a digit, starts a number
+// as the fields read it; any other argument beginning with "-" is an option.
+bool IsNegativeNumber(std::string_view arg) {
+    auto isDigit = [&](std::size_t i) { return i < arg.size() && arg[i] >= '0' && arg[i] <= '9'; };
+    return arg.size() > 1 && arg[0] == '-' && (isDigit(1) || (arg[1] == '.' && isDigit(2)));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The cause of a failed write in the user's language where the system
+    // has it; nothing else here depends on the locale.
+    std::setlocale(LC_MESSAGES, "");
+
     bool lineFeedOnly = false;
     std::vector<std::string> fields;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::printf("velgor-report %s\n", VELGOR_VERSION);
-            return 0;
-        }
-        if (arg == "--lf") {
-            lineFeedOnly = true;
-        } else if (arg == "--") {
+        if (arg == "--") {
             fields.insert(fields.end(), argv + i + 1, argv + argc);
             break;
-        } else if (arg.size() > 2 && arg.substr(0, 2) == "--") {
-            return UsageError("unbekannte Option");
-        } else {
+        }
+        if (arg.empty() || arg[0] != '-' || IsNegativeNumber(arg)) {
             fields.emplace_back(arg);
+        } else if (arg == "--help" || arg == "-h") {
+            return WriteText(kUsage);
+        } else if (arg == "--version") {
+            return WriteText("velgor-report " VELGOR_VERSION "\n");
+        } else if (arg == "--lf") {
+            lineFeedOnly = true;
+        } else {
+            return UsageError("unbekannte Option: " + std::string(arg));
         }
     }
     if (fields.size() != 2) {
         return UsageError("zwei Zahlen erwartet: STARTZAHL LETZTE_ZAHL");
     }
-    static char outputBuffer[1 << 16];
-    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 
-    StdoutHost host(fields[0], fields[1], lineFeedOnly);
+    velgor::OutputFile out(STDOUT_FILENO);
+    velgor::StreamHost host(fields[0], fields[1], lineFeedOnly, out, velgor::CoarseClock{});
     velgor::ReportEngine engine(host);
     const velgor::RunOutcome outcome = engine.Run();
     const std::string_view refusal = velgor::RefusalMessage(outcome);
     if (!refusal.empty()) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(refusal.size()), refusal.data());
-        return 2;
+        return kUsageOrRefused;
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return out.Flush() ? kDone : WriteFailed(out.Error());
 }

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "flush_schedule.h"
+#include "output_file.h"
+#include "plain_host.h"
+
+namespace velgor {
+
+// The report command's host: streams the report into an OutputFile as it
+// grows, hands it on by the flush schedule, and stops
+// the run at its next checkpoint once a write has failed, that being the
+// one way a host can end a run.
+template <typename Clock>
+class StreamHost final : public PlainHost {
+  public:
+    static constexpr std::chrono::milliseconds kFlushInterval{50};
+    static constexpr std::size_t kLargePiece = 4096;
+
+    StreamHost(std::string start, std::string last, bool lineFeedOnly, OutputFile& out, Clock clock)
+        : PlainHost(std::move(start), std::move(last)),
+          lineFeedOnly_(lineFeedOnly),
+          out_(out),
+          schedule_(std::move(clock), kFlushInterval) {}
+
+    void AppendToReport(std::string_view text) override {
+        Write(text);
+        // Also for a full chunk, not only at the pumps: a slow number's pumps
+        // can be a second apart while its lines arrive in chunks all the
+        // while. The smaller pieces come just before a pump, which asks.
+        if (text.size() >= kLargePiece) {
+            FlushIfDue();
+        }
+    }
+
+    void PumpEvents() override { FlushIfDue(); }
+
+    std::string InterruptionRequest() const override { return out_.Failed() ? "1" : "0"; }
+
+  private:
+    void Write(std::string_view text) {
+        if (!lineFeedOnly_) {
+            out_.Write(text);
+            return;
+        }
+        // Carriage returns stand only in line breaks, so dropping them all
+        // turns CR LF into LF.
+        converted_.clear();
+        for (const char ch : text) {
+            if (ch != '\r') {
+                converted_.push_back(ch);
+            }
+        }
+        out_.Write(std::string_view(converted_.data(), converted_.size()));
+    }
+
+    void FlushIfDue() {
+        if (out_.HasPending() && schedule_.Due()) {
+            out_.Flush();
+        }
+    }
+
+    bool lineFeedOnly_;
+    OutputFile& out_;
+    FlushSchedule<Clock> schedule_;
+    std::vector<char> converted_;
+};
+
+}  // namespace velgor
