@@ -11,6 +11,7 @@ packages=(
     fonts-liberation
     xvfb imagemagick x11-utils
     desktop-file-utils dpkg-dev file time
+    lintian appstream qt6-translations-l10n
 )
 
 missing=()
