@@ -1,7 +1,14 @@
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,27 +16,126 @@
 
 namespace {
 
-struct Result {
-    std::string out;
-    int status;
+// Where the command's standard output goes.
+enum class Output {
+    Pipe,        // read by the test
+    FullDevice,  // /dev/full: every write fails with ENOSPC
+    Closed,      // no descriptor 1 at all
+    ReaderGone,  // a pipe nobody reads, SIGPIPE ignored as some shells do
 };
 
-// Runs the report command with the given arguments, standard error dropped.
-Result RunCommand(const std::string& args) {
-    const std::string command = std::string(VELGOR_REPORT_COMMAND) + " " + args + " 2>/dev/null";
-    Result result{{}, -1};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
+struct Result {
+    std::string out;
+    std::string err;
+    int status;  // the exit status, -1 for a death by signal
+};
+
+// Appends what `fd` has to `text`; false at its end.
+bool ReadSome(int fd, std::string& text) {
+    char buffer[65536];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+    return got < 0 && errno == EINTR;
+}
+
+// Runs the report command with the given arguments in the C locale, so that
+// the causes of failed writes read as strerror() gives them here.
+Result RunCommand(const std::vector<std::string>& args, Output output = Output::Pipe) {
+    Result result{{}, {}, -1};
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe2: " << std::strerror(errno);
         return result;
     }
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.out.append(buffer, got);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (output == Output::ReaderGone) {
+        ::close(out[0]);
+        out[0] = -1;
     }
-    const int status = pclose(pipe);
+    std::vector<char*> argv{const_cast<char*>(VELGOR_REPORT_COMMAND)};
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    char locale[] = "LC_ALL=C";
+    std::array<char*, 2> environment{locale, nullptr};
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        switch (output) {
+            case Output::Pipe:
+            case Output::ReaderGone:
+                ::dup2(out[1], STDOUT_FILENO);
+                break;
+            case Output::FullDevice:
+                ::dup2(full, STDOUT_FILENO);
+                break;
+            case Output::Closed:
+                ::close(STDOUT_FILENO);
+                break;
+        }
+        ::dup2(err[1], STDERR_FILENO);
+        if (output == Output::ReaderGone) {
+            ::signal(SIGPIPE, SIG_IGN);  // kept across exec
+        }
+        ::execve(argv[0], argv.data(), environment.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    if (full >= 0) {
+        ::close(full);
+    }
+    if (child < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return result;
+    }
+    // Both pipes at once, so that neither fills up while the other is read.
+    std::array<pollfd, 2> fds{pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
+    std::array<std::string*, 2> texts{&result.out, &result.err};
+    int open = 0;
+    for (const pollfd& fd : fds) {
+        open += fd.fd >= 0 ? 1 : 0;
+    }
+    while (open > 0) {
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ADD_FAILURE() << "poll: " << std::strerror(errno);
+            break;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd >= 0 && fds[i].revents != 0 && !ReadSome(fds[i].fd, *texts[i])) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// The same with the arguments in one text, split at blanks.
+Result RunCommand(const char* line) {
+    const std::string args = line;
+    std::vector<std::string> split;
+    std::size_t pos = 0;
+    while ((pos = args.find_first_not_of(' ', pos)) != std::string::npos) {
+        const std::size_t end = args.find(' ', pos);
+        split.push_back(args.substr(pos, end - pos));
+        pos = end;
+    }
+    return RunCommand(split);
 }
 
 std::string WithoutCarriageReturns(std::string text) {
@@ -41,10 +147,11 @@ TEST(ReportCommand, WritesTheReportOfTheRange) {
     const Result result = RunCommand("100 105");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, velgor::reference::ExhaustiveReport(100, 105));
+    EXPECT_EQ(result.err, "");
 }
 
 TEST(ReportCommand, ReadsArgumentsAsFieldTexts) {
-    EXPECT_EQ(RunCommand("' 7abc' 8,5").out, velgor::reference::ExhaustiveReport(7, 8));
+    EXPECT_EQ(RunCommand({" 7abc", "8,5"}).out, velgor::reference::ExhaustiveReport(7, 8));
 }
 
 TEST(ReportCommand, LineFeedOption) {
@@ -74,6 +181,110 @@ TEST(ReportCommand, UsageErrorsAndHelp) {
     const Result help = RunCommand("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("velgor-report"), std::string::npos);
+}
+
+const std::string kUsageStart = "Aufruf: velgor-report ";
+const std::string kNegativeStart = "Die Startzahl darf nicht negativ sein.\n";
+const std::string kWriteFailed =
+    "velgor-report: Schreiben auf die Standardausgabe fehlgeschlagen: ";
+
+std::string WriteFailed(int error) {
+    return kWriteFailed + std::strerror(error) + "\n";
+}
+
+// Options, refusals and failed writes: the exit status, and the standard
+// output and error as a whole or by a piece that they must hold.
+TEST(ReportCommand, StatusAndMessages) {
+    struct Case {
+        std::vector<std::string> args;
+        Output output;
+        int status;
+        std::string out;  // the whole output, or with `outPiece` a piece of it
+        std::string err;  // the whole error output, or with `errPiece` a piece of it
+        bool outPiece = false;
+        bool errPiece = false;
+    };
+    const std::string report0To3 = velgor::reference::ExhaustiveReport(0, 3);
+    const std::string report1To2 = velgor::reference::ExhaustiveReport(1, 2);
+    const std::vector<Case> cases = {
+        // Unknown options, wherever they stand, are refused with the usage;
+        // they used to be read as the number 0.
+        {{"-l", "1"},
+         Output::Pipe,
+         2,
+         "",
+         "velgor-report: unbekannte Option: -l\n\n" + kUsageStart,
+         false,
+         true},
+        {{"-v", "5"}, Output::Pipe, 2, "", "unbekannte Option: -v\n", false, true},
+        {{"--foo", "1", "2"}, Output::Pipe, 2, "", "unbekannte Option: --foo\n", false, true},
+        {{"1", "-x"}, Output::Pipe, 2, "", "unbekannte Option: -x\n", false, true},
+        {{"-", "1"}, Output::Pipe, 2, "", "unbekannte Option: -\n", false, true},
+        {{"1"}, Output::Pipe, 2, "", "zwei Zahlen erwartet", false, true},
+        // Negative numbers are numbers, and refused as ranges.
+        {{"-5", "3"}, Output::Pipe, 2, "", kNegativeStart},
+        {{"-.5", "3"}, Output::Pipe, 2, "", kNegativeStart},
+        {{"-3", "-1"}, Output::Pipe, 2, "", kNegativeStart},
+        {{"0", "2147483648"},
+         Output::Pipe,
+         2,
+         "",
+         "Die letzte Zahl darf h\u00f6chstens 2147483647 sein.\n"},
+        // After "--" everything is a number, read as the fields read it.
+        {{"--", "-l", "3"}, Output::Pipe, 0, report0To3, ""},
+        {{"--", "--help", "3"}, Output::Pipe, 0, report0To3, ""},
+        {{"--", "-3", "-1"}, Output::Pipe, 2, "", kNegativeStart},
+        {{"1", "--lf", "2"}, Output::Pipe, 0, WithoutCarriageReturns(report1To2), ""},
+        {{"--lf", "--", "1", "2"}, Output::Pipe, 0, WithoutCarriageReturns(report1To2), ""},
+        // Help and version.
+        {{"-h"}, Output::Pipe, 0, kUsageStart, "", true},
+        {{"--help"}, Output::Pipe, 0, "Zeichen f\u00fcr Zeichen", "", true},
+        {{"--help"},
+         Output::Pipe,
+         0,
+         "  3  Schreiben auf die Standardausgabe fehlgeschlagen",
+         "",
+         true},
+        {{"--version"}, Output::Pipe, 0, "velgor-report " VELGOR_VERSION "\n", ""},
+        // A failed write names its cause and exits 3. A range no run could
+        // finish shows that the run stops at the failure.
+        {{"100", "105"}, Output::FullDevice, 3, "", WriteFailed(ENOSPC)},
+        {{"0", "2147483647"}, Output::FullDevice, 3, "", WriteFailed(ENOSPC)},
+        {{"--help"}, Output::FullDevice, 3, "", WriteFailed(ENOSPC)},
+        {{"--version"}, Output::FullDevice, 3, "", WriteFailed(ENOSPC)},
+        {{"100", "105"}, Output::Closed, 3, "", WriteFailed(EBADF)},
+        {{"--version"}, Output::Closed, 3, "", WriteFailed(EBADF)},
+        {{"0", "2147483647"}, Output::ReaderGone, 3, "", WriteFailed(EPIPE)},
+        // Nothing to write, nothing to fail; refusals come first.
+        {{"105", "100"}, Output::Closed, 0, "", ""},
+        {{"-5", "3"}, Output::FullDevice, 2, "", kNegativeStart},
+        {{"-l", "1"}, Output::FullDevice, 2, "", "unbekannte Option: -l\n", false, true},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& arg : c.args) {
+            label += "'" + arg + "' ";
+        }
+        label += "output " + std::to_string(static_cast<int>(c.output));
+        const Result result = RunCommand(c.args, c.output);
+        EXPECT_EQ(result.status, c.status) << label;
+        if (c.outPiece) {
+            EXPECT_NE(result.out.find(c.out), std::string::npos) << label << "\n" << result.out;
+        } else {
+            EXPECT_EQ(result.out, c.out) << label;
+        }
+        if (c.errPiece) {
+            EXPECT_NE(result.err.find(c.err), std::string::npos) << label << "\n" << result.err;
+        } else {
+            EXPECT_EQ(result.err, c.err) << label;
+        }
+    }
+}
+
+TEST(ReportCommand, UsageOnErrorIsTheHelpText) {
+    const Result help = RunCommand("--help");
+    EXPECT_EQ(help.out.find("fuer"), std::string::npos);
+    EXPECT_EQ(RunCommand("-x 1 2").err, "velgor-report: unbekannte Option: -x\n\n" + help.out);
 }
 
 }  // namespace

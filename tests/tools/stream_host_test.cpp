@@ -1,0 +1,236 @@
+#include "stream_host.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "exhaustive_report.h"
+#include "flush_schedule.h"
+#include "output_file.h"
+#include "report_engine.h"
+
+namespace velgor {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A clock that shows whatever the test has set, and that moves on by `step`
+// each time it is read.
+struct DrivenClock {
+    std::chrono::nanoseconds* time;
+    std::chrono::nanoseconds step{0};
+    std::chrono::nanoseconds now() const {
+        const std::chrono::nanoseconds shown = *time;
+        *time += step;
+        return shown;
+    }
+};
+
+TEST(FlushSchedule, DueAtTheFirstAskingThenOncePerInterval) {
+    struct Step {
+        int atMs;
+        bool due;
+    };
+    // Time can stand still between askings, and the interval counts from the
+    // last time that was due, not from the time it fell due.
+    const std::vector<Step> steps = {
+        {1000, true},  {1000, false}, {1010, false}, {1049, false}, {1050, true},
+        {1099, false}, {1130, true},  {1179, false}, {1180, true},  {5000, true},
+    };
+    std::chrono::nanoseconds time{};
+    FlushSchedule schedule(DrivenClock{&time}, milliseconds(50));
+    for (const Step& step : steps) {
+        time = milliseconds(step.atMs);
+        EXPECT_EQ(schedule.Due(), step.due) << "at " << step.atMs << " ms";
+    }
+}
+
+TEST(FlushSchedule, FirstAskingIsDueWhateverTheClockShows) {
+    using std::chrono::nanoseconds;
+    for (const nanoseconds start :
+         {nanoseconds(0), nanoseconds(milliseconds(1)), nanoseconds(-5)}) {
+        std::chrono::nanoseconds time = start;
+        FlushSchedule schedule(DrivenClock{&time}, milliseconds(50));
+        EXPECT_TRUE(schedule.Due()) << start.count();
+        EXPECT_FALSE(schedule.Due()) << start.count();
+    }
+}
+
+// Both ends of a pipe, the reading one non-blocking, so that a test can see
+// what has been written so far without waiting for more.
+class Pipe {
+  public:
+    Pipe() {
+        EXPECT_EQ(::pipe2(fds_, O_CLOEXEC), 0);
+        ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+        // Room for every report written here, so that no write blocks.
+        ::fcntl(fds_[1], F_SETPIPE_SZ, 1 << 20);
+    }
+    ~Pipe() {
+        CloseReader();
+        ::close(fds_[1]);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    int WriteEnd() const { return fds_[1]; }
+    void CloseReader() {
+        if (fds_[0] >= 0) {
+            ::close(fds_[0]);
+            fds_[0] = -1;
+        }
+    }
+
+    // Everything written and not yet read.
+    std::string Drain() {
+        std::string text;
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(fds_[0], buffer, sizeof buffer)) > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+
+  private:
+    int fds_[2] = {-1, -1};
+};
+
+TEST(OutputFile, HoldsBackUntilFlushedOrFull) {
+    Pipe pipe;
+    OutputFile out(pipe.WriteEnd());
+    out.Write("abc");
+    out.Write("def");
+    EXPECT_TRUE(out.HasPending());
+    EXPECT_EQ(pipe.Drain(), "");
+    EXPECT_TRUE(out.Flush());
+    EXPECT_FALSE(out.HasPending());
+    EXPECT_EQ(pipe.Drain(), "abcdef");
+
+    // A piece that does not fit pushes out what was there before it; a piece
+    // of the buffer's size or more goes straight through.
+    const std::string almostFull(OutputFile::kCapacity - 1, 'x');
+    out.Write(almostFull);
+    EXPECT_EQ(pipe.Drain(), "");
+    out.Write("yz");
+    EXPECT_EQ(pipe.Drain(), almostFull);
+    const std::string large(OutputFile::kCapacity, 'L');
+    out.Write(large);
+    EXPECT_EQ(pipe.Drain(), "yz" + large);
+    EXPECT_FALSE(out.HasPending());
+    EXPECT_EQ(out.Error(), 0);
+}
+
+TEST(OutputFile, KeepsTheCauseOfTheFirstFailedWrite) {
+    struct Case {
+        const char* what;
+        int fd;
+        int error;
+    };
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    for (const Case& c : {Case{"full device", full, ENOSPC}, Case{"read-only", readOnly, EBADF},
+                          Case{"no such descriptor", 9999, EBADF}}) {
+        OutputFile out(c.fd);
+        out.Write("first");
+        EXPECT_FALSE(out.Failed()) << c.what;
+        EXPECT_FALSE(out.Flush()) << c.what;
+        EXPECT_TRUE(out.Failed()) << c.what;
+        EXPECT_EQ(out.Error(), c.error) << c.what;
+        // Dropped from now on, and the first cause stays.
+        out.Write("more");
+        EXPECT_FALSE(out.HasPending()) << c.what;
+        EXPECT_FALSE(out.Flush()) << c.what;
+        EXPECT_EQ(out.Error(), c.error) << c.what;
+    }
+    ::close(full);
+    ::close(readOnly);
+}
+
+TEST(OutputFile, ClosedPipeWithSigpipeIgnored) {
+    // As in a shell that ignores SIGPIPE, the write fails with EPIPE.
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
+    Pipe pipe;
+    pipe.CloseReader();
+    OutputFile out(pipe.WriteEnd());
+    out.Write("x");
+    EXPECT_FALSE(out.Flush());
+    EXPECT_EQ(out.Error(), EPIPE);
+    ::sigaction(SIGPIPE, &before, nullptr);
+}
+
+// The report of 100..105 up to the end of its first "Summe von" line: what
+// a run has appended by its first pump with anything to hand on.
+std::string FirstHeaderOf100To105() {
+    const std::string report = reference::ExhaustiveReport(100, 105);
+    const std::string sumOf = "        = Summe von\r\n";
+    return report.substr(0, report.find(sumOf) + sumOf.size());
+}
+
+TEST(StreamHost, HandsOnTheFirstHeaderAtOnceThenWaitsForTheInterval) {
+    Pipe pipe;
+    OutputFile out(pipe.WriteEnd());
+    std::chrono::nanoseconds time{};  // never moves
+    StreamHost host("100", "105", false, out, DrivenClock{&time});
+    ReportEngine engine(host);
+    EXPECT_EQ(engine.Run(), RunOutcome::Completed);
+    EXPECT_EQ(pipe.Drain(), FirstHeaderOf100To105());
+    EXPECT_TRUE(out.Flush());
+    EXPECT_EQ(FirstHeaderOf100To105() + pipe.Drain(), reference::ExhaustiveReport(100, 105));
+}
+
+TEST(StreamHost, HandsOnAtEveryPumpOnceTheIntervalHasPassed) {
+    struct Case {
+        bool lineFeedOnly;
+        std::string expected;
+    };
+    std::string lf = reference::ExhaustiveReport(100, 105);
+    std::erase(lf, '\r');
+    for (const Case& c : {Case{false, reference::ExhaustiveReport(100, 105)}, Case{true, lf}}) {
+        Pipe pipe;
+        OutputFile out(pipe.WriteEnd());
+        std::chrono::nanoseconds time{};
+        StreamHost host("100", "105", c.lineFeedOnly, out, DrivenClock{&time, milliseconds(50)});
+        ReportEngine engine(host);
+        EXPECT_EQ(engine.Run(), RunOutcome::Completed);
+        // Out is everything up to the last pump, which comes after the head
+        // of 105; what the run appended after it, its closing line break at
+        // least, waits for the final flush.
+        const std::string before = pipe.Drain();
+        const std::size_t headOf105 = c.expected.find("Summe von", c.expected.find(" 105 ="));
+        EXPECT_GT(before.size(), headOf105) << c.lineFeedOnly;
+        EXPECT_LT(before.size(), c.expected.size()) << c.lineFeedOnly;
+        EXPECT_TRUE(out.Flush());
+        EXPECT_EQ(before + pipe.Drain(), c.expected) << c.lineFeedOnly;
+    }
+}
+
+TEST(StreamHost, FailedWriteEndsTheRunAtItsNextCheckpoint) {
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    OutputFile out(full);
+    std::chrono::nanoseconds time{};
+    // A range no run gets through: it must end at the first failed write.
+    StreamHost host("0", "2147483647", false, out, DrivenClock{&time});
+    ReportEngine engine(host);
+    EXPECT_EQ(host.InterruptionRequest(), "0");
+    EXPECT_EQ(engine.Run(), RunOutcome::Interrupted);
+    EXPECT_EQ(out.Error(), ENOSPC);
+    EXPECT_EQ(host.InterruptionRequest(), "1");
+    ::close(full);
+}
+
+}  // namespace
+}  // namespace velgor
