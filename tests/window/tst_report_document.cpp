@@ -1,0 +1,414 @@
+// The report box's text store: appends in chunks, edits anywhere, the line
+// index across block borders, CR LF pairs that chunks and edits bring
+// together or apart, the size limit; and the caret's steps and the undo
+// history that work on it.
+#include <QTest>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "caret_steps.h"
+#include "edit_history.h"
+#include "report_document.h"
+
+using velgor::EditHistory;
+using velgor::ReportDocument;
+using velgor::TextEdit;
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+constexpr std::size_t kBlock = ReportDocument::kBlockBytes;
+
+struct Line {
+    std::size_t start;
+    std::size_t end;
+};
+
+// Lines as the report box means them, worked out the slow way: LF ends a
+// line, a CR just before it belongs to the break, and so does a CR at the
+// very end of the text.
+std::vector<Line> LinesOf(const std::string& text) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\n') {
+            const bool pair = at > start && text[at - 1] == '\r';
+            lines.push_back({start, pair ? at - 1 : at});
+            start = at + 1;
+        }
+    }
+    const bool openPair = text.size() > start && text.back() == '\r';
+    lines.push_back({start, openPair ? text.size() - 1 : text.size()});
+    return lines;
+}
+
+// The document holds `text` and indexes its lines as LinesOf does.
+QString Mismatch(const ReportDocument& document, const std::string& text) {
+    if (document.Text() != text) {
+        return QStringLiteral("text differs (size %1, expected %2)")
+            .arg(document.Size())
+            .arg(text.size());
+    }
+    if (document.Size() != text.size()) {
+        return QStringLiteral("size %1, expected %2").arg(document.Size()).arg(text.size());
+    }
+    const std::vector<Line> lines = LinesOf(text);
+    if (document.LineCount() != lines.size()) {
+        return QStringLiteral("%1 lines, expected %2").arg(document.LineCount()).arg(lines.size());
+    }
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        if (document.LineStart(line) != lines[line].start ||
+            document.LineEnd(line) != lines[line].end) {
+            return QStringLiteral("line %1 is %2..%3, expected %4..%5")
+                .arg(line)
+                .arg(document.LineStart(line))
+                .arg(document.LineEnd(line))
+                .arg(lines[line].start)
+                .arg(lines[line].end);
+        }
+        if (document.LineOf(lines[line].start) != line || document.LineOf(lines[line].end) != line) {
+            return QStringLiteral("LineOf is wrong for line %1").arg(line);
+        }
+    }
+    return {};
+}
+
+// Report-like lines from `first` on, about `bytes` of them.
+std::string ReportLines(int first, std::size_t bytes) {
+    std::string text;
+    for (int n = first; text.size() < bytes; ++n) {
+        text += " " + std::to_string(n) + " =  " + std::to_string(n) + "\r\n        = Summe von\r\n";
+    }
+    return text;
+}
+
+void AppendInChunks(ReportDocument& document, const std::string& text, std::size_t chunk) {
+    for (std::size_t at = 0; at < text.size(); at += chunk) {
+        QVERIFY(document.Append(std::string_view(text).substr(at, chunk)));
+    }
+}
+
+enum class Step { Right, Left, WordRight, WordLeft };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+class ReportDocumentTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void appendsInChunksKeepTheLines_data();
+    void appendsInChunksKeepTheLines();
+    void crAtABlockEndPairsWithTheNextLf();
+    void edits_data();
+    void edits();
+    void editsAcrossBlockBordersKeepTheIndex();
+    void eraseThatJoinsCrAndLfMakesOneBreak();
+    void limit();
+    void longestLine();
+    void caretSteps_data();
+    void caretSteps();
+    void wordAround_data();
+    void wordAround();
+    void historyMergesTypingAndForgetsRedo();
+    void historyDropsWhatIsTooLarge();
+};
+
+void ReportDocumentTest::appendsInChunksKeepTheLines_data() {
+    QTest::addColumn<std::size_t>("bytes");
+    QTest::addColumn<std::size_t>("chunk");
+    QTest::newRow("one small piece") << std::size_t{200} << std::size_t{1000};
+    QTest::newRow("byte by byte over a block border") << kBlock + 300 << std::size_t{1};
+    QTest::newRow("odd chunks over several blocks") << 5 * kBlock << std::size_t{7919};
+    QTest::newRow("chunks of a block") << 4 * kBlock << kBlock;
+    QTest::newRow("one piece of many blocks") << 6 * kBlock << 6 * kBlock + 100;
+}
+
+void ReportDocumentTest::appendsInChunksKeepTheLines() {
+    QFETCH(std::size_t, bytes);
+    QFETCH(std::size_t, chunk);
+    const std::string text = ReportLines(1, bytes);
+    ReportDocument document;
+    AppendInChunks(document, text, chunk);
+    const QString mismatch = Mismatch(document, text);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QVERIFY(document.BlockCount() >= text.size() / (kBlock + 1));
+}
+
+void ReportDocumentTest::crAtABlockEndPairsWithTheNextLf() {
+    // The CR is the last byte that fits the first block; its LF comes in
+    // the next append and must not start a line of its own.
+    ReportDocument document;
+    std::string text(kBlock - 1, 'x');
+    text += '\r';
+    QVERIFY(document.Append(text));
+    QCOMPARE(document.LineCount(), std::size_t{1});
+    QCOMPARE(document.LineEnd(0), kBlock - 1);  // the lone CR is the start of a break
+    QVERIFY(document.Append("\nnext"));
+    text += "\nnext";
+    const QString mismatch = Mismatch(document, text);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(document.LineStart(1), kBlock + 1);
+    // An insertion right behind the pair lands in the second line.
+    QVERIFY(document.Insert(kBlock + 1, "A"));
+    QCOMPARE(document.LineText(1), std::string("Anext"));
+}
+
+void ReportDocumentTest::edits_data() {
+    QTest::addColumn<std::string>("before");
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<std::size_t>("at");
+    QTest::addColumn<std::string>("bytes");  // inserted; for an erase its length counts
+    QTest::addColumn<std::string>("after");
+
+    const std::string two = "ab\r\ncd";
+    QTest::newRow("insert at the start") << two << true << std::size_t{0} << std::string("X")
+                                         << std::string("Xab\r\ncd");
+    QTest::newRow("insert in the middle of a line")
+        << two << true << std::size_t{1} << std::string("X") << std::string("aXb\r\ncd");
+    QTest::newRow("insert a line break") << two << true << std::size_t{5} << std::string("\r\n")
+                                         << std::string("ab\r\nc\r\nd");
+    QTest::newRow("insert at the end") << two << true << std::size_t{6} << std::string("e\r\n")
+                                       << std::string("ab\r\ncde\r\n");
+    QTest::newRow("insert into the empty text") << std::string() << true << std::size_t{0}
+                                                << std::string("\u00e4") << std::string("\u00e4");
+    QTest::newRow("erase the first byte") << two << false << std::size_t{0} << std::string("1")
+                                          << std::string("b\r\ncd");
+    QTest::newRow("erase a line break") << two << false << std::size_t{2} << std::string("12")
+                                        << std::string("abcd");
+    QTest::newRow("erase the end") << two << false << std::size_t{4} << std::string("12")
+                                   << std::string("ab\r\n");
+    QTest::newRow("erase everything") << two << false << std::size_t{0} << std::string("123456")
+                                      << std::string();
+    QTest::newRow("erase past the end") << two << false << std::size_t{5} << std::string("123")
+                                        << std::string("ab\r\nc");
+}
+
+void ReportDocumentTest::edits() {
+    QFETCH(std::string, before);
+    QFETCH(bool, insert);
+    QFETCH(std::size_t, at);
+    QFETCH(std::string, bytes);
+    QFETCH(std::string, after);
+
+    ReportDocument document;
+    QVERIFY(document.Append(before));
+    if (insert) {
+        QVERIFY(document.Insert(at, bytes));
+    } else {
+        document.Erase(at, bytes.size());
+    }
+    const QString mismatch = Mismatch(document, after);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void ReportDocumentTest::editsAcrossBlockBordersKeepTheIndex() {
+    // Random edits on a report of several blocks, held against a plain
+    // string: inserts of up to three blocks (which split blocks), erases
+    // across borders (which empty and merge them), at the start, in the
+    // middle and at the end.
+    std::string text = ReportLines(1, 4 * kBlock);
+    ReportDocument document;
+    AppendInChunks(document, text, 4096);
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces = {"x", "\r\n", "\u00e4\u00f6", "ab\r\ncd\r\n",
+                                             ReportLines(90000, 3 * kBlock)};
+    for (int round = 0; round < 200; ++round) {
+        const int where = round % 4;  // start, end, and twice somewhere
+        std::size_t at = where == 0 ? 0
+                         : where == 1
+                             ? text.size()
+                             : std::uniform_int_distribution<std::size_t>(0, text.size())(random);
+        if (round % 3 != 0) {
+            const std::string& piece = pieces[static_cast<std::size_t>(round) % pieces.size()];
+            // Never between a CR and its LF: the caret cannot stand there.
+            if (at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n') {
+                ++at;
+            }
+            QVERIFY(document.Insert(at, piece));
+            text.insert(at, piece);
+        } else {
+            const std::size_t count =
+                std::uniform_int_distribution<std::size_t>(0, 2 * kBlock)(random);
+            document.Erase(at, count);
+            text.erase(std::min(at, text.size()), count);
+        }
+        const QString mismatch = Mismatch(document, text);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("round %1: ").arg(round) + mismatch));
+    }
+}
+
+void ReportDocumentTest::eraseThatJoinsCrAndLfMakesOneBreak() {
+    // "a\r" then, a block later, "\n": erasing what lies between makes the
+    // two one line break, whichever blocks they were in.
+    ReportDocument document;
+    std::string text = "a\r" + std::string(2 * kBlock, 'y') + "\nb";
+    AppendInChunks(document, text, 1000);
+    QCOMPARE(document.LineCount(), std::size_t{2});
+    document.Erase(2, 2 * kBlock);
+    text.erase(2, 2 * kBlock);
+    const QString mismatch = Mismatch(document, text);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(document.LineText(0), std::string("a"));
+    QCOMPARE(document.LineText(1), std::string("b"));
+}
+
+void ReportDocumentTest::limit() {
+    ReportDocument document;
+    document.SetLimit(10);
+    QVERIFY(document.Append("12345"));
+    QVERIFY(!document.Append("678901"));  // would make 11
+    QCOMPARE(document.Text(), std::string("12345"));
+    QVERIFY(!document.Insert(0, "abcdef"));
+    QCOMPARE(document.Text(), std::string("12345"));
+    QVERIFY(document.Insert(0, "abcde"));  // exactly full
+    QVERIFY(!document.Fits(1));
+    QVERIFY(!document.Append("x"));
+    document.Erase(0, 1);
+    QVERIFY(document.Fits(1));
+    QVERIFY(document.Append("x"));
+    QCOMPARE(document.Text(), std::string("bcde12345x"));
+    document.Clear();
+    QCOMPARE(document.Limit(), std::size_t{10});  // emptying keeps the limit
+    QVERIFY(!document.Append(std::string(11, 'z')));
+    QVERIFY(document.IsEmpty());
+}
+
+void ReportDocumentTest::longestLine() {
+    ReportDocument document;
+    // A line of 300 bytes handed over in pieces that split it.
+    QVERIFY(document.Append("short\r\n" + std::string(120, 'a')));
+    QVERIFY(document.Append(std::string(180, 'b') + "\r\nx"));
+    QVERIFY(document.LongestLineBytes() >= 300);
+    QVERIFY(document.LongestLineBytes() <= 302);
+    document.Clear();
+    QCOMPARE(document.LongestLineBytes(), std::size_t{0});
+    QVERIFY(document.Append("ab\r\ncd\r\n"));
+    QVERIFY(document.Insert(1, std::string(500, 'q')));
+    QVERIFY(document.LongestLineBytes() >= 502);
+}
+
+void ReportDocumentTest::caretSteps_data() {
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<std::size_t>("from");
+    QTest::addColumn<std::size_t>("to");
+
+    const std::string umlauts = "a\u00e4b";  // a, two bytes, b
+    QTest::newRow("right over an umlaut") << umlauts << Step::Right << std::size_t{1}
+                                          << std::size_t{3};
+    QTest::newRow("left over an umlaut") << umlauts << Step::Left << std::size_t{3}
+                                         << std::size_t{1};
+    const std::string lines = "ab\r\ncd";
+    QTest::newRow("right over CR LF") << lines << Step::Right << std::size_t{2} << std::size_t{4};
+    QTest::newRow("left over CR LF") << lines << Step::Left << std::size_t{4} << std::size_t{2};
+    QTest::newRow("right at the end") << lines << Step::Right << std::size_t{6} << std::size_t{6};
+    QTest::newRow("left at the start") << lines << Step::Left << std::size_t{0} << std::size_t{0};
+    QTest::newRow("right stops before an open CR")
+        << std::string("ab\r") << Step::Right << std::size_t{2} << std::size_t{2};
+    const std::string words = " 12 =  2 * 2 * 3";
+    QTest::newRow("word right from a word") << words << Step::WordRight << std::size_t{1}
+                                            << std::size_t{4};
+    QTest::newRow("word right from blanks") << words << Step::WordRight << std::size_t{0}
+                                            << std::size_t{1};
+    QTest::newRow("word right over punctuation") << words << Step::WordRight << std::size_t{4}
+                                                 << std::size_t{7};
+    QTest::newRow("word left to the word start") << words << Step::WordLeft << std::size_t{3}
+                                                 << std::size_t{1};
+    QTest::newRow("word left over blanks") << words << Step::WordLeft << std::size_t{7}
+                                           << std::size_t{4};
+    QTest::newRow("word right to the line break")
+        << std::string("ab\r\ncd") << Step::WordRight << std::size_t{0} << std::size_t{2};
+    QTest::newRow("word right over the line break")
+        << std::string("ab\r\ncd") << Step::WordRight << std::size_t{2} << std::size_t{4};
+    QTest::newRow("word left over the line break")
+        << std::string("ab\r\ncd") << Step::WordLeft << std::size_t{4} << std::size_t{2};
+    QTest::newRow("word right over umlauts")
+        << std::string("gr\u00fc\u00dfe dich") << Step::WordRight << std::size_t{0}
+        << std::size_t{8};
+}
+
+void ReportDocumentTest::caretSteps() {
+    QFETCH(std::string, text);
+    QFETCH(Step, step);
+    QFETCH(std::size_t, from);
+    QFETCH(std::size_t, to);
+
+    ReportDocument document;
+    QVERIFY(document.Append(text));
+    std::size_t reached = 0;
+    switch (step) {
+        case Step::Right:
+            reached = velgor::NextPosition(document, from);
+            break;
+        case Step::Left:
+            reached = velgor::PreviousPosition(document, from);
+            break;
+        case Step::WordRight:
+            reached = velgor::NextWordStart(document, from);
+            break;
+        case Step::WordLeft:
+            reached = velgor::PreviousWordStart(document, from);
+            break;
+    }
+    QCOMPARE(reached, to);
+}
+
+void ReportDocumentTest::wordAround_data() {
+    QTest::addColumn<std::size_t>("at");
+    QTest::addColumn<std::string>("word");
+    QTest::newRow("inside a number") << std::size_t{2} << std::string("120");
+    QTest::newRow("just after a word") << std::size_t{4} << std::string("120");
+    QTest::newRow("in a run of blanks") << std::size_t{7} << std::string("  ");
+    QTest::newRow("an umlaut word") << std::size_t{12} << std::string("l\u00e4uft");
+}
+
+void ReportDocumentTest::wordAround() {
+    QFETCH(std::size_t, at);
+    QFETCH(std::string, word);
+    ReportDocument document;
+    QVERIFY(document.Append(" 120 =  l\u00e4uft\r\n"));
+    const auto [start, end] = velgor::WordAround(document, at);
+    QCOMPARE(document.Slice(start, end - start), word);
+}
+
+void ReportDocumentTest::historyMergesTypingAndForgetsRedo() {
+    EditHistory history;
+    history.Record({0, "", "a", 0, 0});
+    history.Record({1, "", "b", 1, 1});  // typing on: the same step
+    history.Record({2, "", "\r\n", 2, 2});
+    auto undone = history.TakeUndo();
+    QVERIFY(undone.has_value());
+    QCOMPARE(undone->inserted, std::string("\r\n"));
+    undone = history.TakeUndo();
+    QVERIFY(undone.has_value());
+    QCOMPARE(undone->inserted, std::string("ab"));
+    QVERIFY(!history.CanUndo());
+    QVERIFY(history.CanRedo());
+    history.Record({0, "", "z", 0, 0});  // a new edit ends what could be redone
+    QVERIFY(!history.CanRedo());
+    history.EndTyping();
+    history.Record({1, "", "y", 1, 1});
+    QVERIFY(history.TakeUndo().has_value());
+    QVERIFY(history.TakeUndo().has_value());  // "z" and "y" were two steps
+    QVERIFY(!history.CanUndo());
+}
+
+void ReportDocumentTest::historyDropsWhatIsTooLarge() {
+    EditHistory history;
+    history.Record({0, "", "a", 0, 0});
+    TextEdit huge{0, std::string(EditHistory::kMaxBytes + 1, 'r'), "", 0, 0};
+    history.Record(std::move(huge));
+    QVERIFY(!history.CanUndo());  // not undoable, and nothing older either
+    const std::string half(EditHistory::kMaxBytes / 2 + 1, 'h');
+    history.Record({0, half, "", 0, 0});
+    history.Record({0, half, "", 0, 0});
+    QVERIFY(history.TakeUndo().has_value());
+    QVERIFY(!history.CanUndo());  // the older one was dropped to stay in bounds
+}
+
+QTEST_APPLESS_MAIN(ReportDocumentTest)
+#include "tst_report_document.moc"

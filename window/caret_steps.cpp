@@ -1,0 +1,145 @@
+#include "caret_steps.h"
+
+#include "report_document.h"
+
+namespace velgor {
+
+namespace {
+
+enum class Kind { Word, Blank, Break, Other };
+
+bool IsContinuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+}
+
+Kind KindOf(char byte) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (byte == '\r' || byte == '\n') {
+        return Kind::Break;
+    }
+    if (byte == ' ' || byte == '\t') {
+        return Kind::Blank;
+    }
+    // Every non-ASCII character counts as a letter: umlauts are word characters.
+    if (code >= 0x80 || (code >= '0' && code <= '9') || (code >= 'a' && code <= 'z') ||
+        (code >= 'A' && code <= 'Z') || byte == '_') {
+        return Kind::Word;
+    }
+    return Kind::Other;
+}
+
+Kind KindAt(const ReportDocument& document, std::size_t position) {
+    return KindOf(document.ByteAt(position));
+}
+
+Kind KindBefore(const ReportDocument& document, std::size_t position) {
+    return KindAt(document, PreviousPosition(document, position));
+}
+
+}  // namespace
+
+std::size_t NextPosition(const ReportDocument& document, std::size_t position) {
+    const std::size_t size = document.Size();
+    if (position >= size) {
+        return size;
+    }
+    const char byte = document.ByteAt(position);
+    if (byte == '\r') {
+        if (position + 1 == size) {
+            return position;  // its LF is still to come
+        }
+        return document.ByteAt(position + 1) == '\n' ? position + 2 : position + 1;
+    }
+    ++position;
+    while (position < size && IsContinuation(document.ByteAt(position))) {
+        ++position;
+    }
+    return position;
+}
+
+std::size_t PreviousPosition(const ReportDocument& document, std::size_t position) {
+    if (position == 0) {
+        return 0;
+    }
+    position = std::min(position, document.Size());
+    --position;
+    if (document.ByteAt(position) == '\n') {
+        return position > 0 && document.ByteAt(position - 1) == '\r' ? position - 1 : position;
+    }
+    while (position > 0 && IsContinuation(document.ByteAt(position))) {
+        --position;
+    }
+    return position;
+}
+
+std::size_t NextWordStart(const ReportDocument& document, std::size_t position) {
+    const std::size_t end = document.LineEnd(document.LineOf(document.Size()));
+    if (position >= end && position >= document.Size()) {
+        return position;
+    }
+    const Kind kind = KindAt(document, position);
+    if (kind == Kind::Break) {
+        return NextPosition(document, position);
+    }
+    auto skip = [&](Kind skipped) {
+        while (position < document.Size() && KindAt(document, position) == skipped) {
+            const std::size_t next = NextPosition(document, position);
+            if (next == position) {
+                break;
+            }
+            position = next;
+        }
+    };
+    if (kind != Kind::Blank) {
+        skip(kind);
+    }
+    skip(Kind::Blank);
+    return position;
+}
+
+std::size_t PreviousWordStart(const ReportDocument& document, std::size_t position) {
+    while (position > 0 && KindBefore(document, position) == Kind::Blank) {
+        position = PreviousPosition(document, position);
+    }
+    if (position == 0) {
+        return 0;
+    }
+    const Kind kind = KindBefore(document, position);
+    if (kind == Kind::Break) {
+        return PreviousPosition(document, position);
+    }
+    while (position > 0 && KindBefore(document, position) == kind) {
+        position = PreviousPosition(document, position);
+    }
+    return position;
+}
+
+std::pair<std::size_t, std::size_t> WordAround(const ReportDocument& document,
+                                               std::size_t position) {
+    const std::size_t size = document.Size();
+    if (size == 0) {
+        return {0, 0};
+    }
+    // Just after a word the word before the caret is meant.
+    const bool wordBefore = position > 0 && KindBefore(document, position) == Kind::Word;
+    if (position >= size || (KindAt(document, position) != Kind::Word && wordBefore)) {
+        if (position == 0 || KindBefore(document, position) == Kind::Break) {
+            return {position, position};
+        }
+        position = PreviousPosition(document, position);
+    } else if (KindAt(document, position) == Kind::Break) {
+        return {position, position};
+    }
+    const Kind kind = KindAt(document, position);
+    std::size_t start = position;
+    while (start > 0 && KindBefore(document, start) == kind) {
+        start = PreviousPosition(document, start);
+    }
+    std::size_t end = position;
+    while (end < size && KindAt(document, end) == kind) {
+        end = NextPosition(document, end);
+    }
+    return {start, end};
+}
+
+}  // namespace velgor

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+namespace velgor {
+
+class ReportDocument;
+
+// Where the caret goes in a report document. Positions are byte offsets;
+// steps go by whole UTF-8 characters and take a CR LF as one, so the caret
+// never stands inside a character or between the CR and LF of a line break.
+std::size_t NextPosition(const ReportDocument& document, std::size_t position);
+std::size_t PreviousPosition(const ReportDocument& document, std::size_t position);
+
+// Ctrl+Right: to the start of the next word; Ctrl+Left: to the start of
+// this or the previous word. A line break is a stop of its own.
+std::size_t NextWordStart(const ReportDocument& document, std::size_t position);
+std::size_t PreviousWordStart(const ReportDocument& document, std::size_t position);
+
+// The word (or run of blanks or punctuation) at a position, as start and end.
+std::pair<std::size_t, std::size_t> WordAround(const ReportDocument& document,
+                                               std::size_t position);
+
+}  // namespace velgor

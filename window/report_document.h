@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velgor {
+
+// The report box's text: bytes (the report's ASCII, UTF-8 for what the user
+// types) in blocks of about 64 KB, each with the offsets of its line starts,
+// so that a 150 MB report costs little more than its bytes and an edit in its
+// middle touches one block.
+//
+// A line break is LF or CR LF, and a block never ends between the CR and the
+// LF of a pair: a CR that ends one append and the LF that starts the next are
+// one line break. Positions are byte offsets into the whole text.
+class ReportDocument {
+  public:
+    static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
+    static constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
+
+    std::size_t Size() const { return size_; }
+    bool IsEmpty() const { return size_ == 0; }
+    std::size_t LineCount() const { return lineBreaks_ + 1; }
+    std::size_t BlockCount() const { return blocks_.size(); }
+
+    // The most bytes the text may hold; edits that would pass it are refused.
+    void SetLimit(std::size_t bytes) { limit_ = bytes; }
+    std::size_t Limit() const { return limit_; }
+    bool Fits(std::size_t extra) const { return extra <= limit_ && size_ <= limit_ - extra; }
+
+    // Each returns false, changing nothing, when the text would pass the limit.
+    bool Append(std::string_view bytes);
+    bool Insert(std::size_t at, std::string_view bytes);
+    void Erase(std::size_t at, std::size_t count);
+    void Clear();
+
+    char ByteAt(std::size_t at) const;
+    std::string Slice(std::size_t at, std::size_t count) const;
+    void AppendSliceTo(std::string& out, std::size_t at, std::size_t count) const;
+    std::string Text() const;
+
+    // Lines are numbered from 0. A line's end is where its line break (or
+    // the text) begins; a CR that ends the text counts as the start of a
+    // break whose LF is still to come.
+    std::size_t LineStart(std::size_t line) const;
+    std::size_t LineEnd(std::size_t line) const;
+    std::size_t LineOf(std::size_t position) const;
+    std::string LineText(std::size_t line) const;
+
+    // The length in bytes of the longest line the text has had since it was
+    // last emptied (lines shortened by edits still count): cheap to keep,
+    // and enough for the width of a scroll range.
+    std::size_t LongestLineBytes() const { return longestLine_; }
+
+  private:
+    struct Block {
+        std::string bytes;
+        std::vector<std::uint32_t> lineStarts;  // offsets just after each LF
+    };
+    struct Place {
+        std::size_t block;
+        std::size_t offset;
+    };
+
+    Place Locate(std::size_t position) const;
+    void EnsurePrefix() const;
+    void Invalidate(std::size_t fromBlock) const;
+    void AppendToLastBlock(std::string_view bytes);
+    void StartBlock();
+    void SplitIfLarge(std::size_t block);
+    void EraseInBlock(std::size_t block, std::size_t offset, std::size_t count);
+    void MergeWithNext(std::size_t block);
+    void JoinBrokenPair(std::size_t block);
+    void NoteEditedLine(std::size_t position);
+
+    std::vector<Block> blocks_;
+    // Bytes and line breaks before each block, valid below firstStale_.
+    mutable std::vector<std::size_t> bytesBefore_;
+    mutable std::vector<std::size_t> breaksBefore_;
+    mutable std::size_t firstStale_ = 0;
+    std::size_t size_ = 0;
+    std::size_t lineBreaks_ = 0;
+    std::size_t limit_ = kUnlimited;
+    std::size_t longestLine_ = 0;
+    std::size_t openLine_ = 0;  // bytes after the last LF
+};
+
+}  // namespace velgor
