@@ -1,129 +1,98 @@
 #include "report_box.h"
 
-#include <QMimeData>
+#include <QMenu>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocumentFragment>
 
 #include "input_watcher.h"
 
 namespace velgor {
 
-namespace {
-
-const QString kLineBreak = QStringLiteral("\r\n");
-
-QString WithCrLf(QString text) {
-    return text.replace(QLatin1Char('\n'), kLineBreak);
-}
-
-}  // namespace
-
 ReportBox::ReportBox(QWidget* parent)
-    : QPlainTextEdit(parent),
+    : ReportView(parent),
       inputWatcher_(
-          new InputWatcher([this](QObject* receiver) { BeforeUserInput(receiver); }, this)) {
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-}
+          new InputWatcher([this](QObject* receiver) { BeforeUserInput(receiver); }, this)) {}
 
 ReportBox::~ReportBox() = default;
 
-void ReportBox::Append(std::string_view piece) {
+bool ReportBox::Append(std::string_view piece) {
+    if (full_ && CollectedSize() < sizeWhenFull_) {
+        full_ = false;  // the user has made room
+    }
+    if (full_ || !Document().Fits(pending_.size() + piece.size())) {
+        full_ = true;
+        sizeWhenFull_ = CollectedSize();
+        return false;
+    }
     pending_.append(piece);
+    return true;
 }
 
 void ReportBox::Flush() {
     if (pending_.empty()) {
         return;
     }
-    QString text = QString::fromUtf8(pending_.data(), static_cast<qsizetype>(pending_.size()));
+    const std::size_t lines = Document().LineCount();
+    MutableDocument().Append(pending_);  // fits: Append checked it
     pending_.clear();
-    // The document already broke the paragraph at a CR that ended the last
-    // chunk; the LF that completes the pair must not break it again.
-    if (endsInCarriageReturn_ && text.startsWith(QLatin1Char('\n'))) {
-        text.remove(0, 1);
-    }
-    if (!text.isEmpty()) {
-        endsInCarriageReturn_ = text.endsWith(QLatin1Char('\r'));
-        InsertAtEnd(text);
-    }
+    AppendedAtEnd(lines);
     ScrollToRunStart();
 }
 
 QString ReportBox::Text() {
+    const std::string text = TextUtf8();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ReportBox::TextUtf8() {
     Flush();
-    return WithCrLf(toPlainText());
+    return Document().Text();
 }
 
 void ReportBox::Clear() {
     pending_.clear();
-    endsInCarriageReturn_ = false;
-    runStartBlock_ = -1;
-    clear();
+    full_ = false;
+    scrollToRunStart_ = false;
+    EmptyAll();
+}
+
+void ReportBox::SetLimit(std::size_t bytes) {
+    MutableDocument().SetLimit(bytes);
+    full_ = false;
 }
 
 void ReportBox::BeginRun() {
     Flush();
-    runStartBlock_ = document()->isEmpty() ? -1 : document()->blockCount() - 1;
+    scrollToRunStart_ = !Document().IsEmpty();
+    runStartLine_ = Document().LineCount() - 1;
 }
 
 void ReportBox::EndRun() {
     Flush();
-    runStartBlock_ = -1;
+    scrollToRunStart_ = false;
 }
 
-QMimeData* ReportBox::createMimeDataFromSelection() const {
-    auto* data = new QMimeData;
-    data->setText(WithCrLf(textCursor().selection().toPlainText()));
-    return data;
+void ReportBox::ExtendContextMenu(QMenu& menu) {
+    menu.addSeparator();
+    QAction* save = menu.addAction(QStringLiteral("Bericht speichern \u2026"));
+    save->setObjectName(QStringLiteral("saveReport"));
+    connect(save, &QAction::triggered, this, &ReportBox::SaveRequested);
 }
 
 void ReportBox::BeforeUserInput(QObject* receiver) {
     Flush();
     const auto* widget = qobject_cast<const QWidget*>(receiver);
     if (widget != nullptr && (widget == this || isAncestorOf(widget))) {
-        runStartBlock_ = -1;  // the user takes over the view
-    }
-}
-
-void ReportBox::InsertAtEnd(const QString& text) {
-    const QTextCursor caret = textCursor();
-    const int position = caret.position();
-    const int anchor = caret.anchor();
-    const int horizontal = horizontalScrollBar()->value();
-    const int vertical = verticalScrollBar()->value();
-
-    // A program's write clears the undo history, as setting a text box's
-    // text does; it also keeps the undo stack from holding the whole report.
-    document()->setUndoRedoEnabled(false);
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-    document()->setUndoRedoEnabled(true);
-
-    // A caret at the end would be carried along by the insertion.
-    if (textCursor().position() != position || textCursor().anchor() != anchor) {
-        QTextCursor restored(document());
-        restored.setPosition(anchor);
-        restored.setPosition(position, QTextCursor::KeepAnchor);
-        setTextCursor(restored);
-        horizontalScrollBar()->setValue(horizontal);
-        verticalScrollBar()->setValue(vertical);
+        scrollToRunStart_ = false;  // the user takes over the view
     }
 }
 
 void ReportBox::ScrollToRunStart() {
-    if (runStartBlock_ < 0) {
+    if (!scrollToRunStart_) {
         return;
     }
-    const int line = document()->findBlockByNumber(runStartBlock_).firstLineNumber();
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(line);
-    if (bar->value() == line) {
-        runStartBlock_ = -1;
+    ScrollToLine(runStartLine_);
+    if (static_cast<std::size_t>(verticalScrollBar()->value()) == runStartLine_) {
+        scrollToRunStart_ = false;
     }
 }
 

@@ -1,23 +1,29 @@
 #pragma once
 
-#include <QPlainTextEdit>
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "report_view.h"
+
+class QMenu;
 
 namespace velgor {
 
 class InputWatcher;
 
-// The report box. A run's pieces are collected and inserted at the end in
-// chunks, through a cursor of the box's own, because inserting piece by piece
-// is many times slower. Collected text is inserted before any user input is
-// handled, so every handler sees, and every keystroke edits, the whole report.
+// The report box. A run's pieces are collected and added at the end in
+// chunks; whoever pumps the run's events decides when (Flush), and
+// collected text is always added before any user input is handled, so
+// every handler sees, and every keystroke edits, the whole report.
 //
-// The report's line breaks are CR LF; the document keeps paragraphs, so the
-// report text reads every paragraph break back as CR LF, and text that the
-// user copies carries the same CR LF breaks.
-class ReportBox : public QPlainTextEdit {
+// The box has a size limit: a piece that would take the report past it is
+// refused whole, and so is every piece after it until the report has been
+// emptied or has shrunk. The user's typing and pasting past it are refused
+// with a beep.
+class ReportBox : public ReportView {
+    Q_OBJECT
+
   public:
     static constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
@@ -25,15 +31,21 @@ class ReportBox : public QPlainTextEdit {
     ~ReportBox() override;
 
     // Adds a piece at the end of the report; it is shown at the next flush.
-    void Append(std::string_view piece);
-    // Whether a whole chunk has been collected and should be shown now.
+    // False when it would take the report past the limit: then nothing of
+    // it is kept.
+    bool Append(std::string_view piece);
+    // A chunk's worth of text is waiting.
     bool HasFullChunk() const { return pending_.size() >= kChunkBytes; }
     void Flush();
 
-    // The report text, with CR LF line breaks.
+    // The report text, with CR LF line breaks: as Qt text, and as the UTF-8
+    // bytes it is kept in (one copy, for saving).
     QString Text();
+    std::string TextUtf8();
     // Empties the report, collected text included.
     void Clear();
+
+    void SetLimit(std::size_t bytes);
 
     // Bracket a run. A run that starts after earlier text scrolls the view
     // once so that its first line is the top line, unless the user scrolls
@@ -41,17 +53,23 @@ class ReportBox : public QPlainTextEdit {
     void BeginRun();
     void EndRun();
 
+  signals:
+    // "Bericht speichern …" was chosen in the context menu.
+    void SaveRequested();
+
   protected:
-    QMimeData* createMimeDataFromSelection() const override;
+    void ExtendContextMenu(QMenu& menu) override;
 
   private:
     void BeforeUserInput(QObject* receiver);
-    void InsertAtEnd(const QString& text);
     void ScrollToRunStart();
+    std::size_t CollectedSize() const { return Document().Size() + pending_.size(); }
 
     std::string pending_;
-    bool endsInCarriageReturn_ = false;
-    int runStartBlock_ = -1;
+    bool full_ = false;
+    std::size_t sizeWhenFull_ = 0;
+    bool scrollToRunStart_ = false;
+    std::size_t runStartLine_ = 0;
     InputWatcher* inputWatcher_;
 };
 

@@ -125,7 +125,8 @@ void ReportDocument::Erase(std::size_t at, std::size_t count) {
     Invalidate(place.block);
     // The blocks on either side of the cut: small ones are merged, and a
     // CR LF pair that the cut brought together is made one block's again.
-    const std::size_t left = place.offset > 0 ? place.block : std::max<std::size_t>(place.block, 1) - 1;
+    const std::size_t left =
+        place.offset > 0 ? place.block : std::max<std::size_t>(place.block, 1) - 1;
     if (left + 1 < blocks_.size() &&
         blocks_[left].bytes.size() + blocks_[left + 1].bytes.size() <= kBlockBytes) {
         MergeWithNext(left);

@@ -78,6 +78,11 @@ double HeapInUseMb() {
     return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
 }
 
+void ReportSize(const velgor::ReportBox& report) {
+    std::fprintf(stderr, "bytes %zu, lines %zu, heap in use %.1f MB\n", report.Document().Size(),
+                 report.Document().LineCount(), HeapInUseMb());
+}
+
 void Report(const QTextDocument& document) {
     std::fprintf(stderr, "characters %lld, blocks %d, heap in use %.1f MB\n",
                  static_cast<long long>(document.characterCount()), document.blockCount(),
@@ -122,7 +127,7 @@ int RunWindow(const char* start, const char* last, int closeAt, bool pageThrough
             if (pageThrough) {
                 PageThrough(*report);
             }
-            Report(*report->document());
+            ReportSize(*report);
             window.close();
         }
     });

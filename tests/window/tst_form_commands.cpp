@@ -90,7 +90,7 @@ void FormCommandsTest::startUpRunsThePresetRange() {
 
     QVERIFY(ShowAndActivate(form));
     QCOMPARE(QApplication::focusWidget(), Report(form));
-    QCOMPARE(Report(form)->textCursor().position(), 0);
+    QCOMPARE(Report(form)->CaretPosition(), std::size_t{0});
 }
 
 void FormCommandsTest::keypad_data() {

@@ -4,7 +4,6 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 
@@ -28,8 +27,8 @@ QString CaptionOf(QWidget* control) {
     if (auto* label = qobject_cast<QLabel*>(control)) {
         return label->text();
     }
-    if (auto* report = qobject_cast<QPlainTextEdit*>(control)) {
-        return report->toPlainText();
+    if (auto* report = qobject_cast<velgor::ReportBox*>(control)) {
+        return report->Text();
     }
     return {};
 }
@@ -114,7 +113,7 @@ void FormLayoutTest::controls_data() {
                             << true;
     QTest::newRow("Label1") << "Label1" << label << frame << QRect(20, 20, 33, 17) << "Start"
                             << true;
-    QTest::newRow("txtAusgabe") << "txtAusgabe" << QStringLiteral("QPlainTextEdit") << form
+    QTest::newRow("txtAusgabe") << "txtAusgabe" << QStringLiteral("QAbstractScrollArea") << form
                                 << QRect(144, 24, 609, 505) << "" << true;
 }
 
@@ -316,15 +315,19 @@ void FormLayoutTest::reportBoxRunsLongLinesOn() {
     Form1 form;
     form.show();
     velgor::ReportBox* report = Report(form);
-    QCOMPARE(report->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(report->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(report->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QVERIFY(!report->isReadOnly());
     report->Append(std::string(400, '7') + "\r\n");
     report->Flush();
     QCoreApplication::processEvents();
-    QCOMPARE(report->document()->lineCount(), 2);
+    QCOMPARE(report->Document().LineCount(), std::size_t{2});
+    QCOMPARE(report->LineText(0).size(), 400);
     QVERIFY(report->horizontalScrollBar()->maximum() > 0);
+    // Not wrapped: the line's end is reached by scrolling to the right.
+    report->SetSelection(400, 400);
+    QVERIFY(report->horizontalScrollBar()->value() > 0);
+    QVERIFY(report->viewport()->rect().contains(report->CaretRect().topLeft()));
 }
 
 void FormLayoutTest::initialStateBeforeLoad() {

@@ -2,10 +2,8 @@
 // user's caret and view.
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 
 #include "form1.h"
 #include "report_box.h"
@@ -32,7 +30,7 @@ void AppendAndFlush(ReportBox* box, const QString& text) {
 
 // The text of the line at the top of the report's view.
 QString TopLine(ReportBox* box) {
-    return box->cursorForPosition(QPoint(2, 2)).block().text();
+    return box->LineText(box->Document().LineOf(box->PositionAt(QPoint(2, 2))));
 }
 
 }  // namespace
@@ -74,7 +72,8 @@ void ReportBoxTest::lineBreaksSurviveChunking() {
         AppendAndFlush(box, piece);
     }
     QCOMPARE(box->Text(), text);
-    QCOMPARE(box->document()->blockCount(), static_cast<int>(text.count(QLatin1Char('\n')) + 1));
+    QCOMPARE(box->Document().LineCount(),
+             static_cast<std::size_t>(text.count(QLatin1Char('\n')) + 1));
 }
 
 void ReportBoxTest::caretAndSelectionStay_data() {
@@ -94,15 +93,12 @@ void ReportBoxTest::caretAndSelectionStay() {
     QVERIFY(ShowAndActivate(form));
     ReportBox* box = Report(form);
     AppendAndFlush(box, Lines(1, 5));
-    const int end = box->document()->characterCount() - 1;
-    QTextCursor caret(box->document());
-    caret.setPosition(anchor < 0 ? end : anchor);
-    caret.setPosition(position < 0 ? end : position, QTextCursor::KeepAnchor);
-    box->setTextCursor(caret);
+    const auto end = static_cast<int>(box->Document().Size());
+    box->SetSelection(anchor < 0 ? end : anchor, position < 0 ? end : position);
 
     AppendAndFlush(box, Lines(6, 400));
-    QCOMPARE(box->textCursor().anchor(), anchor < 0 ? end : anchor);
-    QCOMPARE(box->textCursor().position(), position < 0 ? end : position);
+    QCOMPARE(static_cast<int>(box->Anchor()), anchor < 0 ? end : anchor);
+    QCOMPARE(static_cast<int>(box->CaretPosition()), position < 0 ? end : position);
 }
 
 void ReportBoxTest::viewStaysWhileAppending() {
@@ -126,7 +122,7 @@ void ReportBoxTest::newRunStartsAtTheTopOfTheView() {
     Click(Control(form, QStringLiteral("cmdZerlegung")));
     QCoreApplication::processEvents();
     QCOMPARE(TopLine(Report(form)), QStringLiteral(" 1 = "));
-    QCOMPARE(Report(form)->textCursor().position(), 0);
+    QCOMPARE(Report(form)->CaretPosition(), std::size_t{0});
 }
 
 void ReportBoxTest::userScrollKeepsTheView() {
@@ -165,7 +161,7 @@ void ReportBoxTest::collectedTextLandsBeforeInput() {
     QVERIFY(ShowAndActivate(form));
     ReportBox* box = Report(form);
     box->Append("noch nicht gezeigt\r\n");
-    QVERIFY(box->toPlainText().isEmpty());  // collected, not yet in the document
+    QVERIFY(box->Document().IsEmpty());  // collected, not yet in the document
 
     QString seenAtInput;
     struct Spy : QObject {
@@ -175,7 +171,7 @@ void ReportBoxTest::collectedTextLandsBeforeInput() {
             const QEvent::Type type = event->type();
             if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress ||
                 type == QEvent::Wheel || type == QEvent::Close) {
-                *seen = box->toPlainText();
+                *seen = QString::fromStdString(box->Document().Text());
             }
             return false;
         }
@@ -200,7 +196,7 @@ void ReportBoxTest::collectedTextLandsBeforeInput() {
         form.installEventFilter(&spy);
         form.close();
     }
-    QCOMPARE(seenAtInput, QStringLiteral("noch nicht gezeigt\n"));
+    QCOMPARE(seenAtInput, QStringLiteral("noch nicht gezeigt\r\n"));
 }
 
 void ReportBoxTest::copiedTextHasReportLineBreaks() {

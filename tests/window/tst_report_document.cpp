@@ -68,7 +68,8 @@ QString Mismatch(const ReportDocument& document, const std::string& text) {
                 .arg(lines[line].start)
                 .arg(lines[line].end);
         }
-        if (document.LineOf(lines[line].start) != line || document.LineOf(lines[line].end) != line) {
+        if (document.LineOf(lines[line].start) != line ||
+            document.LineOf(lines[line].end) != line) {
             return QStringLiteral("LineOf is wrong for line %1").arg(line);
         }
     }
@@ -79,7 +80,8 @@ QString Mismatch(const ReportDocument& document, const std::string& text) {
 std::string ReportLines(int first, std::size_t bytes) {
     std::string text;
     for (int n = first; text.size() < bytes; ++n) {
-        text += " " + std::to_string(n) + " =  " + std::to_string(n) + "\r\n        = Summe von\r\n";
+        text +=
+            " " + std::to_string(n) + " =  " + std::to_string(n) + "\r\n        = Summe von\r\n";
     }
     return text;
 }
@@ -165,26 +167,26 @@ void ReportDocumentTest::edits_data() {
     QTest::addColumn<std::string>("after");
 
     const std::string two = "ab\r\ncd";
-    QTest::newRow("insert at the start") << two << true << std::size_t{0} << std::string("X")
-                                         << std::string("Xab\r\ncd");
+    QTest::newRow("insert at the start")
+        << two << true << std::size_t{0} << std::string("X") << std::string("Xab\r\ncd");
     QTest::newRow("insert in the middle of a line")
         << two << true << std::size_t{1} << std::string("X") << std::string("aXb\r\ncd");
-    QTest::newRow("insert a line break") << two << true << std::size_t{5} << std::string("\r\n")
-                                         << std::string("ab\r\nc\r\nd");
-    QTest::newRow("insert at the end") << two << true << std::size_t{6} << std::string("e\r\n")
-                                       << std::string("ab\r\ncde\r\n");
+    QTest::newRow("insert a line break")
+        << two << true << std::size_t{5} << std::string("\r\n") << std::string("ab\r\nc\r\nd");
+    QTest::newRow("insert at the end")
+        << two << true << std::size_t{6} << std::string("e\r\n") << std::string("ab\r\ncde\r\n");
     QTest::newRow("insert into the empty text") << std::string() << true << std::size_t{0}
                                                 << std::string("\u00e4") << std::string("\u00e4");
-    QTest::newRow("erase the first byte") << two << false << std::size_t{0} << std::string("1")
-                                          << std::string("b\r\ncd");
-    QTest::newRow("erase a line break") << two << false << std::size_t{2} << std::string("12")
-                                        << std::string("abcd");
-    QTest::newRow("erase the end") << two << false << std::size_t{4} << std::string("12")
-                                   << std::string("ab\r\n");
-    QTest::newRow("erase everything") << two << false << std::size_t{0} << std::string("123456")
-                                      << std::string();
-    QTest::newRow("erase past the end") << two << false << std::size_t{5} << std::string("123")
-                                        << std::string("ab\r\nc");
+    QTest::newRow("erase the first byte")
+        << two << false << std::size_t{0} << std::string("1") << std::string("b\r\ncd");
+    QTest::newRow("erase a line break")
+        << two << false << std::size_t{2} << std::string("12") << std::string("abcd");
+    QTest::newRow("erase the end")
+        << two << false << std::size_t{4} << std::string("12") << std::string("ab\r\n");
+    QTest::newRow("erase everything")
+        << two << false << std::size_t{0} << std::string("123456") << std::string();
+    QTest::newRow("erase past the end")
+        << two << false << std::size_t{5} << std::string("123") << std::string("ab\r\nc");
 }
 
 void ReportDocumentTest::edits() {
@@ -237,7 +239,8 @@ void ReportDocumentTest::editsAcrossBlockBordersKeepTheIndex() {
             text.erase(std::min(at, text.size()), count);
         }
         const QString mismatch = Mismatch(document, text);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("round %1: ").arg(round) + mismatch));
+        QVERIFY2(mismatch.isEmpty(),
+                 qPrintable(QStringLiteral("round %1: ").arg(round) + mismatch));
     }
 }
 
@@ -298,10 +301,10 @@ void ReportDocumentTest::caretSteps_data() {
     QTest::addColumn<std::size_t>("to");
 
     const std::string umlauts = "a\u00e4b";  // a, two bytes, b
-    QTest::newRow("right over an umlaut") << umlauts << Step::Right << std::size_t{1}
-                                          << std::size_t{3};
-    QTest::newRow("left over an umlaut") << umlauts << Step::Left << std::size_t{3}
-                                         << std::size_t{1};
+    QTest::newRow("right over an umlaut")
+        << umlauts << Step::Right << std::size_t{1} << std::size_t{3};
+    QTest::newRow("left over an umlaut")
+        << umlauts << Step::Left << std::size_t{3} << std::size_t{1};
     const std::string lines = "ab\r\ncd";
     QTest::newRow("right over CR LF") << lines << Step::Right << std::size_t{2} << std::size_t{4};
     QTest::newRow("left over CR LF") << lines << Step::Left << std::size_t{4} << std::size_t{2};
@@ -310,25 +313,24 @@ void ReportDocumentTest::caretSteps_data() {
     QTest::newRow("right stops before an open CR")
         << std::string("ab\r") << Step::Right << std::size_t{2} << std::size_t{2};
     const std::string words = " 12 =  2 * 2 * 3";
-    QTest::newRow("word right from a word") << words << Step::WordRight << std::size_t{1}
-                                            << std::size_t{4};
-    QTest::newRow("word right from blanks") << words << Step::WordRight << std::size_t{0}
-                                            << std::size_t{1};
-    QTest::newRow("word right over punctuation") << words << Step::WordRight << std::size_t{4}
-                                                 << std::size_t{7};
-    QTest::newRow("word left to the word start") << words << Step::WordLeft << std::size_t{3}
-                                                 << std::size_t{1};
-    QTest::newRow("word left over blanks") << words << Step::WordLeft << std::size_t{7}
-                                           << std::size_t{4};
+    QTest::newRow("word right from a word")
+        << words << Step::WordRight << std::size_t{1} << std::size_t{4};
+    QTest::newRow("word right from blanks")
+        << words << Step::WordRight << std::size_t{0} << std::size_t{1};
+    QTest::newRow("word right over punctuation")
+        << words << Step::WordRight << std::size_t{4} << std::size_t{7};
+    QTest::newRow("word left to the word start")
+        << words << Step::WordLeft << std::size_t{3} << std::size_t{1};
+    QTest::newRow("word left over blanks")
+        << words << Step::WordLeft << std::size_t{7} << std::size_t{4};
     QTest::newRow("word right to the line break")
         << std::string("ab\r\ncd") << Step::WordRight << std::size_t{0} << std::size_t{2};
     QTest::newRow("word right over the line break")
         << std::string("ab\r\ncd") << Step::WordRight << std::size_t{2} << std::size_t{4};
     QTest::newRow("word left over the line break")
         << std::string("ab\r\ncd") << Step::WordLeft << std::size_t{4} << std::size_t{2};
-    QTest::newRow("word right over umlauts")
-        << std::string("gr\u00fc\u00dfe dich") << Step::WordRight << std::size_t{0}
-        << std::size_t{8};
+    QTest::newRow("word right over umlauts") << std::string("gr\u00fc\u00dfe dich")
+                                             << Step::WordRight << std::size_t{0} << std::size_t{8};
 }
 
 void ReportDocumentTest::caretSteps() {

@@ -1,0 +1,149 @@
+#include "report_line.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QTextLine>
+#include <algorithm>
+
+namespace velgor {
+
+namespace {
+
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char byte) { return (static_cast<unsigned char>(byte) & 0x80U) == 0; });
+}
+
+// The length of the UTF-8 sequence that starts with `lead`, and its code
+// point; a stray byte stands for itself as U+FFFD.
+std::size_t Decode(std::string_view bytes, std::size_t at, char32_t& code) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    std::size_t length = 1;
+    if (lead >= 0xF0 && lead < 0xF8) {
+        length = 4;
+        code = lead & 0x07U;
+    } else if (lead >= 0xE0) {
+        length = 3;
+        code = lead & 0x0FU;
+    } else if (lead >= 0xC0) {
+        length = 2;
+        code = lead & 0x1FU;
+    } else {
+        code = lead < 0x80 ? lead : 0xFFFD;
+        return 1;
+    }
+    if (at + length > bytes.size()) {
+        code = 0xFFFD;
+        return 1;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(bytes[at + i]);
+        if ((next & 0xC0U) != 0x80U) {
+            code = 0xFFFD;
+            return 1;
+        }
+        code = (code << 6U) | (next & 0x3FU);
+    }
+    return length;
+}
+
+}  // namespace
+
+ReportLine::ReportLine(std::string_view bytes, const QFont& font, const QString& preedit,
+                       std::size_t preeditColumn) {
+    if (IsAscii(bytes)) {
+        text_ = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    } else {
+        utf16OfByte_.assign(bytes.size() + 1, 0);
+        for (std::size_t at = 0; at < bytes.size();) {
+            char32_t code = 0;
+            const std::size_t length = Decode(bytes, at, code);
+            for (std::size_t i = 0; i < length; ++i) {
+                utf16OfByte_[at + i] = static_cast<int>(text_.size());
+            }
+            const int units = code > 0xFFFF ? 2 : 1;
+            for (int unit = 0; unit < units; ++unit) {
+                byteOfUtf16_.push_back(at);
+            }
+            text_ += QString::fromUcs4(&code, 1);
+            at += length;
+        }
+        utf16OfByte_[bytes.size()] = static_cast<int>(text_.size());
+        byteOfUtf16_.push_back(bytes.size());
+    }
+    // Tabs and other control characters are shown as blanks.
+    for (QChar& character : text_) {
+        if (character.unicode() < 0x20) {
+            character = QLatin1Char(' ');
+        }
+    }
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout_.setTextOption(option);
+    layout_.setFont(font);
+    layout_.setText(text_);
+    if (!preedit.isEmpty()) {
+        preeditAt_ = Utf16Of(preeditColumn);
+        preeditLength_ = static_cast<int>(preedit.size());
+        layout_.setPreeditArea(preeditAt_, preedit);
+    }
+    layout_.beginLayout();
+    QTextLine line = layout_.createLine();
+    if (line.isValid()) {
+        line.setPosition(QPointF(0, 0));
+    }
+    layout_.endLayout();
+}
+
+qreal ReportLine::Width() const {
+    const QTextLine line = layout_.lineAt(0);
+    return line.isValid() ? line.naturalTextWidth() : 0;
+}
+
+qreal ReportLine::XOf(std::size_t column) const {
+    const QTextLine line = layout_.lineAt(0);
+    return line.isValid() ? line.cursorToX(Utf16Of(column)) : 0;
+}
+
+std::size_t ReportLine::ColumnAt(qreal x) const {
+    const QTextLine line = layout_.lineAt(0);
+    if (!line.isValid()) {
+        return 0;
+    }
+    int position = line.xToCursor(x);
+    if (preeditAt_ >= 0 && position > preeditAt_) {
+        position = std::max(preeditAt_, position - preeditLength_);
+    }
+    return ColumnOf(position);
+}
+
+int ReportLine::Utf16Of(std::size_t column) const {
+    if (utf16OfByte_.empty()) {
+        return static_cast<int>(std::min<std::size_t>(column, text_.size()));
+    }
+    return utf16OfByte_[std::min(column, utf16OfByte_.size() - 1)];
+}
+
+std::size_t ReportLine::ColumnOf(int utf16) const {
+    utf16 = std::clamp(utf16, 0, static_cast<int>(text_.size()));
+    if (byteOfUtf16_.empty()) {
+        return static_cast<std::size_t>(utf16);
+    }
+    return byteOfUtf16_[static_cast<std::size_t>(utf16)];
+}
+
+void ReportLine::Draw(QPainter& painter, QPointF at,
+                      const QVector<QTextLayout::FormatRange>& selections) const {
+    layout_.draw(&painter, at, selections);
+}
+
+void ReportLine::DrawCaret(QPainter& painter, QPointF at, std::size_t column,
+                           int preeditCursor) const {
+    int position = Utf16Of(column);
+    if (preeditAt_ >= 0) {
+        position = preeditAt_ + std::clamp(preeditCursor, 0, preeditLength_);
+    }
+    layout_.drawCursor(&painter, at, position, 1);
+}
+
+}  // namespace velgor

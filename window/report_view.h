@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "edit_history.h"
+#include "report_document.h"
+
+class QMenu;
+
+namespace velgor {
+
+class ReportLine;
+
+// A text box for reports of any size: the text lives in a ReportDocument,
+// and only the lines in view are laid out and painted. It has what the
+// user expects of a multi-line text box: a blinking caret, typing (through
+// the input method too), selection with mouse and keys, the clipboard,
+// undo and redo of the user's own edits, the wheel and a context menu. No
+// line is wrapped; both scroll bars are always on. The vertical scroll bar
+// counts lines.
+//
+// Positions are byte offsets into the document's text. What the user types
+// or pastes is stored as UTF-8 with CR LF line breaks.
+class ReportView : public QAbstractScrollArea {
+    Q_OBJECT
+
+  public:
+    explicit ReportView(QWidget* parent);
+    ~ReportView() override;
+
+    const ReportDocument& Document() const { return document_; }
+
+    std::size_t CaretPosition() const { return caret_; }
+    std::size_t Anchor() const { return anchor_; }
+    bool HasSelection() const { return caret_ != anchor_; }
+    void SetSelection(std::size_t anchor, std::size_t position);
+    std::string SelectedUtf8() const;
+
+    // The line shown at the top, and the caret position nearest to a point
+    // of the viewport.
+    std::size_t TopLine() const;
+    std::size_t PositionAt(QPoint viewportPoint) const;
+    // The caret's rectangle in viewport coordinates.
+    QRect CaretRect() const;
+    QString LineText(std::size_t line) const;
+
+    void setTabChangesFocus(bool changes) { tabChangesFocus_ = changes; }
+    bool tabChangesFocus() const { return tabChangesFocus_; }
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return readOnly_; }
+
+    void selectAll();
+    void copy() const;
+    void cut();
+    void paste();
+    void undo();
+    void redo();
+
+    // The context menu as it would open now; the caller owns it.
+    QMenu* CreateContextMenu();
+
+  protected:
+    ReportDocument& MutableDocument() { return document_; }
+    // After text was added at the end by the program: the view follows,
+    // and the user's edits before it can no longer be undone.
+    void AppendedAtEnd(std::size_t oldLineCount);
+    void EmptyAll();
+    // Entries a subclass adds at the end of the context menu.
+    virtual void ExtendContextMenu(QMenu& menu);
+    void ScrollToLine(std::size_t line);
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  private:
+    // Layout and scrolling (report_view.cpp).
+    ReportLine LayOut(std::size_t line) const;
+    int LineHeight() const { return lineHeight_; }
+    int FullLinesInView() const;
+    qreal LeftOfText() const;
+    int TopOfLine(std::size_t line) const;
+    void UpdateMetrics();
+    void UpdateScrollRanges();
+    void EnsureCaretVisible();
+    void RepaintCaretLine();
+    void RestartBlink();
+    void PaintLine(QPainter& painter, std::size_t line, std::size_t first, std::size_t last);
+
+    // Caret and edits (report_view_edit.cpp).
+    void MoveCaret(std::size_t position, bool keepAnchor);
+    std::size_t SelectionStart() const;
+    std::size_t SelectionEnd() const;
+    bool ReplaceSelection(std::string_view bytes);
+    void EraseRange(std::size_t from, std::size_t to);
+    void EraseSelectionOr(std::size_t from, std::size_t to);
+    void AfterEdit();
+    void ApplyUndo(const TextEdit& edit, bool redo);
+    void InsertTyped(const QString& text);
+
+    // Keys and the mouse (report_view_input.cpp).
+    bool HandleMoveKey(QKeyEvent* event);
+    bool HandleEditKey(QKeyEvent* event);
+    std::size_t LineMoved(std::size_t position, long lines);
+    void AutoScroll();
+
+    ReportDocument document_;
+    EditHistory history_;
+    std::size_t caret_ = 0;
+    std::size_t anchor_ = 0;
+    qreal goalX_ = -1;  // where Up and Down aim, while they are pressed in a row
+    int lineHeight_ = 1;
+    int margin_ = 4;
+    qreal estimatedAdvance_ = 1;  // per byte, for the width of lines not yet painted
+    mutable qreal widestPainted_ = 0;
+    bool tabChangesFocus_ = false;
+    bool readOnly_ = false;
+    bool caretShown_ = true;
+    bool dragging_ = false;
+    QPoint dragAt_;
+    QString preedit_;
+    int preeditCursor_ = 0;
+    QBasicTimer blink_;
+    QBasicTimer autoScroll_;
+};
+
+}  // namespace velgor

@@ -1,0 +1,308 @@
+// The report view's caret, selection and the user's edits: typing, the
+// clipboard, undo and redo, the input method and the context menu.
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "caret_steps.h"
+#include "report_line.h"
+#include "report_view.h"
+
+namespace velgor {
+
+namespace {
+
+// UTF-8 with CR LF line breaks, whichever breaks the text came with.
+std::string WithCrLf(const QString& text) {
+    QString normal = text;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    normal.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    normal.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    normal.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QByteArray bytes = normal.toUtf8();
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+QString FromUtf8(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// A menu entry's text with its shortcut, as Qt's own text boxes show it.
+QString WithShortcut(const QString& text, QKeySequence::StandardKey key) {
+    const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
+    return shortcut.isEmpty() ? text : text + QLatin1Char('\t') + shortcut;
+}
+
+}  // namespace
+
+void ReportView::SetSelection(std::size_t anchor, std::size_t position) {
+    anchor_ = std::min(anchor, document_.Size());
+    caret_ = std::min(position, document_.Size());
+    goalX_ = -1;
+    history_.EndTyping();
+    viewport()->update();
+    EnsureCaretVisible();
+    RestartBlink();
+}
+
+std::string ReportView::SelectedUtf8() const {
+    return document_.Slice(SelectionStart(), SelectionEnd() - SelectionStart());
+}
+
+std::size_t ReportView::SelectionStart() const {
+    return std::min(caret_, anchor_);
+}
+
+std::size_t ReportView::SelectionEnd() const {
+    return std::max(caret_, anchor_);
+}
+
+void ReportView::MoveCaret(std::size_t position, bool keepAnchor) {
+    const bool hadSelection = HasSelection();
+    const std::size_t oldCaret = caret_;
+    caret_ = std::min(position, document_.Size());
+    if (!keepAnchor) {
+        anchor_ = caret_;
+    }
+    history_.EndTyping();
+    if (hadSelection || HasSelection()) {
+        viewport()->update();
+    } else if (oldCaret != caret_) {
+        const std::size_t now = caret_;
+        caret_ = oldCaret;
+        RepaintCaretLine();
+        caret_ = now;
+    }
+    EnsureCaretVisible();
+    RestartBlink();
+}
+
+void ReportView::selectAll() {
+    anchor_ = 0;
+    caret_ = document_.Size();
+    history_.EndTyping();
+    viewport()->update();
+}
+
+void ReportView::setReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    viewport()->update();
+}
+
+bool ReportView::ReplaceSelection(std::string_view bytes) {
+    if (readOnly_) {
+        return false;
+    }
+    const std::size_t from = SelectionStart();
+    const std::size_t to = SelectionEnd();
+    if (bytes.size() > to - from && !document_.Fits(bytes.size() - (to - from))) {
+        QApplication::beep();  // the report box is full
+        return false;
+    }
+    TextEdit edit{from, document_.Slice(from, to - from), std::string(bytes), caret_, anchor_};
+    document_.Erase(from, to - from);
+    document_.Insert(from, bytes);
+    caret_ = anchor_ = from + bytes.size();
+    history_.Record(std::move(edit));
+    AfterEdit();
+    return true;
+}
+
+void ReportView::EraseRange(std::size_t from, std::size_t to) {
+    if (readOnly_ || from >= to) {
+        return;
+    }
+    TextEdit edit{from, document_.Slice(from, to - from), {}, caret_, anchor_};
+    document_.Erase(from, to - from);
+    caret_ = anchor_ = from;
+    history_.Record(std::move(edit));
+    history_.EndTyping();
+    AfterEdit();
+}
+
+void ReportView::EraseSelectionOr(std::size_t from, std::size_t to) {
+    if (HasSelection()) {
+        EraseRange(SelectionStart(), SelectionEnd());
+    } else {
+        EraseRange(std::min(from, to), std::max(from, to));
+    }
+}
+
+void ReportView::AfterEdit() {
+    goalX_ = -1;
+    UpdateScrollRanges();
+    viewport()->update();
+    EnsureCaretVisible();
+    RestartBlink();
+}
+
+void ReportView::InsertTyped(const QString& text) {
+    ReplaceSelection(WithCrLf(text));
+}
+
+void ReportView::copy() const {
+    if (!HasSelection()) {
+        return;
+    }
+    auto* data = new QMimeData;
+    data->setText(FromUtf8(SelectedUtf8()));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void ReportView::cut() {
+    if (readOnly_ || !HasSelection()) {
+        return;
+    }
+    copy();
+    EraseRange(SelectionStart(), SelectionEnd());
+}
+
+void ReportView::paste() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty()) {
+        history_.EndTyping();
+        ReplaceSelection(WithCrLf(text));
+        history_.EndTyping();
+    }
+}
+
+void ReportView::undo() {
+    if (readOnly_) {
+        return;
+    }
+    if (const auto edit = history_.TakeUndo()) {
+        ApplyUndo(*edit, false);
+    }
+}
+
+void ReportView::redo() {
+    if (readOnly_) {
+        return;
+    }
+    if (const auto edit = history_.TakeRedo()) {
+        ApplyUndo(*edit, true);
+    }
+}
+
+void ReportView::ApplyUndo(const TextEdit& edit, bool redo) {
+    const std::string& gone = redo ? edit.removed : edit.inserted;
+    const std::string& back = redo ? edit.inserted : edit.removed;
+    document_.Erase(edit.at, gone.size());
+    document_.Insert(edit.at, back);
+    if (redo) {
+        caret_ = anchor_ = edit.at + back.size();
+    } else {
+        caret_ = edit.caretBefore;
+        anchor_ = edit.anchorBefore;
+    }
+    AfterEdit();
+}
+
+void ReportView::inputMethodEvent(QInputMethodEvent* event) {
+    if (readOnly_) {
+        event->ignore();
+        return;
+    }
+    if (event->replacementLength() > 0 && !HasSelection()) {
+        // The input method replaces characters around the caret.
+        std::size_t from = caret_;
+        for (int i = event->replacementStart(); i < 0; ++i) {
+            from = PreviousPosition(document_, from);
+        }
+        std::size_t to = from;
+        for (int i = 0; i < event->replacementLength(); ++i) {
+            to = NextPosition(document_, to);
+        }
+        anchor_ = from;
+        caret_ = to;
+    }
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        InsertTyped(event->commitString());
+    }
+    preedit_ = event->preeditString();
+    preeditCursor_ = static_cast<int>(preedit_.size());
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) {
+            preeditCursor_ = attribute.start;
+        }
+    }
+    RepaintCaretLine();
+    event->accept();
+}
+
+QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const std::size_t line = document_.LineOf(caret_);
+    const std::size_t start = document_.LineStart(line);
+    switch (query) {
+        case Qt::ImEnabled:
+            return !readOnly_;
+        case Qt::ImHints:
+            return static_cast<int>(Qt::ImhMultiLine);
+        case Qt::ImFont:
+            return font();
+        case Qt::ImCursorRectangle:
+            return CaretRect().translated(viewport()->pos());
+        case Qt::ImCursorPosition:
+            return LayOut(line).Utf16Of(caret_ - start);
+        case Qt::ImAnchorPosition: {
+            const std::size_t anchor = std::clamp(anchor_, start, document_.LineEnd(line));
+            return LayOut(line).Utf16Of(anchor - start);
+        }
+        case Qt::ImSurroundingText:
+            return LineText(line);
+        case Qt::ImCurrentSelection:
+            return FromUtf8(SelectedUtf8().substr(0, 1024));
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+QMenu* ReportView::CreateContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("txtAusgabeMenu"));
+    const bool editable = !readOnly_;
+    auto add = [&](const QString& text, QKeySequence::StandardKey key, bool enabled,
+                   const char* name, auto handler) {
+        QAction* action = menu->addAction(WithShortcut(text, key));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    add(QStringLiteral("&R\u00fcckg\u00e4ngig"), QKeySequence::Undo, editable && history_.CanUndo(),
+        "undo", [this] { undo(); });
+    add(QStringLiteral("Wiede&rherstellen"), QKeySequence::Redo, editable && history_.CanRedo(),
+        "redo", [this] { redo(); });
+    menu->addSeparator();
+    add(QStringLiteral("&Ausschneiden"), QKeySequence::Cut, editable && HasSelection(), "cut",
+        [this] { cut(); });
+    add(QStringLiteral("&Kopieren"), QKeySequence::Copy, HasSelection(), "copy",
+        [this] { copy(); });
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    add(QStringLiteral("Einf&\u00fcgen"), QKeySequence::Paste,
+        editable && clip != nullptr && clip->hasText(), "paste", [this] { paste(); });
+    add(QStringLiteral("L\u00f6schen"), QKeySequence::UnknownKey, editable && HasSelection(),
+        "delete", [this] { EraseRange(SelectionStart(), SelectionEnd()); });
+    menu->addSeparator();
+    add(QStringLiteral("Alles ausw\u00e4hlen"), QKeySequence::SelectAll, !document_.IsEmpty(),
+        "selectAll", [this] { selectAll(); });
+    ExtendContextMenu(*menu);
+    return menu;
+}
+
+void ReportView::ExtendContextMenu(QMenu& /*menu*/) {}
+
+void ReportView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+}  // namespace velgor
