@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report_accessible.h"
 #include "report_line.h"
 
 namespace velgor {
 
 ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
+    ReportAccessible::Install();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
@@ -33,9 +35,13 @@ std::size_t ReportView::TopLine() const {
 }
 
 std::size_t ReportView::PositionAt(QPoint viewportPoint) const {
-    // Above the view is the line before the top one (for dragging upwards).
+    // Above the view is the line before the top one, below it the line
+    // after the last one in full view: dragging beyond scrolls by a line.
     const int y = viewportPoint.y();
-    const int row = y < 0 ? -1 : std::max(0, y - margin_) / lineHeight_;
+    int row = y < 0 ? -1 : std::max(0, y - margin_) / lineHeight_;
+    if (y >= viewport()->height()) {
+        row = FullLinesInView();
+    }
     const long wanted = static_cast<long>(TopLine()) + row;
     const std::size_t last = document_.LineCount() - 1;
     if (wanted < 0) {

@@ -63,6 +63,12 @@ class ReportView : public QAbstractScrollArea {
     // The context menu as it would open now; the caller owns it.
     QMenu* CreateContextMenu();
 
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    // Puts `text` in place of the selection as the user's edit (line
+    // breaks made CR LF); false, with a beep, when it does not fit.
+    bool ReplaceWithText(const QString& text);
+
   protected:
     ReportDocument& MutableDocument() { return document_; }
     // After text was added at the end by the program: the view follows,
@@ -88,7 +94,6 @@ class ReportView : public QAbstractScrollArea {
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   private:
     // Layout and scrolling (report_view.cpp).
@@ -113,7 +118,6 @@ class ReportView : public QAbstractScrollArea {
     void EraseSelectionOr(std::size_t from, std::size_t to);
     void AfterEdit();
     void ApplyUndo(const TextEdit& edit, bool redo);
-    void InsertTyped(const QString& text);
 
     // Keys and the mouse (report_view_input.cpp).
     bool HandleMoveKey(QKeyEvent* event);

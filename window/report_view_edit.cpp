@@ -143,8 +143,8 @@ void ReportView::AfterEdit() {
     RestartBlink();
 }
 
-void ReportView::InsertTyped(const QString& text) {
-    ReplaceSelection(WithCrLf(text));
+bool ReportView::ReplaceWithText(const QString& text) {
+    return ReplaceSelection(WithCrLf(text));
 }
 
 void ReportView::copy() const {
@@ -168,7 +168,7 @@ void ReportView::paste() {
     const QString text = QGuiApplication::clipboard()->text();
     if (!text.isEmpty()) {
         history_.EndTyping();
-        ReplaceSelection(WithCrLf(text));
+        ReplaceWithText(text);
         history_.EndTyping();
     }
 }
@@ -224,7 +224,7 @@ void ReportView::inputMethodEvent(QInputMethodEvent* event) {
         caret_ = to;
     }
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        InsertTyped(event->commitString());
+        ReplaceWithText(event->commitString());
     }
     preedit_ = event->preeditString();
     preeditCursor_ = static_cast<int>(preedit_.size());

@@ -233,9 +233,9 @@ bool ReportView::HandleEditKey(QKeyEvent* event) {
         EraseSelectionOr(PreviousPosition(document_, caret_), caret_);
     } else if (IsReturn(*event)) {
         history_.EndTyping();
-        InsertTyped(QStringLiteral("\n"));
+        ReplaceWithText(QStringLiteral("\n"));
     } else if (IsTypedText(*event)) {
-        InsertTyped(event->text());
+        ReplaceWithText(event->text());
     } else {
         return false;
     }

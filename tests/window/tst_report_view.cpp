@@ -1,0 +1,419 @@
+// The report box as a text box: what keys and mouse actions do to the
+// caret, the selection and the text; paging, dragging beyond the view, the
+// clipboard, the input method, the context menu, the size limit and how the
+// box presents itself to screen readers.
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "fonts.h"
+#include "report_box.h"
+
+using velgor::ReportBox;
+
+namespace {
+
+// A shown report box with the window's font and size, holding `text`.
+struct Box {
+    explicit Box(const QString& text) {
+        box.setFont(velgor::SerifFont(10.8));
+        box.resize(609, 505);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        box.setFocus();
+        box.Append(text.toStdString());
+        box.Flush();
+    }
+    ReportBox box{nullptr};
+};
+
+// The viewport point at which the caret stands at `position`.
+QPoint PointOf(ReportBox& box, std::size_t position) {
+    const std::size_t anchor = box.Anchor();
+    const std::size_t caret = box.CaretPosition();
+    box.SetSelection(position, position);
+    const QPoint at = box.CaretRect().center();
+    box.SetSelection(anchor, caret);
+    return at;
+}
+
+Qt::KeyboardModifiers ModifiersOf(const QString& prefix) {
+    Qt::KeyboardModifiers modifiers;
+    if (prefix.contains(QLatin1Char('C'))) {
+        modifiers |= Qt::ControlModifier;
+    }
+    if (prefix.contains(QLatin1Char('S'))) {
+        modifiers |= Qt::ShiftModifier;
+    }
+    return modifiers;
+}
+
+Qt::Key KeyOf(const QString& name) {
+    static const QHash<QString, Qt::Key> keys = {
+        {"Left", Qt::Key_Left},
+        {"Right", Qt::Key_Right},
+        {"Up", Qt::Key_Up},
+        {"Down", Qt::Key_Down},
+        {"Home", Qt::Key_Home},
+        {"End", Qt::Key_End},
+        {"Backspace", Qt::Key_Backspace},
+        {"Delete", Qt::Key_Delete},
+        {"Return", Qt::Key_Return},
+        {"A", Qt::Key_A},
+        {"C", Qt::Key_C},
+        {"V", Qt::Key_V},
+        {"X", Qt::Key_X},
+        {"Y", Qt::Key_Y},
+        {"Z", Qt::Key_Z},
+    };
+    return keys.value(name, Qt::Key_unknown);
+}
+
+// Performs one action of a script:
+//   "Right", "S+Right", "C+End", "CS+Left"  a key with Ctrl and/or Shift
+//   "type:text"                            typing, one key per character
+//   "click:N", "shiftclick:N", "dblclick:N" the mouse at caret position N
+//   "drag:N-M"                             press at N, move to M, release
+void Perform(ReportBox& box, const QString& action) {
+    QWidget* viewport = box.viewport();
+    const QString kind = action.section(QLatin1Char(':'), 0, 0);
+    const QString argument = action.section(QLatin1Char(':'), 1);
+    if (kind == QStringLiteral("type")) {
+        for (const QChar typed : argument) {
+            QTest::sendKeyEvent(QTest::Click, &box, static_cast<Qt::Key>(typed.toUpper().unicode()),
+                                QString(typed), Qt::NoModifier);
+        }
+    } else if (kind == QStringLiteral("click") || kind == QStringLiteral("shiftclick")) {
+        const Qt::KeyboardModifiers modifiers =
+            kind == QStringLiteral("shiftclick") ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::mouseClick(viewport, Qt::LeftButton, modifiers,
+                          PointOf(box, argument.toULongLong()));
+    } else if (kind == QStringLiteral("dblclick")) {
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, PointOf(box, argument.toULongLong()));
+    } else if (kind == QStringLiteral("drag")) {
+        const QPoint from = PointOf(box, argument.section(QLatin1Char('-'), 0, 0).toULongLong());
+        const QPoint to = PointOf(box, argument.section(QLatin1Char('-'), 1).toULongLong());
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    } else {
+        const bool modified = action.contains(QLatin1Char('+'));
+        const QString key = modified ? action.section(QLatin1Char('+'), 1) : action;
+        QTest::keyClick(
+            &box, KeyOf(key),
+            modified ? ModifiersOf(action.section(QLatin1Char('+'), 0, 0)) : Qt::NoModifier);
+    }
+}
+
+QString Text(ReportBox& box) {
+    return box.Text();
+}
+
+}  // namespace
+
+class ReportViewTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void behaviour_data();
+    void behaviour();
+    void pagesMoveCaretAndView();
+    void upAndDownKeepTheColumn();
+    void draggingBelowTheViewScrolls();
+    void pasteGetsReportLineBreaks();
+    void inputMethodComposes();
+    void contextMenu();
+    void saveEntryAsksForSaving();
+    void appendPastTheLimitIsRefused();
+    void typingPastTheLimitIsRefused();
+    void readsAsEditableTextToScreenReaders();
+};
+
+void ReportViewTest::behaviour_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor");  // the selection before the actions
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<int>("anchorAfter");
+    QTest::addColumn<int>("caretAfter");
+
+    const QString two = QStringLiteral(" 12 =  2 * 2 * 3\r\n        = Summe von");
+    // Positions: line 0 is 0..16, its CR LF 16..18, line 1 is 18..37.
+    const QString umlaut = QStringLiteral("l\u00e4uft");  // the umlaut is two bytes
+    auto row = [](const char* name, const QString& text, int anchor, int caret,
+                  const QStringList& actions, const QString& after, int anchorAfter,
+                  int caretAfter) {
+        QTest::newRow(name) << text << anchor << caret << actions << after << anchorAfter
+                            << caretAfter;
+    };
+    row("Right", two, 0, 0, {"Right"}, two, 1, 1);
+    row("Right over the line break", two, 16, 16, {"Right"}, two, 18, 18);
+    row("Left over the line break", two, 18, 18, {"Left"}, two, 16, 16);
+    row("Right over an umlaut", umlaut, 1, 1, {"Right"}, umlaut, 3, 3);
+    row("Left collapses a selection", two, 3, 9, {"Left"}, two, 3, 3);
+    row("Right collapses a selection", two, 9, 3, {"Right"}, two, 9, 9);
+    row("Shift+Right selects", two, 1, 1, {"S+Right", "S+Right"}, two, 1, 3);
+    row("Home and End", two, 20, 20, {"Home"}, two, 18, 18);
+    row("End", two, 3, 3, {"End"}, two, 16, 16);
+    row("Shift+End selects to the line end", two, 3, 3, {"S+End"}, two, 3, 16);
+    row("Ctrl+End", two, 0, 0, {"C+End"}, two, 37, 37);
+    row("Ctrl+Home", two, 30, 30, {"C+Home"}, two, 0, 0);
+    row("Ctrl+Shift+Home selects to the start", two, 30, 30, {"CS+Home"}, two, 30, 0);
+    row("Ctrl+Right by word", two, 1, 1, {"C+Right", "C+Right"}, two, 7, 7);
+    row("Ctrl+Left by word", two, 9, 9, {"C+Left"}, two, 7, 7);
+    row("Ctrl+Shift+Right selects a word", two, 1, 1, {"CS+Right"}, two, 1, 4);
+    row("Down to the next line", two, 0, 0, {"Down"}, two, 18, 18);
+    row("Up on the first line goes to the start", two, 5, 5, {"Up"}, two, 0, 0);
+    row("Down on the last line goes to the end", two, 20, 20, {"Down"}, two, 37, 37);
+    row("Shift+Down selects a line", two, 0, 0, {"S+Down"}, two, 0, 18);
+    row("Ctrl+A", two, 3, 3, {"C+A"}, two, 0, 37);
+    row("typing", two, 0, 0, {"type:ab"}, "ab" + two, 2, 2);
+    row("typing an umlaut", two, 0, 0, {"type:\u00e4"}, "\u00e4" + two, 2, 2);
+    row("typing replaces the selection", two, 1, 3, {"type:x"},
+        QStringLiteral(" x =  2 * 2 * 3\r\n        = Summe von"), 2, 2);
+    row("Return breaks the line with CR LF", QStringLiteral("ab"), 1, 1, {"Return"},
+        QStringLiteral("a\r\nb"), 3, 3);
+    row("Backspace", QStringLiteral("abc"), 2, 2, {"Backspace"}, QStringLiteral("ac"), 1, 1);
+    row("Backspace joins lines", QStringLiteral("ab\r\ncd"), 4, 4, {"Backspace"},
+        QStringLiteral("abcd"), 2, 2);
+    row("Backspace takes a whole umlaut", umlaut, 3, 3, {"Backspace"}, QStringLiteral("luft"), 1,
+        1);
+    row("Backspace at the start", QStringLiteral("ab"), 0, 0, {"Backspace"}, QStringLiteral("ab"),
+        0, 0);
+    row("Delete", QStringLiteral("abc"), 1, 1, {"Delete"}, QStringLiteral("ac"), 1, 1);
+    row("Delete takes the selection", two, 0, 18, {"Delete"}, QStringLiteral("        = Summe von"),
+        0, 0);
+    row("Delete at the end", QStringLiteral("ab"), 2, 2, {"Delete"}, QStringLiteral("ab"), 2, 2);
+    row("undo typing", QStringLiteral("ab"), 2, 2, {"type:xyz", "C+Z"}, QStringLiteral("ab"), 2, 2);
+    row("undo and redo", QStringLiteral("ab"), 2, 2, {"type:xyz", "C+Z", "C+Y"},
+        QStringLiteral("abxyz"), 5, 5);
+    row("undo a deletion", QStringLiteral("abc"), 0, 3, {"Delete", "C+Z"}, QStringLiteral("abc"), 0,
+        3);
+    row("cut and paste", QStringLiteral("abc"), 0, 1, {"C+X", "End", "C+V"}, QStringLiteral("bca"),
+        3, 3);
+    row("copy and paste", QStringLiteral("abc"), 0, 2, {"C+C", "End", "C+V"},
+        QStringLiteral("abcab"), 5, 5);
+    row("click puts the caret", two, 0, 0, {"click:9"}, two, 9, 9);
+    row("click on the second line", two, 0, 0, {"click:27"}, two, 27, 27);
+    row("shift-click selects", two, 2, 2, {"shiftclick:27"}, two, 2, 27);
+    row("drag selects", two, 0, 0, {"drag:1-27"}, two, 1, 27);
+    row("drag backwards", two, 0, 0, {"drag:27-1"}, two, 27, 1);
+    row("double-click selects a word", two, 0, 0, {"dblclick:29"}, two, 28, 33);
+    row("double-click on a number", two, 0, 0, {"dblclick:2"}, two, 1, 3);
+}
+
+void ReportViewTest::behaviour() {
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(QStringList, actions);
+    QFETCH(QString, textAfter);
+    QFETCH(int, anchorAfter);
+    QFETCH(int, caretAfter);
+
+    Box fixture(text);
+    ReportBox& box = fixture.box;
+    box.SetSelection(anchor, caret);
+    for (const QString& action : actions) {
+        Perform(box, action);
+    }
+    QCOMPARE(Text(box), textAfter);
+    QCOMPARE(static_cast<int>(box.Anchor()), anchorAfter);
+    QCOMPARE(static_cast<int>(box.CaretPosition()), caretAfter);
+}
+
+void ReportViewTest::pagesMoveCaretAndView() {
+    QString text;
+    for (int i = 0; i < 500; ++i) {
+        text += QStringLiteral("Zeile %1\r\n").arg(i);
+    }
+    Box fixture(text);
+    ReportBox& box = fixture.box;
+    const std::size_t page = static_cast<std::size_t>(box.verticalScrollBar()->pageStep());
+    QVERIFY(page > 5);
+    QTest::keyClick(&box, Qt::Key_PageDown);
+    QCOMPARE(box.Document().LineOf(box.CaretPosition()), page);
+    QCOMPARE(box.TopLine(), page);
+    QTest::keyClick(&box, Qt::Key_PageDown, Qt::ShiftModifier);
+    QCOMPARE(box.Document().LineOf(box.CaretPosition()), 2 * page);
+    QCOMPARE(box.Anchor(), box.Document().LineStart(page));  // Shift keeps the anchor
+    QTest::keyClick(&box, Qt::Key_PageUp);
+    QCOMPARE(box.Document().LineOf(box.CaretPosition()), page);
+    QVERIFY(!box.HasSelection());
+    QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(box.Document().LineOf(box.CaretPosition()), std::size_t{500});
+    QVERIFY(box.TopLine() + page >= 500);  // the caret is in view
+}
+
+void ReportViewTest::upAndDownKeepTheColumn() {
+    // Down through a short line and back to a long one: the caret returns
+    // to where it started across the page.
+    Box fixture(QStringLiteral("abcdefghij\r\nab\r\nabcdefghij"));
+    ReportBox& box = fixture.box;
+    box.SetSelection(8, 8);
+    QTest::keyClick(&box, Qt::Key_Down);
+    QCOMPARE(box.CaretPosition(), std::size_t{14});  // the end of the short line
+    QTest::keyClick(&box, Qt::Key_Down);
+    QCOMPARE(box.CaretPosition(), std::size_t{24});
+}
+
+void ReportViewTest::draggingBelowTheViewScrolls() {
+    QString text;
+    for (int i = 0; i < 300; ++i) {
+        text += QStringLiteral("Zeile %1\r\n").arg(i);
+    }
+    Box fixture(text);
+    ReportBox& box = fixture.box;
+    QWidget* viewport = box.viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(1, 10));
+    const QPoint below(20, viewport->height() + 30);
+    for (int step = 0; step < 3; ++step) {
+        QMouseEvent move(QEvent::MouseMove, below, viewport->mapToGlobal(below), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+    }
+    QCOMPARE(box.TopLine(), std::size_t{3});  // a line for each move beyond the view
+    QCOMPARE(box.Anchor(), std::size_t{0});
+    QVERIFY(box.Document().LineOf(box.CaretPosition()) >
+            static_cast<std::size_t>(box.verticalScrollBar()->pageStep()));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, below);
+}
+
+void ReportViewTest::pasteGetsReportLineBreaks() {
+    Box fixture(QStringLiteral("ab"));
+    ReportBox& box = fixture.box;
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ny\r\nz\r"));
+    box.SetSelection(1, 1);
+    box.paste();
+    QCOMPARE(Text(box), QStringLiteral("ax\r\ny\r\nz\r\nb"));
+    box.SetSelection(0, 5);  // "ax", its line break and "y"
+    box.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ax\r\ny"));
+}
+
+void ReportViewTest::inputMethodComposes() {
+    Box fixture(QStringLiteral("ab"));
+    ReportBox& box = fixture.box;
+    box.SetSelection(1, 1);
+    QInputMethodEvent composing(QStringLiteral("\u00b4"), {});
+    QCoreApplication::sendEvent(&box, &composing);
+    QCOMPARE(Text(box), QStringLiteral("ab"));  // a composition is not text yet
+    QInputMethodEvent done;
+    done.setCommitString(QStringLiteral("\u00e9"));
+    QCoreApplication::sendEvent(&box, &done);
+    QCOMPARE(Text(box), QStringLiteral("a\u00e9b"));
+    QCOMPARE(box.CaretPosition(), std::size_t{3});
+    QCOMPARE(box.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("a\u00e9b"));
+    QCOMPARE(box.inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);  // in characters
+    QVERIFY(box.inputMethodQuery(Qt::ImEnabled).toBool());
+}
+
+void ReportViewTest::contextMenu() {
+    Box fixture(QStringLiteral("abc"));
+    ReportBox& box = fixture.box;
+    QTest::keyClicks(&box, QStringLiteral("x"));
+    box.SetSelection(0, 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("y"));
+    std::unique_ptr<QMenu> menu(box.CreateContextMenu());
+    QStringList texts;
+    QStringList enabled;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            texts << action->text().section(QLatin1Char('\t'), 0, 0);
+            enabled << (action->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+        }
+    }
+    QCOMPARE(texts, QStringList({"&R\u00fcckg\u00e4ngig", "Wiede&rherstellen", "&Ausschneiden",
+                                 "&Kopieren", "Einf&\u00fcgen", "L\u00f6schen",
+                                 "Alles ausw\u00e4hlen", "Bericht speichern \u2026"}));
+    QCOMPARE(enabled, QStringList({"on", "off", "on", "on", "on", "on", "on", "on"}));
+    // The shortcut stands beside the entry, as the platform writes it.
+    QCOMPARE(menu->actions().first()->text().section(QLatin1Char('\t'), 1),
+             QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText));
+    menu->findChild<QAction*>(QStringLiteral("delete"))->trigger();
+    QCOMPARE(Text(box), QStringLiteral("bc"));
+}
+
+void ReportViewTest::saveEntryAsksForSaving() {
+    Box fixture{QString()};
+    ReportBox& box = fixture.box;
+    QSignalSpy asked(&box, &ReportBox::SaveRequested);
+    std::unique_ptr<QMenu> menu(box.CreateContextMenu());
+    menu->findChild<QAction*>(QStringLiteral("saveReport"))->trigger();
+    QCOMPARE(asked.count(), 1);
+}
+
+void ReportViewTest::appendPastTheLimitIsRefused() {
+    Box fixture{QString()};
+    ReportBox& box = fixture.box;
+    box.SetLimit(10);
+    QVERIFY(box.Append("12345"));
+    QVERIFY(!box.Append("678901"));  // whole or not at all
+    QVERIFY(!box.Append("6"));       // full until emptied or shrunk
+    QCOMPARE(box.Text(), QStringLiteral("12345"));
+    box.SetSelection(0, 2);
+    QTest::keyClick(&box, Qt::Key_Delete);  // the user makes room
+    QVERIFY(box.Append("6"));
+    QCOMPARE(box.Text(), QStringLiteral("3456"));
+    QVERIFY(!box.Append("1234567"));
+    box.Clear();
+    QVERIFY(box.Append("1234567890"));
+    QCOMPARE(box.TextUtf8(), std::string("1234567890"));
+}
+
+void ReportViewTest::typingPastTheLimitIsRefused() {
+    Box fixture(QStringLiteral("abcd"));
+    ReportBox& box = fixture.box;
+    box.SetLimit(6);
+    box.SetSelection(4, 4);
+    QTest::keyClicks(&box, QStringLiteral("xyz"));
+    QCOMPARE(Text(box), QStringLiteral("abcdxy"));
+    QTest::keyClick(&box, Qt::Key_Return);  // two bytes: no room
+    QCOMPARE(Text(box), QStringLiteral("abcdxy"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("long paste"));
+    box.paste();
+    QCOMPARE(Text(box), QStringLiteral("abcdxy"));
+    box.SetSelection(0, 4);  // replacing four bytes by ten is still too much
+    box.paste();
+    QCOMPARE(Text(box), QStringLiteral("abcdxy"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("0123"));
+    box.paste();  // four for four fits
+    QCOMPARE(Text(box), QStringLiteral("0123xy"));
+}
+
+void ReportViewTest::readsAsEditableTextToScreenReaders() {
+    Box fixture(QStringLiteral(" 5 =  5\r\n        = Summe von\r\n"));
+    ReportBox& box = fixture.box;
+    box.SetSelection(10, 10);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&box);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QVERIFY(accessible->state().editable);
+    QVERIFY(accessible->state().multiLine);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->characterCount(), 30);
+    QCOMPARE(text->cursorPosition(), 10);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->textAtOffset(12, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("        = Summe von\r\n"));
+    QCOMPARE(start, 9);
+    QCOMPARE(end, 30);
+    QCOMPARE(text->text(1, 2), QStringLiteral("5"));
+    text->setSelection(0, 1, 3);
+    QCOMPARE(box.Anchor(), std::size_t{1});
+    QCOMPARE(box.CaretPosition(), std::size_t{3});
+}
+
+QTEST_MAIN(ReportViewTest)
+#include "tst_report_view.moc"

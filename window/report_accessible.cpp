@@ -1,0 +1,207 @@
+#include "report_accessible.h"
+
+#include <QScrollBar>
+#include <algorithm>
+
+#include "caret_steps.h"
+#include "report_view.h"
+
+namespace velgor {
+
+namespace {
+
+QAccessibleInterface* MakeInterface(const QString& /*key*/, QObject* object) {
+    if (auto* view = qobject_cast<ReportView*>(object)) {
+        return new ReportAccessible(view);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ReportAccessible::ReportAccessible(ReportView* view)
+    : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+void ReportAccessible::Install() {
+    static const bool installed = [] {
+        QAccessible::installFactory(MakeInterface);
+        return true;
+    }();
+    (void)installed;
+}
+
+ReportView* ReportAccessible::View() const {
+    return static_cast<ReportView*>(widget());
+}
+
+QAccessible::State ReportAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.editable = !View()->isReadOnly();
+    state.readOnly = View()->isReadOnly();
+    state.multiLine = true;
+    state.selectableText = true;
+    return state;
+}
+
+void* ReportAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface) {
+        return static_cast<QAccessibleTextInterface*>(this);
+    }
+    if (type == QAccessible::EditableTextInterface) {
+        return static_cast<QAccessibleEditableTextInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString ReportAccessible::text(QAccessible::Text kind) const {
+    if (kind == QAccessible::Value) {
+        // The line with the caret: the whole report would be too much.
+        const ReportDocument& document = View()->Document();
+        return View()->LineText(document.LineOf(View()->CaretPosition()));
+    }
+    return QAccessibleWidget::text(kind);
+}
+
+void ReportAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
+    *startOffset = 0;
+    *endOffset = 0;
+    if (selectionIndex == 0 && View()->HasSelection()) {
+        *startOffset = static_cast<int>(std::min(View()->Anchor(), View()->CaretPosition()));
+        *endOffset = static_cast<int>(std::max(View()->Anchor(), View()->CaretPosition()));
+    }
+}
+
+int ReportAccessible::selectionCount() const {
+    return View()->HasSelection() ? 1 : 0;
+}
+
+void ReportAccessible::addSelection(int startOffset, int endOffset) {
+    setSelection(0, startOffset, endOffset);
+}
+
+void ReportAccessible::removeSelection(int selectionIndex) {
+    if (selectionIndex == 0) {
+        View()->SetSelection(View()->CaretPosition(), View()->CaretPosition());
+    }
+}
+
+void ReportAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
+    if (selectionIndex == 0) {
+        View()->SetSelection(static_cast<std::size_t>(std::max(0, startOffset)),
+                             static_cast<std::size_t>(std::max(0, endOffset)));
+    }
+}
+
+int ReportAccessible::cursorPosition() const {
+    return static_cast<int>(View()->CaretPosition());
+}
+
+void ReportAccessible::setCursorPosition(int position) {
+    const auto at = static_cast<std::size_t>(std::max(0, position));
+    View()->SetSelection(at, at);
+}
+
+QString ReportAccessible::text(int startOffset, int endOffset) const {
+    const ReportDocument& document = View()->Document();
+    const auto start = static_cast<std::size_t>(std::max(0, startOffset));
+    const auto end = static_cast<std::size_t>(std::max(startOffset, endOffset));
+    const std::string bytes = document.Slice(start, end - start);
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::pair<int, int> ReportAccessible::UnitAt(int offset,
+                                             QAccessible::TextBoundaryType boundary) const {
+    const ReportDocument& document = View()->Document();
+    const auto at = std::min(static_cast<std::size_t>(std::max(0, offset)), document.Size());
+    switch (boundary) {
+        case QAccessible::CharBoundary:
+            return {static_cast<int>(at), static_cast<int>(NextPosition(document, at))};
+        case QAccessible::WordBoundary: {
+            const auto [start, end] = WordAround(document, at);
+            return {static_cast<int>(start), static_cast<int>(end)};
+        }
+        case QAccessible::NoBoundary:
+            return {0, characterCount()};
+        default: {
+            // A line (or sentence, or paragraph) with its line break.
+            const std::size_t line = document.LineOf(at);
+            const std::size_t end =
+                line + 1 < document.LineCount() ? document.LineStart(line + 1) : document.Size();
+            return {static_cast<int>(document.LineStart(line)), static_cast<int>(end)};
+        }
+    }
+}
+
+QString ReportAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                       int* startOffset, int* endOffset) const {
+    const auto [start, end] = UnitAt(offset, boundary);
+    *startOffset = start;
+    *endOffset = end;
+    return text(start, end);
+}
+
+QString ReportAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                           int* startOffset, int* endOffset) const {
+    const int start = UnitAt(offset, boundary).first;
+    if (start == 0) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    return textAtOffset(start - 1, boundary, startOffset, endOffset);
+}
+
+QString ReportAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                          int* startOffset, int* endOffset) const {
+    const int end = UnitAt(offset, boundary).second;
+    if (end >= characterCount()) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    return textAtOffset(end, boundary, startOffset, endOffset);
+}
+
+int ReportAccessible::characterCount() const {
+    return static_cast<int>(std::min<std::size_t>(View()->Document().Size(), INT_MAX));
+}
+
+QRect ReportAccessible::characterRect(int offset) const {
+    ReportView* view = View();
+    const std::size_t anchor = view->Anchor();
+    const std::size_t caret = view->CaretPosition();
+    // The caret's rectangle is where a character starts; measure there.
+    view->SetSelection(static_cast<std::size_t>(std::max(0, offset)),
+                       static_cast<std::size_t>(std::max(0, offset)));
+    const QRect place = view->CaretRect();
+    view->SetSelection(anchor, caret);
+    return QRect(view->viewport()->mapToGlobal(place.topLeft()), place.size());
+}
+
+int ReportAccessible::offsetAtPoint(const QPoint& point) const {
+    return static_cast<int>(View()->PositionAt(View()->viewport()->mapFromGlobal(point)));
+}
+
+void ReportAccessible::scrollToSubstring(int startIndex, int /*endIndex*/) {
+    setCursorPosition(startIndex);
+}
+
+QString ReportAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
+    *startOffset = offset;
+    *endOffset = offset;
+    return {};
+}
+
+void ReportAccessible::deleteText(int startOffset, int endOffset) {
+    replaceText(startOffset, endOffset, QString());
+}
+
+void ReportAccessible::insertText(int offset, const QString& text) {
+    replaceText(offset, offset, text);
+}
+
+void ReportAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
+    View()->SetSelection(static_cast<std::size_t>(std::max(0, startOffset)),
+                         static_cast<std::size_t>(std::max(0, endOffset)));
+    View()->ReplaceWithText(text);
+}
+
+}  // namespace velgor
