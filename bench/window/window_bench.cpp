@@ -1,28 +1,50 @@
-// The report box under a run: the run over 1..2000 in the window against a
-// bare QPlainTextEdit taking the same text in 64 KB chunks, and the longest
-// stretch without an event pump for runs up to 1,000,000.
+// The report box under a run and with a large report:
+//
+//   EngineIntoPlainHost    the engine alone writing the report into a string;
+//   BoxTakesReport         the same run appending to a shown report box that
+//                          is flushed (shown) every 50 ms of the run and
+//                          painted then: the box's own share of a window run;
+//   WindowRun              the whole window, from the press of "Berechnen"
+//                          to the end of the run (event pumps included);
+//   BareEditTakesChunks    a bare QPlainTextEdit taking the report of
+//                          1..2000 in 64 KB chunks, for comparison;
+//   LongestPumpGap         the longest stretch without an event pump;
+//   PaintFullView          repainting the whole view at the start, middle
+//                          and end of the report of 1..10000 (153 MB);
+//   KeystrokeInMiddle      typing a character in the middle of that report
+//                          and repainting, then taking it back.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <string>
 
 #include "fonts.h"
 #include "form1.h"
 #include "plain_host.h"
 #include "report_box.h"
+#include "report_engine.h"
 
 namespace {
 
-// The text the window receives.
-QString ReportOf(const char* start, const char* last) {
-    return QString::fromStdString(velgor::ReportOf(start, last));
+constexpr std::array<const char*, 2> kLasts = {"2000", "10000"};
+
+const char* LastOf(const benchmark::State& state) {
+    return kLasts.at(static_cast<std::size_t>(state.range(0)));
+}
+
+double Seconds(const QElapsedTimer& clock) {
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 
 // Notes the time of every event pump: it answers a posted event and posts the
@@ -68,9 +90,86 @@ void ShowAndSettle(QWidget& widget) {
     QCoreApplication::processEvents();
 }
 
-// The same settings as the report box, so that only the way text arrives differs.
+// A report box set up as the window's.
+std::unique_ptr<velgor::ReportBox> WindowLikeBox() {
+    auto box = std::make_unique<velgor::ReportBox>(nullptr);
+    box->setFont(velgor::SerifFont(10.8));
+    box->resize(609, 505);
+    ShowAndSettle(*box);
+    return box;
+}
+
+void EngineIntoPlainHost(benchmark::State& state) {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string report = velgor::ReportOf("1", LastOf(state));
+        bytes = report.size();
+        benchmark::DoNotOptimize(report.data());
+    }
+    state.SetLabel(std::string("1..") + LastOf(state));
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(EngineIntoPlainHost)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The engine appending to the box as the window's host does, with the pump
+// reduced to showing the collected text every 50 ms, and painting it.
+class BoxHost final : public velgor::PlainHost {
+  public:
+    BoxHost(const char* last, velgor::ReportBox& box) : PlainHost("1", last), box_(box) {
+        sinceFlush_.start();
+    }
+    void AppendToReport(std::string_view text) override { box_.Append(text); }
+    void PumpEvents() override {
+        if (sinceFlush_.elapsed() >= 50 || box_.HasFullChunk()) {
+            sinceFlush_.restart();
+            box_.Flush();
+            QCoreApplication::processEvents();
+        }
+    }
+
+  private:
+    velgor::ReportBox& box_;
+    QElapsedTimer sinceFlush_;
+};
+
+void BoxTakesReport(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto box = WindowLikeBox();
+        BoxHost host(LastOf(state), *box);
+        velgor::ReportEngine engine(host);
+        QElapsedTimer clock;
+        clock.start();
+        engine.Run();
+        box->Flush();
+        QCoreApplication::processEvents();
+        state.SetIterationTime(Seconds(clock));
+    }
+    state.SetLabel(std::string("1..") + LastOf(state));
+}
+BENCHMARK(BoxTakesReport)
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
+void WindowRun(benchmark::State& state) {
+    for (auto _ : state) {
+        velgor::Form1 form;
+        SetRange(form, "1", LastOf(state));
+        ShowAndSettle(form);
+        QElapsedTimer clock;
+        clock.start();
+        form.findChild<QPushButton*>(QStringLiteral("cmdZerlegung"))->click();
+        QCoreApplication::processEvents();
+        state.SetIterationTime(Seconds(clock));
+    }
+    state.SetLabel(std::string("1..") + LastOf(state));
+}
+BENCHMARK(WindowRun)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The same settings as the report box had when it was a QPlainTextEdit.
 void BareEditTakesChunks(benchmark::State& state) {
-    const QString text = ReportOf("1", "2000");
+    const QString text = QString::fromStdString(velgor::ReportOf("1", "2000"));
     constexpr qsizetype kChunk = qsizetype{64} * 1024;
     for (auto _ : state) {
         QPlainTextEdit edit;
@@ -86,32 +185,17 @@ void BareEditTakesChunks(benchmark::State& state) {
             end.insertText(text.mid(at, kChunk));
         }
         QCoreApplication::processEvents();
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(Seconds(clock));
     }
     state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
 BENCHMARK(BareEditTakesChunks)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
-void WindowRun1To2000(benchmark::State& state) {
-    for (auto _ : state) {
-        velgor::Form1 form;
-        SetRange(form, "1", "2000");
-        ShowAndSettle(form);
-        QElapsedTimer clock;
-        clock.start();
-        form.findChild<QPushButton*>(QStringLiteral("cmdZerlegung"))->click();
-        QCoreApplication::processEvents();
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-    }
-}
-BENCHMARK(WindowRun1To2000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
-
 // The longest time the window goes without pumping events, from the press of
-// "Berechnen" to the end of the run, over ranges ending at 2000, 100,000 and
-// 1,000,000.
+// "Berechnen" to the end of the run.
 void LongestPumpGap(benchmark::State& state) {
-    static constexpr std::array<std::array<const char*, 2>, 3> kRanges = {
-        {{"1", "2000"}, {"99990", "100000"}, {"999995", "1000000"}}};
+    static constexpr std::array<std::array<const char*, 2>, 4> kRanges = {
+        {{"1", "2000"}, {"1", "10000"}, {"99990", "100000"}, {"999995", "1000000"}}};
     const auto& range = kRanges.at(static_cast<std::size_t>(state.range(0)));
     double longest = 0;
     long pumps = 0;
@@ -130,6 +214,59 @@ void LongestPumpGap(benchmark::State& state) {
     state.counters["longest_gap_ms"] = longest;
     state.counters["pumps"] = static_cast<double>(pumps);
 }
-BENCHMARK(LongestPumpGap)->DenseRange(0, 2)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(LongestPumpGap)->DenseRange(0, 3)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// One box holding the report of 1..10000 for the benchmarks that need a
+// large report; made on first use and kept.
+velgor::ReportBox& LargeReport() {
+    static const std::unique_ptr<velgor::ReportBox> box = [] {
+        auto made = WindowLikeBox();
+        const std::string report = velgor::ReportOf("1", "10000");
+        constexpr std::size_t kChunk = velgor::ReportBox::kChunkBytes;
+        for (std::size_t at = 0; at < report.size(); at += kChunk) {
+            made->Append(std::string_view(report).substr(at, kChunk));
+        }
+        made->Flush();
+        QCoreApplication::processEvents();
+        return made;
+    }();
+    return *box;
+}
+
+void PaintFullView(benchmark::State& state) {
+    velgor::ReportBox& box = LargeReport();
+    QScrollBar* bar = box.verticalScrollBar();
+    bar->setValue(static_cast<int>(static_cast<long long>(bar->maximum()) * state.range(0) / 100));
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        box.viewport()->repaint();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + "% of " +
+                   std::to_string(box.Document().Size() / 1000000) + " MB");
+}
+BENCHMARK(PaintFullView)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void SendKey(QWidget& target, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&target, &release);
+}
+
+void KeystrokeInMiddle(benchmark::State& state) {
+    velgor::ReportBox& box = LargeReport();
+    const std::size_t middle = box.Document().LineStart(box.Document().LineCount() / 2) + 3;
+    box.setFocus();
+    box.SetSelection(middle, middle);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        SendKey(box, Qt::Key_X, QStringLiteral("x"));
+        box.viewport()->repaint();
+        SendKey(box, Qt::Key_Backspace, QString());
+        box.viewport()->repaint();
+    }
+    state.SetLabel("two keystrokes, each with its repaint");
+}
+BENCHMARK(KeystrokeInMiddle)->Unit(benchmark::kMillisecond);
 
 }  // namespace
