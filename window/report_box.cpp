@@ -24,18 +24,32 @@ bool ReportBox::Append(std::string_view piece) {
         return false;
     }
     pending_.append(piece);
+    if (HasFullChunk()) {
+        AddCollected();
+    }
     return true;
 }
 
 void ReportBox::Flush() {
+    AddCollected();
+    if (!unshown_) {
+        return;
+    }
+    unshown_ = false;
+    AppendedAtEnd(firstUnshownLine_ + 1);
+    ScrollToRunStart();
+}
+
+void ReportBox::AddCollected() {
     if (pending_.empty()) {
         return;
     }
-    const std::size_t lines = Document().LineCount();
+    if (!unshown_) {
+        unshown_ = true;
+        firstUnshownLine_ = Document().LineCount() - 1;
+    }
     MutableDocument().Append(pending_);  // fits: Append checked it
     pending_.clear();
-    AppendedAtEnd(lines);
-    ScrollToRunStart();
 }
 
 QString ReportBox::Text() {
@@ -50,6 +64,7 @@ std::string ReportBox::TextUtf8() {
 
 void ReportBox::Clear() {
     pending_.clear();
+    unshown_ = false;
     full_ = false;
     scrollToRunStart_ = false;
     EmptyAll();

@@ -12,10 +12,13 @@ namespace velgor {
 
 class InputWatcher;
 
-// The report box. A run's pieces are collected and added at the end in
-// chunks; whoever pumps the run's events decides when (Flush), and
-// collected text is always added before any user input is handled, so
-// every handler sees, and every keystroke edits, the whole report.
+// The report box. A run's pieces are collected and added to the document
+// at the end a chunk at a time; whoever pumps the run's events decides when
+// the text is shown (Flush), and collected text is always added and shown
+// before any user input is handled, so every handler sees, and every
+// keystroke edits, the whole report. Adding a chunk costs only its copy;
+// showing it costs a repaint of at least the scroll bars (about a
+// millisecond), which is why the two are apart.
 //
 // The box has a size limit: a piece that would take the report past it is
 // refused whole, and so is every piece after it until the report has been
@@ -34,8 +37,11 @@ class ReportBox : public ReportView {
     // False when it would take the report past the limit: then nothing of
     // it is kept.
     bool Append(std::string_view piece);
-    // A chunk's worth of text is waiting.
+    // A chunk's worth of collected text waits outside the document. Append
+    // moves every full chunk into the document itself, so this stays false
+    // between appends; a host may still ask it before pumping.
     bool HasFullChunk() const { return pending_.size() >= kChunkBytes; }
+    // Adds what is collected and shows everything added since the last flush.
     void Flush();
 
     // The report text, with CR LF line breaks: as Qt text, and as the UTF-8
@@ -61,11 +67,14 @@ class ReportBox : public ReportView {
     void ExtendContextMenu(QMenu& menu) override;
 
   private:
+    void AddCollected();
     void BeforeUserInput(QObject* receiver);
     void ScrollToRunStart();
     std::size_t CollectedSize() const { return Document().Size() + pending_.size(); }
 
     std::string pending_;
+    bool unshown_ = false;
+    std::size_t firstUnshownLine_ = 0;
     bool full_ = false;
     std::size_t sizeWhenFull_ = 0;
     bool scrollToRunStart_ = false;

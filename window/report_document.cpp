@@ -7,33 +7,34 @@ namespace velgor {
 
 namespace {
 
-// Offsets just after each LF in `bytes`, counted from `base`.
-void AddLineStarts(std::vector<std::uint32_t>& starts, std::string_view bytes, std::size_t base) {
+// Notes the offsets just after each LF in `bytes`, counted from `base`,
+// and the longest stretch between two LFs, `open` being the bytes before
+// `bytes` since the last LF (CR not subtracted: an estimate for a scroll
+// range needs no more). One pass, since appends go through here.
+std::size_t AddLineStarts(std::vector<std::uint32_t>& starts, std::string_view bytes,
+                          std::size_t base, std::size_t& open) {
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
-    for (const char* at = begin; at < end;) {
-        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
+    std::size_t longest = 0;
+    const char* from = begin;
+    while (from < end) {
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end - from));
         if (lf == nullptr) {
             break;
         }
-        starts.push_back(static_cast<std::uint32_t>(base + (lf - begin) + 1));
-        at = lf + 1;
-    }
-}
-
-// The longest stretch between two LFs in `bytes` (CR not subtracted: an
-// estimate for a scroll range needs no more).
-std::size_t LongestStretch(std::string_view bytes, std::size_t& open) {
-    std::size_t longest = 0;
-    std::size_t from = 0;
-    for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos;
-         lf = bytes.find('\n', from)) {
-        longest = std::max(longest, open + lf - from);
+        longest = std::max(longest, open + static_cast<std::size_t>(lf - from));
         open = 0;
+        starts.push_back(static_cast<std::uint32_t>(base + (lf - begin) + 1));
         from = lf + 1;
     }
-    open += bytes.size() - from;
+    open += static_cast<std::size_t>(end - from);
     return std::max(longest, open);
+}
+
+std::size_t AddLineStarts(std::vector<std::uint32_t>& starts, std::string_view bytes,
+                          std::size_t base) {
+    std::size_t open = 0;
+    return AddLineStarts(starts, bytes, base, open);
 }
 
 // A cut at `cut` that does not fall between a CR and its LF.
@@ -85,14 +86,12 @@ bool ReportDocument::Insert(std::size_t at, std::string_view bytes) {
         *it += static_cast<std::uint32_t>(bytes.size());
     }
     std::vector<std::uint32_t> added;
-    AddLineStarts(added, bytes, place.offset);
+    longestLine_ = std::max(longestLine_, AddLineStarts(added, bytes, place.offset));
     starts.insert(starts.begin() + index, added.begin(), added.end());
     size_ += bytes.size();
     lineBreaks_ += added.size();
     Invalidate(place.block + 1);
 
-    std::size_t open = 0;
-    longestLine_ = std::max(longestLine_, LongestStretch(bytes, open));
     JoinBrokenPair(place.block);
     SplitIfLarge(place.block);
     NoteEditedLine(at);
@@ -254,11 +253,11 @@ void ReportDocument::Invalidate(std::size_t fromBlock) const {
 void ReportDocument::AppendToLastBlock(std::string_view bytes) {
     Block& block = blocks_.back();
     const std::size_t before = block.lineStarts.size();
-    AddLineStarts(block.lineStarts, bytes, block.bytes.size());
+    const std::size_t longest = AddLineStarts(block.lineStarts, bytes, block.bytes.size(), openLine_);
+    longestLine_ = std::max(longestLine_, longest);
     block.bytes.append(bytes);
     size_ += bytes.size();
     lineBreaks_ += block.lineStarts.size() - before;
-    longestLine_ = std::max(longestLine_, LongestStretch(bytes, openLine_));
 }
 
 void ReportDocument::StartBlock() {

@@ -1,6 +1,7 @@
 // The report box under a run and with a large report:
 //
-//   EngineIntoPlainHost    the engine alone writing the report into a string;
+//   EngineIntoPlainHost    the engine alone, each byte of the report copied
+//                          once (into a ring, as velgor-report writes it);
 //   BoxTakesReport         the same run appending to a shown report box that
 //                          is flushed (shown) every 50 ms of the run and
 //                          painted then: the box's own share of a window run;
@@ -34,6 +35,7 @@
 #include "plain_host.h"
 #include "report_box.h"
 #include "report_engine.h"
+#include "sink_host.h"
 
 namespace {
 
@@ -102,9 +104,10 @@ std::unique_ptr<velgor::ReportBox> WindowLikeBox() {
 void EngineIntoPlainHost(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string report = velgor::ReportOf("1", LastOf(state));
-        bytes = report.size();
-        benchmark::DoNotOptimize(report.data());
+        velgor::bench::SinkHost host("1", LastOf(state));
+        velgor::ReportEngine engine(host);
+        engine.Run();
+        bytes = host.Bytes();
     }
     state.SetLabel(std::string("1..") + LastOf(state));
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
