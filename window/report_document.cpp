@@ -253,7 +253,8 @@ void ReportDocument::Invalidate(std::size_t fromBlock) const {
 void ReportDocument::AppendToLastBlock(std::string_view bytes) {
     Block& block = blocks_.back();
     const std::size_t before = block.lineStarts.size();
-    const std::size_t longest = AddLineStarts(block.lineStarts, bytes, block.bytes.size(), openLine_);
+    const std::size_t longest =
+        AddLineStarts(block.lineStarts, bytes, block.bytes.size(), openLine_);
     longestLine_ = std::max(longestLine_, longest);
     block.bytes.append(bytes);
     size_ += bytes.size();

@@ -121,7 +121,10 @@ class ReportView : public QAbstractScrollArea {
 
     // Keys and the mouse (report_view_input.cpp).
     bool HandleMoveKey(QKeyEvent* event);
+    // `how` is a caret move of report_view_input.cpp's own list.
+    std::size_t MoveTarget(int how, bool select);
     bool HandleEditKey(QKeyEvent* event);
+    bool HandleChangeKey(QKeyEvent* event);
     std::size_t LineMoved(std::size_t position, long lines);
     void AutoScroll();
 

@@ -138,54 +138,47 @@ bool ReportView::HandleMoveKey(QKeyEvent* event) {
     if (!vertical) {
         goalX_ = -1;
     }
+    MoveCaret(MoveTarget(static_cast<int>(found->move), found->select), found->select);
+    return true;
+}
+
+std::size_t ReportView::MoveTarget(int how, bool select) {
     const std::size_t line = document_.LineOf(caret_);
     const long page = FullLinesInView();
-    std::size_t target = caret_;
-    switch (found->move) {
+    switch (static_cast<Move>(how)) {
         case Move::NextChar:
             // Without Shift, a selection collapses to its end.
-            target =
-                HasSelection() && !found->select ? SelectionEnd() : NextPosition(document_, caret_);
-            break;
+            return HasSelection() && !select ? SelectionEnd() : NextPosition(document_, caret_);
         case Move::PreviousChar:
-            target = HasSelection() && !found->select ? SelectionStart()
-                                                      : PreviousPosition(document_, caret_);
-            break;
+            return HasSelection() && !select ? SelectionStart()
+                                             : PreviousPosition(document_, caret_);
         case Move::NextWord:
-            target = NextWordStart(document_, caret_);
-            break;
+            return NextWordStart(document_, caret_);
         case Move::PreviousWord:
-            target = PreviousWordStart(document_, caret_);
-            break;
+            return PreviousWordStart(document_, caret_);
         case Move::NextLine:
-            target = LineMoved(caret_, 1);
-            break;
+            return LineMoved(caret_, 1);
         case Move::PreviousLine:
-            target = LineMoved(caret_, -1);
-            break;
+            return LineMoved(caret_, -1);
         case Move::LineStart:
-            target = document_.LineStart(line);
-            break;
+            return document_.LineStart(line);
         case Move::LineEnd:
-            target = document_.LineEnd(line);
-            break;
+            return document_.LineEnd(line);
         case Move::DocumentStart:
-            target = 0;
-            break;
+            return 0;
         case Move::DocumentEnd:
-            target = document_.LineEnd(document_.LineCount() - 1);
-            break;
+            return document_.LineEnd(document_.LineCount() - 1);
         case Move::NextPage:
         case Move::PreviousPage: {
-            const long lines = found->move == Move::NextPage ? page : -page;
-            target = LineMoved(caret_, lines);
+            // The view moves by a page as well.
+            const long lines = static_cast<Move>(how) == Move::NextPage ? page : -page;
+            const std::size_t target = LineMoved(caret_, lines);
             const long top = static_cast<long>(TopLine()) + lines;
             ScrollToLine(static_cast<std::size_t>(std::max(0L, top)));
-            break;
+            return target;
         }
     }
-    MoveCaret(target, found->select);
-    return true;
+    return caret_;
 }
 
 std::size_t ReportView::LineMoved(std::size_t position, long lines) {
@@ -210,11 +203,17 @@ std::size_t ReportView::LineMoved(std::size_t position, long lines) {
 bool ReportView::HandleEditKey(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copy();
-    } else if (event->matches(QKeySequence::SelectAll)) {
+        return true;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
-    } else if (readOnly_) {
-        return false;
-    } else if (event->matches(QKeySequence::Cut)) {
+        return true;
+    }
+    return !readOnly_ && HandleChangeKey(event);
+}
+
+bool ReportView::HandleChangeKey(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cut)) {
         cut();
     } else if (event->matches(QKeySequence::Paste)) {
         paste();
