@@ -170,9 +170,9 @@ void ReportDocument::AppendSliceTo(std::string& out, std::size_t at, std::size_t
     out.reserve(out.size() + count);
     Place place = Locate(at);
     while (count > 0) {
-        const std::string& bytes = blocks_[place.block].bytes;
+        const BlockBytes& bytes = blocks_[place.block].bytes;
         const std::size_t here = std::min(count, bytes.size() - place.offset);
-        out.append(bytes, place.offset, here);
+        out.append(bytes.data() + place.offset, here);
         count -= here;
         ++place.block;
         place.offset = 0;
@@ -183,7 +183,7 @@ std::string ReportDocument::Text() const {
     std::string out;
     out.reserve(size_);
     for (const Block& block : blocks_) {
-        out += block.bytes;
+        out.append(block.bytes.data(), block.bytes.size());
     }
     return out;
 }
@@ -275,7 +275,7 @@ void ReportDocument::SplitIfLarge(std::size_t block) {
     if (blocks_[block].bytes.size() <= 2 * kBlockBytes) {
         return;
     }
-    const std::string whole = std::move(blocks_[block].bytes);
+    const BlockBytes whole = std::move(blocks_[block].bytes);
     std::vector<Block> pieces;
     for (std::size_t from = 0; from < whole.size();) {
         const std::size_t cut = PairSafeCut(whole, std::min(from + kBlockBytes, whole.size()));

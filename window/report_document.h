@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "block_memory.h"
+
 namespace velgor {
 
 // The report box's text: bytes (the report's ASCII, UTF-8 for what the user
@@ -58,7 +60,7 @@ class ReportDocument {
 
   private:
     struct Block {
-        std::string bytes;
+        BlockBytes bytes;
         std::vector<std::uint32_t> lineStarts;  // offsets just after each LF
     };
     struct Place {
