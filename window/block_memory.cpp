@@ -49,7 +49,7 @@ class SlotPool {
   private:
     static char* RegionOf(char* slot) {
         const auto address = reinterpret_cast<std::uintptr_t>(slot);
-        return reinterpret_cast<char*>(address & ~(std::uintptr_t{kRegionBytes} - 1));
+        return slot - (address % kRegionBytes);
     }
 
     // Maps twice a region's size and trims it to an aligned region, so
