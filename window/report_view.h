@@ -116,6 +116,7 @@ class ReportView : public QAbstractScrollArea {
     bool ReplaceSelection(std::string_view bytes);
     void EraseRange(std::size_t from, std::size_t to);
     void EraseSelectionOr(std::size_t from, std::size_t to);
+    void TellScreenReaders(const TextEdit& edit);
     void AfterEdit();
     void ApplyUndo(const TextEdit& edit, bool redo);
 

@@ -1,5 +1,6 @@
 // The report view's caret, selection and the user's edits: typing, the
 // clipboard, undo and redo, the input method and the context menu.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -18,15 +19,14 @@ namespace velgor {
 namespace {
 
 // UTF-8 with CR LF line breaks, whichever breaks the text came with.
-std::string WithCrLf(const QString& text) {
+QByteArray WithCrLf(const QString& text) {
     QString normal = text;
     normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     normal.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     normal.replace(QChar::LineSeparator, QLatin1Char('\n'));
     normal.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    const QByteArray bytes = normal.toUtf8();
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+    return normal.toUtf8();
 }
 
 QString FromUtf8(const std::string& bytes) {
@@ -71,6 +71,10 @@ void ReportView::MoveCaret(std::size_t position, bool keepAnchor) {
         anchor_ = caret_;
     }
     history_.EndTyping();
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent moved(this, static_cast<int>(caret_));
+        QAccessible::updateAccessibility(&moved);
+    }
     if (hadSelection || HasSelection()) {
         viewport()->update();
     } else if (oldCaret != caret_) {
@@ -110,6 +114,7 @@ bool ReportView::ReplaceSelection(std::string_view bytes) {
     document_.Erase(from, to - from);
     document_.Insert(from, bytes);
     caret_ = anchor_ = from + bytes.size();
+    TellScreenReaders(edit);
     history_.Record(std::move(edit));
     AfterEdit();
     return true;
@@ -122,6 +127,7 @@ void ReportView::EraseRange(std::size_t from, std::size_t to) {
     TextEdit edit{from, document_.Slice(from, to - from), {}, caret_, anchor_};
     document_.Erase(from, to - from);
     caret_ = anchor_ = from;
+    TellScreenReaders(edit);
     history_.Record(std::move(edit));
     history_.EndTyping();
     AfterEdit();
@@ -135,6 +141,29 @@ void ReportView::EraseSelectionOr(std::size_t from, std::size_t to) {
     }
 }
 
+void ReportView::TellScreenReaders(const TextEdit& edit) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    // A reader is told the text of ordinary edits; of huge ones only that
+    // the text changed, which spares a copy of half the report.
+    constexpr std::size_t kLargestTold = std::size_t{1} << 20;
+    if (edit.removed.size() + edit.inserted.size() > kLargestTold) {
+        QAccessibleEvent changed(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&changed);
+        return;
+    }
+    const auto at = static_cast<int>(edit.at);
+    if (!edit.removed.empty()) {
+        QAccessibleTextRemoveEvent removed(this, at, FromUtf8(edit.removed));
+        QAccessible::updateAccessibility(&removed);
+    }
+    if (!edit.inserted.empty()) {
+        QAccessibleTextInsertEvent inserted(this, at, FromUtf8(edit.inserted));
+        QAccessible::updateAccessibility(&inserted);
+    }
+}
+
 void ReportView::AfterEdit() {
     goalX_ = -1;
     UpdateScrollRanges();
@@ -144,7 +173,17 @@ void ReportView::AfterEdit() {
 }
 
 bool ReportView::ReplaceWithText(const QString& text) {
-    return ReplaceSelection(WithCrLf(text));
+    // Its UTF-8 has at least a byte for every UTF-16 unit: a paste that
+    // cannot fit is refused before it is copied again.
+    const auto least = static_cast<std::size_t>(text.size());
+    const std::size_t selected = SelectionEnd() - SelectionStart();
+    if (least > selected && !document_.Fits(least - selected)) {
+        QApplication::beep();
+        return false;
+    }
+    const QByteArray bytes = WithCrLf(text);
+    return ReplaceSelection(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void ReportView::copy() const {
