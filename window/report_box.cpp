@@ -12,7 +12,11 @@ ReportBox::ReportBox(QWidget* parent)
       inputWatcher_(
           new InputWatcher([this](QObject* receiver) { BeforeUserInput(receiver); }, this)) {}
 
-ReportBox::~ReportBox() = default;
+ReportBox::~ReportBox() {
+    // Before the box stops being one: what the closing of a window sends
+    // through the watcher must not reach a half-destroyed box.
+    delete inputWatcher_;
+}
 
 bool ReportBox::Append(std::string_view piece) {
     if (full_ && CollectedSize() < sizeWhenFull_) {
