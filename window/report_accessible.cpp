@@ -166,14 +166,11 @@ int ReportAccessible::characterCount() const {
 
 QRect ReportAccessible::characterRect(int offset) const {
     ReportView* view = View();
-    const std::size_t anchor = view->Anchor();
-    const std::size_t caret = view->CaretPosition();
-    // The caret's rectangle is where a character starts; measure there.
-    view->SetSelection(static_cast<std::size_t>(std::max(0, offset)),
-                       static_cast<std::size_t>(std::max(0, offset)));
-    const QRect place = view->CaretRect();
-    view->SetSelection(anchor, caret);
-    return QRect(view->viewport()->mapToGlobal(place.topLeft()), place.size());
+    const auto at = static_cast<std::size_t>(std::max(0, offset));
+    const QRect start = view->RectAt(at);
+    const QRect end = view->RectAt(NextPosition(view->Document(), at));
+    const int width = end.top() == start.top() ? std::max(1, end.left() - start.left()) : 1;
+    return {view->viewport()->mapToGlobal(start.topLeft()), QSize(width, start.height())};
 }
 
 int ReportAccessible::offsetAtPoint(const QPoint& point) const {

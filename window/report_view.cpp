@@ -52,10 +52,11 @@ std::size_t ReportView::PositionAt(QPoint viewportPoint) const {
     return document_.LineStart(line) + laidOut.ColumnAt(viewportPoint.x() - LeftOfText());
 }
 
-QRect ReportView::CaretRect() const {
-    const std::size_t line = document_.LineOf(caret_);
+QRect ReportView::RectAt(std::size_t position) const {
+    position = std::min(position, document_.Size());
+    const std::size_t line = document_.LineOf(position);
     const ReportLine laidOut = LayOut(line);
-    const qreal x = LeftOfText() + laidOut.XOf(caret_ - document_.LineStart(line));
+    const qreal x = LeftOfText() + laidOut.XOf(position - document_.LineStart(line));
     return {static_cast<int>(std::floor(x)), TopOfLine(line), 1, lineHeight_};
 }
 

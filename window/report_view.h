@@ -44,8 +44,10 @@ class ReportView : public QAbstractScrollArea {
     // of the viewport.
     std::size_t TopLine() const;
     std::size_t PositionAt(QPoint viewportPoint) const;
-    // The caret's rectangle in viewport coordinates.
-    QRect CaretRect() const;
+    // The caret's rectangle in viewport coordinates, and where the caret
+    // would stand at another position.
+    QRect CaretRect() const { return RectAt(caret_); }
+    QRect RectAt(std::size_t position) const;
     QString LineText(std::size_t line) const;
 
     void setTabChangesFocus(bool changes) { tabChangesFocus_ = changes; }

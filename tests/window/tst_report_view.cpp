@@ -35,12 +35,7 @@ struct Box {
 
 // The viewport point at which the caret stands at `position`.
 QPoint PointOf(ReportBox& box, std::size_t position) {
-    const std::size_t anchor = box.Anchor();
-    const std::size_t caret = box.CaretPosition();
-    box.SetSelection(position, position);
-    const QPoint at = box.CaretRect().center();
-    box.SetSelection(anchor, caret);
-    return at;
+    return box.RectAt(position).center();
 }
 
 Qt::KeyboardModifiers ModifiersOf(const QString& prefix) {
@@ -413,6 +408,12 @@ void ReportViewTest::readsAsEditableTextToScreenReaders() {
     text->setSelection(0, 1, 3);
     QCOMPARE(box.Anchor(), std::size_t{1});
     QCOMPARE(box.CaretPosition(), std::size_t{3});
+    // The second line's "=" lies right of its blanks, a line below the first.
+    const QRect first = text->characterRect(0);
+    const QRect equals = text->characterRect(17);
+    QVERIFY(equals.left() > first.left() && equals.top() > first.top());
+    QCOMPARE(text->offsetAtPoint(equals.center()), 17);
+    QCOMPARE(box.CaretPosition(), std::size_t{3});  // measuring moves nothing
 }
 
 QTEST_MAIN(ReportViewTest)
