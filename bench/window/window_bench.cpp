@@ -13,10 +13,13 @@
 //   PaintFullView          repainting the whole view at the start, middle
 //                          and end of the report of 1..10000 (153 MB);
 //   KeystrokeInMiddle      typing a character in the middle of that report
-//                          and repainting, then taking it back.
+//                          and repainting, then taking it back;
+//   CopyAll                selecting all of that report and copying it to
+//                          the clipboard.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
@@ -220,19 +223,26 @@ void LongestPumpGap(benchmark::State& state) {
 BENCHMARK(LongestPumpGap)->DenseRange(0, 3)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // One box holding the report of 1..10000 for the benchmarks that need a
-// large report; made on first use and kept.
+// large report; made on first use and kept until the application ends (a
+// widget must not outlive it).
+std::unique_ptr<velgor::ReportBox>& LargeReportHolder() {
+    static std::unique_ptr<velgor::ReportBox> box;
+    return box;
+}
+
 velgor::ReportBox& LargeReport() {
-    static const std::unique_ptr<velgor::ReportBox> box = [] {
-        auto made = WindowLikeBox();
+    std::unique_ptr<velgor::ReportBox>& box = LargeReportHolder();
+    if (!box) {
+        box = WindowLikeBox();
         const std::string report = velgor::ReportOf("1", "10000");
         constexpr std::size_t kChunk = velgor::ReportBox::kChunkBytes;
         for (std::size_t at = 0; at < report.size(); at += kChunk) {
-            made->Append(std::string_view(report).substr(at, kChunk));
+            box->Append(std::string_view(report).substr(at, kChunk));
         }
-        made->Flush();
+        box->Flush();
         QCoreApplication::processEvents();
-        return made;
-    }();
+        qAddPostRoutine([] { LargeReportHolder().reset(); });
+    }
     return *box;
 }
 
@@ -271,5 +281,16 @@ void KeystrokeInMiddle(benchmark::State& state) {
     state.SetLabel("two keystrokes, each with its repaint");
 }
 BENCHMARK(KeystrokeInMiddle)->Unit(benchmark::kMillisecond);
+
+void CopyAll(benchmark::State& state) {
+    velgor::ReportBox& box = LargeReport();
+    for (auto _ : state) {
+        box.selectAll();
+        box.copy();
+        QGuiApplication::clipboard()->clear();
+    }
+    box.SetSelection(0, 0);
+}
+BENCHMARK(CopyAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
