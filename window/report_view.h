@@ -118,7 +118,9 @@ class ReportView : public QAbstractScrollArea {
     bool ReplaceSelection(std::string_view bytes);
     void EraseRange(std::size_t from, std::size_t to);
     void EraseSelectionOr(std::size_t from, std::size_t to);
+    void ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes);
     void TellScreenReaders(const TextEdit& edit);
+    void TellScreenReadersOfChange();
     void AfterEdit();
     void ApplyUndo(const TextEdit& edit, bool redo);
 

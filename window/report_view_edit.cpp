@@ -110,25 +110,35 @@ bool ReportView::ReplaceSelection(std::string_view bytes) {
         QApplication::beep();  // the report box is full
         return false;
     }
-    TextEdit edit{from, document_.Slice(from, to - from), std::string(bytes), caret_, anchor_};
-    document_.Erase(from, to - from);
+    ApplyEdit(from, to, bytes);
+    AfterEdit();
+    return true;
+}
+
+void ReportView::ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes) {
+    const std::size_t removed = to - from;
+    if (removed + bytes.size() > EditHistory::kMaxBytes) {
+        // Too large to undo: not even copied for the history.
+        history_.Clear();
+        document_.Erase(from, removed);
+        document_.Insert(from, bytes);
+        caret_ = anchor_ = from + bytes.size();
+        TellScreenReadersOfChange();
+        return;
+    }
+    TextEdit edit{from, document_.Slice(from, removed), std::string(bytes), caret_, anchor_};
+    document_.Erase(from, removed);
     document_.Insert(from, bytes);
     caret_ = anchor_ = from + bytes.size();
     TellScreenReaders(edit);
     history_.Record(std::move(edit));
-    AfterEdit();
-    return true;
 }
 
 void ReportView::EraseRange(std::size_t from, std::size_t to) {
     if (readOnly_ || from >= to) {
         return;
     }
-    TextEdit edit{from, document_.Slice(from, to - from), {}, caret_, anchor_};
-    document_.Erase(from, to - from);
-    caret_ = anchor_ = from;
-    TellScreenReaders(edit);
-    history_.Record(std::move(edit));
+    ApplyEdit(from, to, {});
     history_.EndTyping();
     AfterEdit();
 }
@@ -149,8 +159,7 @@ void ReportView::TellScreenReaders(const TextEdit& edit) {
     // the text changed, which spares a copy of half the report.
     constexpr std::size_t kLargestTold = std::size_t{1} << 20;
     if (edit.removed.size() + edit.inserted.size() > kLargestTold) {
-        QAccessibleEvent changed(this, QAccessible::TextUpdated);
-        QAccessible::updateAccessibility(&changed);
+        TellScreenReadersOfChange();
         return;
     }
     const auto at = static_cast<int>(edit.at);
@@ -161,6 +170,13 @@ void ReportView::TellScreenReaders(const TextEdit& edit) {
     if (!edit.inserted.empty()) {
         QAccessibleTextInsertEvent inserted(this, at, FromUtf8(edit.inserted));
         QAccessible::updateAccessibility(&inserted);
+    }
+}
+
+void ReportView::TellScreenReadersOfChange() {
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&changed);
     }
 }
 

@@ -127,6 +127,7 @@ class ReportViewTest : public QObject {
     void inputMethodComposes();
     void contextMenu();
     void saveEntryAsksForSaving();
+    void hugeDeletionCannotBeUndone();
     void appendPastTheLimitIsRefused();
     void typingPastTheLimitIsRefused();
     void readsAsEditableTextToScreenReaders();
@@ -345,6 +346,27 @@ void ReportViewTest::saveEntryAsksForSaving() {
     std::unique_ptr<QMenu> menu(box.CreateContextMenu());
     menu->findChild<QAction*>(QStringLiteral("saveReport"))->trigger();
     QCOMPARE(asked.count(), 1);
+}
+
+void ReportViewTest::hugeDeletionCannotBeUndone() {
+    // Undo keeps no copy of a deletion larger than its budget; the smaller
+    // edit before it goes with it.
+    Box fixture{QString()};
+    ReportBox& box = fixture.box;
+    const std::string line = std::string(98, 'x') + "\r\n";
+    for (std::size_t bytes = 0; bytes <= velgor::EditHistory::kMaxBytes; bytes += line.size()) {
+        box.Append(line);
+    }
+    box.Flush();
+    QTest::keyClicks(&box, QStringLiteral("ab"));
+    box.selectAll();
+    QTest::keyClick(&box, Qt::Key_Delete);
+    QVERIFY(box.Document().IsEmpty());
+    box.undo();
+    QVERIFY(box.Document().IsEmpty());
+    QTest::keyClicks(&box, QStringLiteral("cd"));
+    box.undo();  // later edits are undone as ever
+    QVERIFY(box.Document().IsEmpty());
 }
 
 void ReportViewTest::appendPastTheLimitIsRefused() {
