@@ -71,7 +71,17 @@ void ReportView::ScrollToLine(std::size_t line) {
 
 ReportLine ReportView::LayOut(std::size_t line) const {
     const std::size_t start = document_.LineStart(line);
-    const std::string bytes = document_.Slice(start, document_.LineEnd(line) - start);
+    std::size_t length = document_.LineEnd(line) - start;
+    if (length > kLongestLaidOut) {
+        // Laying out a line costs some 40 bytes a character: of a huge
+        // pasted line only the start is shown, cut at a character border.
+        length = kLongestLaidOut;
+        while (length > 0 &&
+               (static_cast<unsigned char>(document_.ByteAt(start + length)) & 0xC0U) == 0x80U) {
+            --length;
+        }
+    }
+    const std::string bytes = document_.Slice(start, length);
     if (!preedit_.isEmpty() && document_.LineOf(caret_) == line) {
         return {bytes, font(), preedit_, caret_ - start};
     }
@@ -110,8 +120,11 @@ void ReportView::UpdateScrollRanges() {
     vertical->setPageStep(inView);
     vertical->setSingleStep(1);
 
-    const qreal estimate = static_cast<qreal>(document_.LongestLineBytes()) * estimatedAdvance_;
-    const qreal content = std::max(estimate, widestPainted_) + 2 * margin_ + 1;
+    const qreal estimate =
+        static_cast<qreal>(std::min(document_.LongestLineBytes(), kLongestLaidOut)) *
+        estimatedAdvance_;
+    const qreal content =
+        std::min(std::max(estimate, widestPainted_) + 2 * margin_ + 1, qreal{INT_MAX / 2});
     QScrollBar* horizontal = horizontalScrollBar();
     const int width = viewport()->width();
     horizontal->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - width));

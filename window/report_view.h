@@ -29,6 +29,9 @@ class ReportView : public QAbstractScrollArea {
     Q_OBJECT
 
   public:
+    // Lines are shown up to this many bytes; the report's are far shorter.
+    static constexpr std::size_t kLongestLaidOut = std::size_t{32} * 1024;
+
     explicit ReportView(QWidget* parent);
     ~ReportView() override;
 

@@ -128,6 +128,7 @@ class ReportViewTest : public QObject {
     void contextMenu();
     void saveEntryAsksForSaving();
     void hugeDeletionCannotBeUndone();
+    void hugeLineIsShownByItsStart();
     void appendPastTheLimitIsRefused();
     void typingPastTheLimitIsRefused();
     void readsAsEditableTextToScreenReaders();
@@ -367,6 +368,24 @@ void ReportViewTest::hugeDeletionCannotBeUndone() {
     QTest::keyClicks(&box, QStringLiteral("cd"));
     box.undo();  // later edits are undone as ever
     QVERIFY(box.Document().IsEmpty());
+}
+
+void ReportViewTest::hugeLineIsShownByItsStart() {
+    // A line of 4 MB (pasted, say) is laid out only as far as is shown:
+    // painting it stays cheap, and the caret still goes to its end.
+    const std::string huge(std::size_t{4} << 20, '7');
+    Box fixture{QString()};
+    ReportBox& box = fixture.box;
+    box.Append(huge + "\r\nnext");
+    box.Flush();
+    QTest::keyClick(&box, Qt::Key_End);
+    QCOMPARE(box.CaretPosition(), huge.size());
+    const int range = box.horizontalScrollBar()->maximum();
+    QVERIFY(range > 0);
+    QVERIFY(range < 1000000);  // the laid-out start's width, not 4 MB's
+    box.viewport()->repaint();
+    QTest::keyClick(&box, Qt::Key_Right);
+    QCOMPARE(box.CaretPosition(), huge.size() + 2);
 }
 
 void ReportViewTest::appendPastTheLimitIsRefused() {
