@@ -135,6 +135,7 @@ class ReportView : public QAbstractScrollArea {
     bool HandleChangeKey(QKeyEvent* event);
     std::size_t LineMoved(std::size_t position, long lines);
     void AutoScroll();
+    void DragTo(std::size_t position);
 
     ReportDocument document_;
     EditHistory history_;
@@ -149,6 +150,9 @@ class ReportView : public QAbstractScrollArea {
     bool readOnly_ = false;
     bool caretShown_ = true;
     bool dragging_ = false;
+    bool wordDrag_ = false;  // after a double-click: by whole words
+    std::size_t wordStart_ = 0;
+    std::size_t wordEnd_ = 0;
     QPoint dragAt_;
     QString preedit_;
     int preeditCursor_ = 0;

@@ -242,11 +242,20 @@ bool ReportView::HandleChangeKey(QKeyEvent* event) {
 }
 
 void ReportView::mousePressEvent(QMouseEvent* event) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection() && !readOnly_) {
+        // X11's pasting of the selection with the middle button.
+        MoveCaret(PositionAt(event->position().toPoint()), false);
+        ReplaceWithText(clipboard->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
     goalX_ = -1;
+    wordDrag_ = false;
     const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
     MoveCaret(PositionAt(event->position().toPoint()), extend);
     dragging_ = true;
@@ -263,7 +272,7 @@ void ReportView::mouseMoveEvent(QMouseEvent* event) {
     // A point above or below the view puts the caret on the line beyond
     // it, which scrolls by a line; the timer goes on while the pointer
     // stays outside.
-    MoveCaret(PositionAt(dragAt_), true);
+    DragTo(PositionAt(dragAt_));
     if (viewport()->rect().contains(dragAt_)) {
         autoScroll_.stop();
     } else if (!autoScroll_.isActive()) {
@@ -277,7 +286,24 @@ void ReportView::AutoScroll() {
         autoScroll_.stop();
         return;
     }
-    MoveCaret(PositionAt(dragAt_), true);
+    DragTo(PositionAt(dragAt_));
+}
+
+void ReportView::DragTo(std::size_t position) {
+    if (!wordDrag_) {
+        MoveCaret(position, true);
+        return;
+    }
+    // After a double-click the selection grows by whole words, always
+    // holding the word first clicked.
+    const auto [start, end] = WordAround(document_, position);
+    if (start < wordStart_) {
+        anchor_ = wordEnd_;
+        MoveCaret(start, true);
+    } else {
+        anchor_ = wordStart_;
+        MoveCaret(std::max(end, wordEnd_), true);
+    }
 }
 
 void ReportView::mouseReleaseEvent(QMouseEvent* event) {
@@ -286,6 +312,7 @@ void ReportView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     dragging_ = false;
+    wordDrag_ = false;
     autoScroll_.stop();
     QClipboard* clipboard = QGuiApplication::clipboard();
     constexpr std::size_t kLargestSelectionCopy = std::size_t{16} * 1024 * 1024;
@@ -306,7 +333,10 @@ void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     const auto [start, end] = WordAround(document_, PositionAt(event->position().toPoint()));
     SetSelection(start, end);
-    dragging_ = false;
+    wordStart_ = start;
+    wordEnd_ = end;
+    dragging_ = true;
+    wordDrag_ = true;
     event->accept();
 }
 

@@ -75,6 +75,7 @@ Qt::Key KeyOf(const QString& name) {
 //   "type:text"                            typing, one key per character
 //   "click:N", "shiftclick:N", "dblclick:N" the mouse at caret position N
 //   "drag:N-M"                             press at N, move to M, release
+//   "worddrag:N-M"                         double-click at N, move to M, release
 void Perform(ReportBox& box, const QString& action) {
     QWidget* viewport = box.viewport();
     const QString kind = action.section(QLatin1Char(':'), 0, 0);
@@ -91,10 +92,17 @@ void Perform(ReportBox& box, const QString& action) {
                           PointOf(box, argument.toULongLong()));
     } else if (kind == QStringLiteral("dblclick")) {
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, PointOf(box, argument.toULongLong()));
-    } else if (kind == QStringLiteral("drag")) {
+    } else if (kind == QStringLiteral("drag") || kind == QStringLiteral("worddrag")) {
         const QPoint from = PointOf(box, argument.section(QLatin1Char('-'), 0, 0).toULongLong());
         const QPoint to = PointOf(box, argument.section(QLatin1Char('-'), 1).toULongLong());
-        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        if (kind == QStringLiteral("worddrag")) {
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, from);
+            QMouseEvent second(QEvent::MouseButtonDblClick, from, viewport->mapToGlobal(from),
+                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &second);
+        } else {
+            QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        }
         QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &move);
@@ -206,6 +214,8 @@ void ReportViewTest::behaviour_data() {
     row("drag backwards", two, 0, 0, {"drag:27-1"}, two, 27, 1);
     row("double-click selects a word", two, 0, 0, {"dblclick:29"}, two, 28, 33);
     row("double-click on a number", two, 0, 0, {"dblclick:2"}, two, 1, 3);
+    row("double-click and drag on by words", two, 0, 0, {"worddrag:29-35"}, two, 28, 37);
+    row("double-click and drag back by words", two, 0, 0, {"worddrag:29-2"}, two, 33, 1);
 }
 
 void ReportViewTest::behaviour() {
