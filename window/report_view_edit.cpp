@@ -1,11 +1,8 @@
 // The report view's caret, selection and the user's edits: typing, the
-// clipboard, undo and redo, the input method and the context menu.
+// clipboard, undo and redo.
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QInputMethodEvent>
-#include <QKeySequence>
-#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <algorithm>
@@ -31,12 +28,6 @@ QByteArray WithCrLf(const QString& text) {
 
 QString FromUtf8(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-// A menu entry's text with its shortcut, as Qt's own text boxes show it.
-QString WithShortcut(const QString& text, QKeySequence::StandardKey key) {
-    const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
-    return shortcut.isEmpty() ? text : text + QLatin1Char('\t') + shortcut;
 }
 
 }  // namespace
@@ -258,106 +249,6 @@ void ReportView::ApplyUndo(const TextEdit& edit, bool redo) {
         anchor_ = edit.anchorBefore;
     }
     AfterEdit();
-}
-
-void ReportView::inputMethodEvent(QInputMethodEvent* event) {
-    if (readOnly_) {
-        event->ignore();
-        return;
-    }
-    if (event->replacementLength() > 0 && !HasSelection()) {
-        // The input method replaces characters around the caret.
-        std::size_t from = caret_;
-        for (int i = event->replacementStart(); i < 0; ++i) {
-            from = PreviousPosition(document_, from);
-        }
-        std::size_t to = from;
-        for (int i = 0; i < event->replacementLength(); ++i) {
-            to = NextPosition(document_, to);
-        }
-        anchor_ = from;
-        caret_ = to;
-    }
-    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        ReplaceWithText(event->commitString());
-    }
-    preedit_ = event->preeditString();
-    preeditCursor_ = static_cast<int>(preedit_.size());
-    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor) {
-            preeditCursor_ = attribute.start;
-        }
-    }
-    RepaintCaretLine();
-    event->accept();
-}
-
-QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
-    const std::size_t line = document_.LineOf(caret_);
-    const std::size_t start = document_.LineStart(line);
-    switch (query) {
-        case Qt::ImEnabled:
-            return !readOnly_;
-        case Qt::ImHints:
-            return static_cast<int>(Qt::ImhMultiLine);
-        case Qt::ImFont:
-            return font();
-        case Qt::ImCursorRectangle:
-            return CaretRect().translated(viewport()->pos());
-        case Qt::ImCursorPosition:
-            return LayOut(line).Utf16Of(caret_ - start);
-        case Qt::ImAnchorPosition: {
-            const std::size_t anchor = std::clamp(anchor_, start, document_.LineEnd(line));
-            return LayOut(line).Utf16Of(anchor - start);
-        }
-        case Qt::ImSurroundingText:
-            return LineText(line);
-        case Qt::ImCurrentSelection:
-            return FromUtf8(SelectedUtf8().substr(0, 1024));
-        default:
-            return QAbstractScrollArea::inputMethodQuery(query);
-    }
-}
-
-QMenu* ReportView::CreateContextMenu() {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("txtAusgabeMenu"));
-    const bool editable = !readOnly_;
-    auto add = [&](const QString& text, QKeySequence::StandardKey key, bool enabled,
-                   const char* name, auto handler) {
-        QAction* action = menu->addAction(WithShortcut(text, key));
-        action->setObjectName(QString::fromLatin1(name));
-        action->setEnabled(enabled);
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    add(QStringLiteral("&R\u00fcckg\u00e4ngig"), QKeySequence::Undo, editable && history_.CanUndo(),
-        "undo", [this] { undo(); });
-    add(QStringLiteral("Wiede&rherstellen"), QKeySequence::Redo, editable && history_.CanRedo(),
-        "redo", [this] { redo(); });
-    menu->addSeparator();
-    add(QStringLiteral("&Ausschneiden"), QKeySequence::Cut, editable && HasSelection(), "cut",
-        [this] { cut(); });
-    add(QStringLiteral("&Kopieren"), QKeySequence::Copy, HasSelection(), "copy",
-        [this] { copy(); });
-    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    add(QStringLiteral("Einf&\u00fcgen"), QKeySequence::Paste,
-        editable && clip != nullptr && clip->hasText(), "paste", [this] { paste(); });
-    add(QStringLiteral("L\u00f6schen"), QKeySequence::UnknownKey, editable && HasSelection(),
-        "delete", [this] { EraseRange(SelectionStart(), SelectionEnd()); });
-    menu->addSeparator();
-    add(QStringLiteral("Alles ausw\u00e4hlen"), QKeySequence::SelectAll, !document_.IsEmpty(),
-        "selectAll", [this] { selectAll(); });
-    ExtendContextMenu(*menu);
-    return menu;
-}
-
-void ReportView::ExtendContextMenu(QMenu& /*menu*/) {}
-
-void ReportView::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = CreateContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
 }
 
 }  // namespace velgor

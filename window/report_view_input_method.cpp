@@ -1,0 +1,71 @@
+// The report view and the input method: composed characters, and what the
+// input method asks about the text around the caret.
+#include <QInputMethodEvent>
+#include <algorithm>
+
+#include "caret_steps.h"
+#include "report_line.h"
+#include "report_view.h"
+
+namespace velgor {
+
+void ReportView::inputMethodEvent(QInputMethodEvent* event) {
+    if (readOnly_) {
+        event->ignore();
+        return;
+    }
+    if (event->replacementLength() > 0 && !HasSelection()) {
+        // The input method replaces characters around the caret.
+        std::size_t from = caret_;
+        for (int i = event->replacementStart(); i < 0; ++i) {
+            from = PreviousPosition(document_, from);
+        }
+        std::size_t to = from;
+        for (int i = 0; i < event->replacementLength(); ++i) {
+            to = NextPosition(document_, to);
+        }
+        anchor_ = from;
+        caret_ = to;
+    }
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        ReplaceWithText(event->commitString());
+    }
+    preedit_ = event->preeditString();
+    preeditCursor_ = static_cast<int>(preedit_.size());
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) {
+            preeditCursor_ = attribute.start;
+        }
+    }
+    RepaintCaretLine();
+    event->accept();
+}
+
+QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const std::size_t line = document_.LineOf(caret_);
+    const std::size_t start = document_.LineStart(line);
+    switch (query) {
+        case Qt::ImEnabled:
+            return !readOnly_;
+        case Qt::ImHints:
+            return static_cast<int>(Qt::ImhMultiLine);
+        case Qt::ImFont:
+            return font();
+        case Qt::ImCursorRectangle:
+            return CaretRect().translated(viewport()->pos());
+        case Qt::ImCursorPosition:
+            return LayOut(line).Utf16Of(caret_ - start);
+        case Qt::ImAnchorPosition: {
+            const std::size_t anchor = std::clamp(anchor_, start, document_.LineEnd(line));
+            return LayOut(line).Utf16Of(anchor - start);
+        }
+        case Qt::ImSurroundingText:
+            return LineText(line);
+        case Qt::ImCurrentSelection:
+            return QString::fromStdString(SelectedUtf8().substr(0, 1024));
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+}  // namespace velgor

@@ -1,0 +1,64 @@
+// The report view's context menu, in German.
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+
+#include "report_view.h"
+
+namespace velgor {
+
+namespace {
+
+// A menu entry's text with its shortcut, as Qt's own text boxes show it.
+QString WithShortcut(const QString& text, QKeySequence::StandardKey key) {
+    const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
+    return shortcut.isEmpty() ? text : text + QLatin1Char('\t') + shortcut;
+}
+
+}  // namespace
+
+QMenu* ReportView::CreateContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("txtAusgabeMenu"));
+    const bool editable = !readOnly_;
+    auto add = [&](const QString& text, QKeySequence::StandardKey key, bool enabled,
+                   const char* name, auto handler) {
+        QAction* action = menu->addAction(WithShortcut(text, key));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    add(QStringLiteral("&R\u00fcckg\u00e4ngig"), QKeySequence::Undo, editable && history_.CanUndo(),
+        "undo", [this] { undo(); });
+    add(QStringLiteral("Wiede&rherstellen"), QKeySequence::Redo, editable && history_.CanRedo(),
+        "redo", [this] { redo(); });
+    menu->addSeparator();
+    add(QStringLiteral("&Ausschneiden"), QKeySequence::Cut, editable && HasSelection(), "cut",
+        [this] { cut(); });
+    add(QStringLiteral("&Kopieren"), QKeySequence::Copy, HasSelection(), "copy",
+        [this] { copy(); });
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    add(QStringLiteral("Einf&\u00fcgen"), QKeySequence::Paste,
+        editable && clip != nullptr && clip->hasText(), "paste", [this] { paste(); });
+    add(QStringLiteral("L\u00f6schen"), QKeySequence::UnknownKey, editable && HasSelection(),
+        "delete", [this] { EraseRange(SelectionStart(), SelectionEnd()); });
+    menu->addSeparator();
+    add(QStringLiteral("Alles ausw\u00e4hlen"), QKeySequence::SelectAll, !document_.IsEmpty(),
+        "selectAll", [this] { selectAll(); });
+    ExtendContextMenu(*menu);
+    return menu;
+}
+
+void ReportView::ExtendContextMenu(QMenu& /*menu*/) {}
+
+void ReportView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+}  // namespace velgor
