@@ -198,6 +198,10 @@ void ReportViewTest::behaviour_data() {
     row("Delete takes the selection", two, 0, 18, {"Delete"}, QStringLiteral("        = Summe von"),
         0, 0);
     row("Delete at the end", QStringLiteral("ab"), 2, 2, {"Delete"}, QStringLiteral("ab"), 2, 2);
+    row("Ctrl+Backspace deletes back to the word start", two, 4, 4, {"C+Backspace"},
+        QStringLiteral(" =  2 * 2 * 3\r\n        = Summe von"), 1, 1);
+    row("Ctrl+Delete deletes to the next word", two, 1, 1, {"C+Delete"},
+        QStringLiteral(" =  2 * 2 * 3\r\n        = Summe von"), 1, 1);
     row("undo typing", QStringLiteral("ab"), 2, 2, {"type:xyz", "C+Z"}, QStringLiteral("ab"), 2, 2);
     row("undo and redo", QStringLiteral("ab"), 2, 2, {"type:xyz", "C+Z", "C+Y"},
         QStringLiteral("abxyz"), 5, 5);
