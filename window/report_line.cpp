@@ -86,6 +86,12 @@ ReportLine::ReportLine(std::string_view bytes, const QFont& font, const QString&
         preeditAt_ = Utf16Of(preeditColumn);
         preeditLength_ = static_cast<int>(preedit.size());
         layout_.setPreeditArea(preeditAt_, preedit);
+        // A composition in progress is underlined, as the input method expects.
+        QTextLayout::FormatRange composing;
+        composing.start = preeditAt_;
+        composing.length = preeditLength_;
+        composing.format.setFontUnderline(true);
+        layout_.setFormats({composing});
     }
     layout_.beginLayout();
     QTextLine line = layout_.createLine();

@@ -315,9 +315,11 @@ void ReportViewTest::inputMethodComposes() {
     Box fixture(QStringLiteral("ab"));
     ReportBox& box = fixture.box;
     box.SetSelection(1, 1);
+    const QImage plain = box.viewport()->grab().toImage();
     QInputMethodEvent composing(QStringLiteral("\u00b4"), {});
     QCoreApplication::sendEvent(&box, &composing);
-    QCOMPARE(Text(box), QStringLiteral("ab"));  // a composition is not text yet
+    QCOMPARE(Text(box), QStringLiteral("ab"));           // a composition is not text yet
+    QVERIFY(box.viewport()->grab().toImage() != plain);  // but it is shown
     QInputMethodEvent done;
     done.setCommitString(QStringLiteral("\u00e9"));
     QCoreApplication::sendEvent(&box, &done);
