@@ -13,8 +13,8 @@ namespace velgor {
 namespace {
 
 constexpr std::size_t kRegionBytes = std::size_t{2} * 1024 * 1024;
-// A block's buffer: 64 KB, one more byte for an LF that completes a CR at
-// its end, and the string's terminating zero; 31 of them fill a region.
+// A block's buffer: 64 KB and the string's terminating zero, with room to
+// spare; 31 of them fill a region.
 constexpr std::size_t kSlotBytes = std::size_t{66} * 1024;
 constexpr std::size_t kSlotsPerRegion = kRegionBytes / kSlotBytes;
 constexpr std::size_t kSmallestSlotUse = kSlotBytes / 2;

@@ -37,14 +37,6 @@ std::size_t AddLineStarts(std::vector<std::uint32_t>& starts, std::string_view b
     return AddLineStarts(starts, bytes, base, open);
 }
 
-// A cut at `cut` that does not fall between a CR and its LF.
-std::size_t PairSafeCut(std::string_view bytes, std::size_t cut) {
-    if (cut > 0 && cut < bytes.size() && bytes[cut - 1] == '\r' && bytes[cut] == '\n') {
-        return cut + 1;
-    }
-    return cut;
-}
-
 }  // namespace
 
 bool ReportDocument::Append(std::string_view bytes) {
@@ -52,17 +44,11 @@ bool ReportDocument::Append(std::string_view bytes) {
         return false;
     }
     while (!bytes.empty()) {
-        // The LF that completes a CR at the end of the last block joins it.
-        if (!blocks_.empty() && bytes.front() == '\n' && blocks_.back().bytes.ends_with('\r')) {
-            AppendToLastBlock(bytes.substr(0, 1));
-            bytes.remove_prefix(1);
-            continue;
-        }
         if (blocks_.empty() || blocks_.back().bytes.size() >= kBlockBytes) {
             StartBlock();
         }
         const std::size_t room = kBlockBytes - blocks_.back().bytes.size();
-        const std::size_t take = PairSafeCut(bytes, std::min(room, bytes.size()));
+        const std::size_t take = std::min(room, bytes.size());
         AppendToLastBlock(bytes.substr(0, take));
         bytes.remove_prefix(take);
     }
@@ -92,7 +78,6 @@ bool ReportDocument::Insert(std::size_t at, std::string_view bytes) {
     lineBreaks_ += added.size();
     Invalidate(place.block + 1);
 
-    JoinBrokenPair(place.block);
     SplitIfLarge(place.block);
     NoteEditedLine(at);
     NoteEditedLine(at + bytes.size());
@@ -122,15 +107,13 @@ void ReportDocument::Erase(std::size_t at, std::size_t count) {
         offset = 0;
     }
     Invalidate(place.block);
-    // The blocks on either side of the cut: small ones are merged, and a
-    // CR LF pair that the cut brought together is made one block's again.
+    // The blocks on either side of the cut are merged if they are small, so
+    // that erasing does not leave the text in crumbs.
     const std::size_t left =
         place.offset > 0 ? place.block : std::max<std::size_t>(place.block, 1) - 1;
     if (left + 1 < blocks_.size() &&
         blocks_[left].bytes.size() + blocks_[left + 1].bytes.size() <= kBlockBytes) {
         MergeWithNext(left);
-    } else {
-        JoinBrokenPair(left + 1);
     }
     if (IsEmpty()) {
         Clear();
@@ -267,8 +250,7 @@ void ReportDocument::StartBlock() {
     }
     Invalidate(blocks_.size());
     blocks_.emplace_back();
-    // One more for the LF that may complete a CR at the block's end.
-    blocks_.back().bytes.reserve(kBlockBytes + 1);
+    blocks_.back().bytes.reserve(kBlockBytes);
 }
 
 void ReportDocument::SplitIfLarge(std::size_t block) {
@@ -278,7 +260,7 @@ void ReportDocument::SplitIfLarge(std::size_t block) {
     const BlockBytes whole = std::move(blocks_[block].bytes);
     std::vector<Block> pieces;
     for (std::size_t from = 0; from < whole.size();) {
-        const std::size_t cut = PairSafeCut(whole, std::min(from + kBlockBytes, whole.size()));
+        const std::size_t cut = std::min(from + kBlockBytes, whole.size());
         Block piece;
         piece.bytes.assign(whole, from, cut - from);
         AddLineStarts(piece.lineStarts, piece.bytes, 0);
@@ -317,28 +299,6 @@ void ReportDocument::MergeWithNext(std::size_t block) {
     }
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1);
     Invalidate(block + 1);
-}
-
-void ReportDocument::JoinBrokenPair(std::size_t block) {
-    if (block == 0 || block >= blocks_.size()) {
-        return;
-    }
-    Block& before = blocks_[block - 1];
-    Block& after = blocks_[block];
-    if (!before.bytes.ends_with('\r') || !after.bytes.starts_with('\n')) {
-        return;
-    }
-    before.bytes += '\n';
-    before.lineStarts.push_back(static_cast<std::uint32_t>(before.bytes.size()));
-    after.bytes.erase(0, 1);
-    after.lineStarts.erase(after.lineStarts.begin());
-    for (std::uint32_t& start : after.lineStarts) {
-        --start;
-    }
-    if (after.bytes.empty()) {
-        blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(block));
-    }
-    Invalidate(block);
 }
 
 void ReportDocument::NoteEditedLine(std::size_t position) {

@@ -16,9 +16,11 @@ namespace velgor {
 // so that a 150 MB report costs little more than its bytes and an edit in its
 // middle touches one block.
 //
-// A line break is LF or CR LF, and a block never ends between the CR and the
-// LF of a pair: a CR that ends one append and the LF that starts the next are
-// one line break. Positions are byte offsets into the whole text.
+// A line break is an LF, with the CR before it if there is one: lines are
+// indexed by their LFs alone and a CR is looked at only where a line ends,
+// so wherever appends and blocks begin and end, a CR that ends one append
+// and the LF that starts the next are one line break. Positions are byte
+// offsets into the whole text.
 class ReportDocument {
   public:
     static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
@@ -76,7 +78,6 @@ class ReportDocument {
     void SplitIfLarge(std::size_t block);
     void EraseInBlock(std::size_t block, std::size_t offset, std::size_t count);
     void MergeWithNext(std::size_t block);
-    void JoinBrokenPair(std::size_t block);
     void NoteEditedLine(std::size_t position);
 
     std::vector<Block> blocks_;
