@@ -12,13 +12,14 @@
 //       the last window, and main returns.
 //   window_driver --into=KIND START LAST
 //       Puts the same report, in the chunks the engine hands on, into a bare
-//       container instead of the window, to tell where the window's memory
-//       goes: KIND is "string" (a QString, the UTF-16 text alone),
-//       "document" (a QTextDocument with no layout), "plain-layout" (a
-//       QTextDocument with the plain-text layout that the report box uses,
-//       but no view), "edit" (a shown QPlainTextEdit set up as the report box
-//       is: no wrapping, both scroll bars always on, its font and size) or
-//       "edit-bars-as-needed" (the same with the scroll bars left as needed).
+//       Qt container instead of the window, for comparison with what the
+//       report box was before it had a view of its own: KIND is "string" (a
+//       QString, the UTF-16 text alone), "document" (a QTextDocument with no
+//       layout), "plain-layout" (a QTextDocument with the plain-text layout
+//       of QPlainTextEdit, but no view), "edit" (a shown QPlainTextEdit set up
+//       as the report box was: no wrapping, both scroll bars always on, its
+//       font and size) or "edit-bars-as-needed" (the same with the scroll
+//       bars left as needed).
 //
 // A line on standard error gives the report's size in the window's terms.
 #include <malloc.h>
