@@ -256,6 +256,7 @@ void ReportView::timerEvent(QTimerEvent* event) {
         RepaintCaretLine();
     } else if (event->timerId() == autoScroll_.timerId()) {
         AutoScroll();
+
     } else {
         QAbstractScrollArea::timerEvent(event);
     }

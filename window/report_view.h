@@ -158,6 +158,9 @@ class ReportView : public QAbstractScrollArea {
     int preeditCursor_ = 0;
     QBasicTimer blink_;
     QBasicTimer autoScroll_;
+    bool tripleArmed_ = false;  // a double-click was the last click
+    quint64 tripleTime_ = 0;
+    QPoint tripleAt_;
 };
 
 }  // namespace velgor

@@ -256,6 +256,23 @@ void ReportView::mousePressEvent(QMouseEvent* event) {
     }
     goalX_ = -1;
     wordDrag_ = false;
+    const QPoint at = event->position().toPoint();
+    const bool third = tripleArmed_ &&
+                       event->timestamp() - tripleTime_ <
+                           static_cast<quint64>(QApplication::doubleClickInterval()) &&
+                       (at - tripleAt_).manhattanLength() < QApplication::startDragDistance();
+    tripleArmed_ = false;
+    if (third) {
+        // A third click soon after a double-click selects the line with its
+        // line break. The events' own times decide, not a timer.
+        const std::size_t line = document_.LineOf(PositionAt(at));
+        const std::size_t end = line + 1 < document_.LineCount() ? document_.LineStart(line + 1)
+                                                                 : document_.LineEnd(line);
+        SetSelection(document_.LineStart(line), end);
+        dragging_ = false;
+        event->accept();
+        return;
+    }
     const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
     MoveCaret(PositionAt(event->position().toPoint()), extend);
     dragging_ = true;
@@ -337,6 +354,9 @@ void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
     wordEnd_ = end;
     dragging_ = true;
     wordDrag_ = true;
+    tripleAt_ = event->position().toPoint();
+    tripleTime_ = event->timestamp();
+    tripleArmed_ = true;
     event->accept();
 }
 

@@ -73,7 +73,8 @@ Qt::Key KeyOf(const QString& name) {
 // Performs one action of a script:
 //   "Right", "S+Right", "C+End", "CS+Left"  a key with Ctrl and/or Shift
 //   "type:text"                            typing, one key per character
-//   "click:N", "shiftclick:N", "dblclick:N" the mouse at caret position N
+//   "click:N", "shiftclick:N", "dblclick:N", "tripleclick:N"
+//                                          the mouse at caret position N
 //   "drag:N-M"                             press at N, move to M, release
 //   "worddrag:N-M"                         double-click at N, move to M, release
 void Perform(ReportBox& box, const QString& action) {
@@ -90,8 +91,12 @@ void Perform(ReportBox& box, const QString& action) {
             kind == QStringLiteral("shiftclick") ? Qt::ShiftModifier : Qt::NoModifier;
         QTest::mouseClick(viewport, Qt::LeftButton, modifiers,
                           PointOf(box, argument.toULongLong()));
-    } else if (kind == QStringLiteral("dblclick")) {
-        QTest::mouseDClick(viewport, Qt::LeftButton, {}, PointOf(box, argument.toULongLong()));
+    } else if (kind == QStringLiteral("dblclick") || kind == QStringLiteral("tripleclick")) {
+        const QPoint at = PointOf(box, argument.toULongLong());
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        if (kind == QStringLiteral("tripleclick")) {
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        }
     } else if (kind == QStringLiteral("drag") || kind == QStringLiteral("worddrag")) {
         const QPoint from = PointOf(box, argument.section(QLatin1Char('-'), 0, 0).toULongLong());
         const QPoint to = PointOf(box, argument.section(QLatin1Char('-'), 1).toULongLong());
@@ -218,6 +223,8 @@ void ReportViewTest::behaviour_data() {
     row("drag backwards", two, 0, 0, {"drag:27-1"}, two, 27, 1);
     row("double-click selects a word", two, 0, 0, {"dblclick:29"}, two, 28, 33);
     row("double-click on a number", two, 0, 0, {"dblclick:2"}, two, 1, 3);
+    row("triple-click selects the line", two, 0, 0, {"tripleclick:5"}, two, 0, 18);
+    row("triple-click on the last line", two, 0, 0, {"tripleclick:29"}, two, 18, 37);
     row("double-click and drag on by words", two, 0, 0, {"worddrag:29-35"}, two, 28, 37);
     row("double-click and drag back by words", two, 0, 0, {"worddrag:29-2"}, two, 33, 1);
 }
