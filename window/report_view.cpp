@@ -182,15 +182,14 @@ void ReportView::paintEvent(QPaintEvent* event) {
     const std::size_t last = std::min(lines, top + static_cast<std::size_t>(lastRow) + 1);
     const qreal widestBefore = widestPainted_;
     for (std::size_t line = first; line < last; ++line) {
-        PaintLine(painter, line, first, last);
+        PaintLine(painter, line);
     }
     if (widestPainted_ > widestBefore) {
         UpdateScrollRanges();
     }
 }
 
-void ReportView::PaintLine(QPainter& painter, std::size_t line, std::size_t /*first*/,
-                           std::size_t /*last*/) {
+void ReportView::PaintLine(QPainter& painter, std::size_t line) {
     const std::size_t start = document_.LineStart(line);
     const std::size_t end = document_.LineEnd(line);
     const ReportLine laidOut = LayOut(line);

@@ -112,7 +112,7 @@ class ReportView : public QAbstractScrollArea {
     void EnsureCaretVisible();
     void RepaintCaretLine();
     void RestartBlink();
-    void PaintLine(QPainter& painter, std::size_t line, std::size_t first, std::size_t last);
+    void PaintLine(QPainter& painter, std::size_t line);
 
     // Caret and edits (report_view_edit.cpp).
     void MoveCaret(std::size_t position, bool keepAnchor);
