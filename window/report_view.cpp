@@ -6,7 +6,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleHints>
 #include <algorithm>
 #include <cmath>
 
