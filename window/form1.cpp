@@ -10,6 +10,8 @@
 #include "number_text.h"
 #include "report_box.h"
 #include "report_engine.h"
+#include "report_limit.h"
+#include "report_saver.h"
 
 namespace velgor {
 
@@ -18,6 +20,9 @@ namespace {
 const QString kInfoTitle = QStringLiteral("Freeware von");
 const QString kInfoCredit = QStringLiteral("Das Velgor-Projektteam, Velgor " VELGOR_VERSION);
 const QString kRefusalTitle = QStringLiteral("Velgor");
+const QString kReportFull = QStringLiteral(
+    "Das Berichtsfeld ist voll, die Rechnung wurde deshalb beendet. Berichte beliebiger "
+    "L\u00e4nge schreibt das Programm velgor-report in eine Datei.");
 
 double FieldValueOf(const QString& text) {
     return FieldValue(text.toStdString());
@@ -34,6 +39,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     host_ = std::make_unique<FormHost>(
         HostControls{txtStart, txtEnde, txtAusgabe, txtRechnung, cmdAnhalten});
     engine_ = std::make_unique<ReportEngine>(*host_);
+    txtAusgabe->SetLimit(ReportLimitBytes());
+    connect(txtAusgabe, &ReportBox::SaveRequested, this,
+            [this] { SaveReportInteractively(this, txtAusgabe->TextUtf8()); });
 }
 
 Form1::~Form1() = default;
@@ -72,6 +80,9 @@ void Form1::PerformRun() {
     const std::string_view refusal = RefusalMessage(outcome);
     if (!refusal.empty()) {
         QMessageBox::warning(this, kRefusalTitle, FromStd(std::string(refusal)));
+    }
+    if (host_->TakeReportFull() && !closeAfterRun_) {
+        QMessageBox::warning(this, kRefusalTitle, kReportFull);
     }
     if (closeAfterRun_) {
         closeAfterRun_ = false;

@@ -36,7 +36,17 @@ std::string FormHost::EndText() const {
 }
 
 void FormHost::AppendToReport(std::string_view text) {
-    controls_.report->Append(text);
+    if (!controls_.report->Append(text)) {
+        stopForFullReport_ = true;
+        reportFull_ = true;
+    }
+}
+
+bool FormHost::TakeReportFull() {
+    const bool full = reportFull_;
+    reportFull_ = false;
+    stopForFullReport_ = false;
+    return full;
 }
 
 void FormHost::SetIndicatorText(std::string_view text) {
@@ -51,10 +61,13 @@ void FormHost::SetIndicatorVisible(bool visible) {
 }
 
 std::string FormHost::InterruptionRequest() const {
-    return Tag(controls_.stop).toStdString();
+    return stopForFullReport_ ? "1" : Tag(controls_.stop).toStdString();
 }
 
 void FormHost::SetInterruptionRequest(std::string_view digit) {
+    // Only a checkpoint that fires writes here, and it consumes both kinds of
+    // request at once.
+    stopForFullReport_ = false;
     SetTag(controls_.stop, FromUtf8(digit));
 }
 

@@ -39,6 +39,10 @@ class FormHost final : public ReportHost {
 
     void SetClock(PumpClock clock);
 
+    // Whether the last run was ended because the report box was full; asking
+    // clears it.
+    bool TakeReportFull();
+
   private:
     void ShowIndicatorText();
 
@@ -48,6 +52,10 @@ class FormHost final : public ReportHost {
     // The indicator's text as the run last set it; the control shows it at
     // the schedule's refreshes.
     std::string indicatorText_;
+    // A piece did not fit into the report box: the run's next checkpoint
+    // ends it, as a click on "unterbrechen" would.
+    bool stopForFullReport_ = false;
+    bool reportFull_ = false;
 };
 
 }  // namespace velgor

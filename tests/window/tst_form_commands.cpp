@@ -69,6 +69,7 @@ class FormCommandsTest : public QObject {
     void closeWhenIdle();
     void refusedRange_data();
     void refusedRange();
+    void fullReportEndsTheRun();
 };
 
 void FormCommandsTest::startUpRunsThePresetRange() {
@@ -420,6 +421,41 @@ void FormCommandsTest::refusedRange() {
     QCOMPARE(FieldText(form, "txtStart"), start);
     QCOMPARE(FieldText(form, "txtEnde"), last);
     QVERIFY(Control(form, QStringLiteral("txtRechnung"))->isHidden());
+}
+
+void FormCommandsTest::fullReportEndsTheRun() {
+    // The report of 1..2000 is 6.7 MB; the box takes 300 KB.
+    constexpr qsizetype kLimit = 300 * 1024;
+    Form1 form;
+    QVERIFY(ShowAndActivate(form));
+    Report(form)->SetLimit(kLimit);
+    SetRange(form, QStringLiteral("1"), QStringLiteral("2000"));
+    const QString full = ReferenceReport(QStringLiteral("1"), QStringLiteral("2000"));
+    BoxSeen seen;
+    bool ranWhenShown = true;
+    const auto answer = AnswerModalBox([&](QWidget* box) {
+        seen = Inspect(box);
+        ranWhenShown = form.IsRunning();
+    });
+    Click(Control(form, QStringLiteral("cmdZerlegung")));
+
+    QCOMPARE(seen.title, QStringLiteral("Velgor"));
+    QVERIFY2(seen.text.contains(QStringLiteral("voll")), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(QStringLiteral("velgor-report")), qPrintable(seen.text));
+    QVERIFY(!ranWhenShown);
+    // The text so far stays, as after an interruption; the request is clear.
+    const QString report = ReportText(form);
+    QVERIFY(report.size() <= kLimit);
+    QVERIFY(report.size() > kLimit - 2 * static_cast<qsizetype>(velgor::ReportBox::kChunkBytes));
+    QVERIFY(full.startsWith(report));
+    QCOMPARE(RequestTag(form), QStringLiteral("0"));
+    QVERIFY(Control(form, QStringLiteral("txtRechnung"))->isHidden());
+
+    // Emptied, the box takes a whole run again.
+    Click(Control(form, QStringLiteral("Command4")));
+    SetRange(form, QStringLiteral("1"), QStringLiteral("5"));
+    Click(Control(form, QStringLiteral("cmdZerlegung")));
+    QCOMPARE(ReportText(form), ReferenceReport(QStringLiteral("1"), QStringLiteral("5")));
 }
 
 QTEST_MAIN(FormCommandsTest)
