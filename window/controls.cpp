@@ -67,6 +67,10 @@ void SetBoxColours(QWidget* box, const QColor& background, std::optional<QColor>
     box->setPalette(palette);
 }
 
+const char* TagName() {
+    return kTag;
+}
+
 QString Tag(const QObject* control) {
     return control->property(kTag).toString();
 }

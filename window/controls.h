@@ -29,6 +29,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, 
 void SetBoxColours(QWidget* box, const QColor& background, std::optional<QColor> text = {});
 
 // A button's Tag, the free text that the interruption request lives in.
+const char* TagName();
 QString Tag(const QObject* control);
 void SetTag(QObject* control, const QString& text);
 

@@ -6,6 +6,7 @@
 
 #include "controls.h"
 #include "report_box.h"
+#include "tag_mirror.h"
 
 namespace velgor {
 
@@ -19,6 +20,7 @@ QString FromUtf8(std::string_view text) {
 
 FormHost::FormHost(const HostControls& controls)
     : controls_(controls),
+      request_(new TagMirror(controls.stop)),
       clock_(SteadyPumpClock()),
       indicatorText_(controls.indicator->text().toStdString()) {}
 
@@ -61,7 +63,7 @@ void FormHost::SetIndicatorVisible(bool visible) {
 }
 
 std::string FormHost::InterruptionRequest() const {
-    return stopForFullReport_ ? "1" : Tag(controls_.stop).toStdString();
+    return stopForFullReport_ ? "1" : request_->Value();
 }
 
 void FormHost::SetInterruptionRequest(std::string_view digit) {
@@ -72,7 +74,7 @@ void FormHost::SetInterruptionRequest(std::string_view digit) {
 }
 
 void FormHost::PumpEvents() {
-    const PumpSchedule::Work work = schedule_.At(clock_(), controls_.report->HasFullChunk());
+    const PumpSchedule::Work work = schedule_.At(clock_());
     if (work.refresh) {
         controls_.report->Flush();
         ShowIndicatorText();

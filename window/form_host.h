@@ -12,6 +12,7 @@ class QPushButton;
 namespace velgor {
 
 class ReportBox;
+class TagMirror;
 
 // The window side of the items a run works on: the range fields, the report
 // box, the running indicator, the interruption request in the Tag of the
@@ -47,6 +48,7 @@ class FormHost final : public ReportHost {
     void ShowIndicatorText();
 
     HostControls controls_;
+    const TagMirror* request_;  // owned by the stop button
     PumpClock clock_;
     PumpSchedule schedule_;
     // The indicator's text as the run last set it; the control shows it at

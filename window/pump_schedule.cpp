@@ -12,9 +12,9 @@ PumpClock SteadyPumpClock() {
     };
 }
 
-PumpSchedule::Work PumpSchedule::At(std::int64_t nowMs, bool chunkFull) {
+PumpSchedule::Work PumpSchedule::At(std::int64_t nowMs) {
     Work work;
-    work.refresh = !started_ || chunkFull || nowMs - lastRefresh_ >= kRefreshMs;
+    work.refresh = !started_ || nowMs - lastRefresh_ >= kRefreshMs;
     work.poll = !started_ || nowMs - lastPoll_ >= kPollMs;
     started_ = true;
     if (work.refresh) {

@@ -28,9 +28,8 @@ class PumpSchedule {
         bool poll = false;
     };
 
-    // What the pump at `nowMs` does; a full chunk of collected text is shown
-    // at once. The first pump does everything.
-    Work At(std::int64_t nowMs, bool chunkFull);
+    // What the pump at `nowMs` does. The first pump does everything.
+    Work At(std::int64_t nowMs);
 
   private:
     bool started_ = false;

@@ -8,7 +8,6 @@ using velgor::PumpSchedule;
 
 struct PumpStep {
     std::int64_t nowMs;
-    bool chunkFull;
     bool refresh;
     bool poll;
 };
@@ -24,30 +23,22 @@ class PumpScheduleTest : public QObject {
 
 void PumpScheduleTest::pumpByPump_data() {
     QTest::addColumn<std::vector<PumpStep>>("steps");
-    QTest::newRow("the first pump does everything")
-        << std::vector<PumpStep>{{1000, false, true, true}};
-    QTest::newRow("many pumps within a millisecond poll once") << std::vector<PumpStep>{
-        {0, false, true, true},  {0, false, false, false}, {0, false, false, false},
-        {1, false, false, true}, {1, false, false, false}, {3, false, false, true}};
+    QTest::newRow("the first pump does everything") << std::vector<PumpStep>{{1000, true, true}};
+    QTest::newRow("many pumps within a millisecond poll once")
+        << std::vector<PumpStep>{{0, true, true},  {0, false, false}, {0, false, false},
+                                 {1, false, true}, {1, false, false}, {3, false, true}};
     QTest::newRow("refresh every 50 ms, measured from the last refresh") << std::vector<PumpStep>{
-        {0, false, true, true},   {49, false, false, true}, {50, false, true, true},
-        {99, false, false, true}, {130, false, true, true}, {179, false, false, true},
-        {180, false, true, true}};
-    QTest::newRow("a full chunk is shown at once and restarts the interval")
-        << std::vector<PumpStep>{{0, false, true, true},
-                                 {10, true, true, true},
-                                 {10, true, true, false},
-                                 {59, false, false, true},
-                                 {60, false, true, true}};
-    QTest::newRow("a long pause refreshes once") << std::vector<PumpStep>{
-        {0, false, true, true}, {5000, false, true, true}, {5000, false, false, false}};
+        {0, true, true},   {49, false, true},  {50, true, true}, {99, false, true},
+        {130, true, true}, {179, false, true}, {180, true, true}};
+    QTest::newRow("a long pause refreshes once")
+        << std::vector<PumpStep>{{0, true, true}, {5000, true, true}, {5000, false, false}};
 }
 
 void PumpScheduleTest::pumpByPump() {
     QFETCH(std::vector<PumpStep>, steps);
     PumpSchedule schedule;
     for (const PumpStep& step : steps) {
-        const PumpSchedule::Work work = schedule.At(step.nowMs, step.chunkFull);
+        const PumpSchedule::Work work = schedule.At(step.nowMs);
         const QByteArray where = "at " + QByteArray::number(step.nowMs) + " ms";
         QVERIFY2(work.refresh == step.refresh, where.constData());
         QVERIFY2(work.poll == step.poll, where.constData());
