@@ -1,14 +1,17 @@
 #include "pump_schedule.h"
 
-#include <chrono>
+#include <ctime>
 
 namespace velgor {
 
 PumpClock SteadyPumpClock() {
+    // The coarse clock ticks every few milliseconds, which is all a pump
+    // needs, and is read several times faster than the precise one: its
+    // reading was a tenth of the window's run.
     return [] {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        return static_cast<std::int64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
     };
 }
 
