@@ -10,26 +10,27 @@ namespace velgor::bench {
 
 void ThreeLoopReport(std::int64_t start, std::int64_t last, ReportHost& host) {
     ReportBuffer out(host);
-    RunState s;
+    std::int64_t divisor = 0;
+    std::int32_t lastTermCount = 10;
     const NumberSlots slots(TwoSquareTable::IntegerSqrt(last));
     for (std::int64_t n = start; n <= last; ++n) {
         out.Put(NumberText(n));
         out.Put(texts::kEquals);
         if (n > 1) {
             auto cofactor = static_cast<std::int32_t>(n);
-            AppendFactorText(cofactor, s.d, out);
+            AppendFactorText(cofactor, divisor, out);
         }
         out.Put(texts::kLineBreak);
         out.Put(texts::kSumOf);
         out.Put(texts::kLineBreak);
-        s.lastTermCount = 10;
-        for (s.a = 0; s.a * s.a <= n; ++s.a) {
-            for (s.b = s.a; s.a * s.a + s.b * s.b <= n; ++s.b) {
-                for (s.c = s.b; s.a * s.a + s.b * s.b + s.c * s.c <= n; ++s.c) {
-                    const std::int64_t rest = n - s.a * s.a - s.b * s.b - s.c * s.c;
-                    s.d = TwoSquareTable::IntegerSqrt(rest);
-                    if (s.d >= s.c && s.d * s.d == rest) {
-                        AppendListingLine(s, out, slots);
+        lastTermCount = 10;
+        for (std::int64_t a = 0; a * a <= n; ++a) {
+            for (std::int64_t b = a; a * a + b * b <= n; ++b) {
+                for (std::int64_t c = b; a * a + b * b + c * c <= n; ++c) {
+                    const std::int64_t rest = n - a * a - b * b - c * c;
+                    const std::int64_t d = TwoSquareTable::IntegerSqrt(rest);
+                    if (d >= c && d * d == rest) {
+                        AppendListingLine({a, b, c, d}, lastTermCount, out, slots);
                         out.FlushIfFull();
                     }
                 }

@@ -47,76 +47,46 @@ char* Put(char* out, const Prefix& prefix) {
 
 }  // namespace
 
-void AppendListingLine(RunState& state, ReportBuffer& out, const NumberSlots& slots) {
+void AppendListingLine(const Roots& roots, std::int32_t& lastTermCount, ReportBuffer& out,
+                       const NumberSlots& slots) {
     out.Reserve(kLongestLine);
     char* const begin = out.Cursor();
     char* p = begin;
-    // Local copies keep the line in registers; the run state gets the same
-    // values at the end.
-    const std::int64_t a = state.a;
-    const std::int64_t b = state.b;
-    const std::int64_t c = state.c;
-    const std::int64_t d = state.d;
-    int prefixWritten = 0;
-    const int termCount = -((a != 0) + (b != 0) + (c != 0) + (d != 0));
+    // The line is written from its first non-zero root on; the all-zero sum
+    // of n = 0 has neither prefix nor roots.
+    std::size_t first = 0;
+    while (first < roots.size() && roots[first] == 0) {
+        ++first;
+    }
+    const std::size_t terms = roots.size() - first;
+    const std::int32_t termCount = -static_cast<std::int32_t>(terms);
 
     // The line starts a group when its number of terms differs from the
-    // previous line's; the test is the same for the whole line.
-    const bool opensGroup = state.lastTermCount != termCount;
+    // previous line's.
+    const bool opensGroup = lastTermCount != termCount;
     if (opensGroup) {
         p = Put(p, texts::kLineBreak);
     }
-    const Prefix& label = opensGroup ? kLabels[static_cast<std::size_t>(-termCount)] : kFiller;
-
-    if (a != 0) {
-        prefixWritten = 1;
-        p = Put(p, label);
-        p = PutSlot(p, slots.SquarePlus(a));
-        p = PutSlot(p, slots.SquarePlus(b));
-        p = PutSlot(p, slots.SquarePlus(c));
-        p = PutSlot(p, slots.Square(d));
+    if (terms != 0) {
+        // The single square has no filler form: its group has one line.
+        p = Put(p, opensGroup || terms == 1 ? kLabels[terms] : kFiller);
+        for (std::size_t k = first; k + 1 < roots.size(); ++k) {
+            // Two squares are parted by a wider plus than three or four.
+            p = terms == 2 ? Put(PutSlot(p, slots.Square(roots[k])), texts::kPlusWide)
+                           : PutSlot(p, slots.SquarePlus(roots[k]));
+        }
+        p = PutSlot(p, slots.Square(roots.back()));
         p = Put(p, texts::kOpener);
-        p = PutSlot(p, slots.RootComma(a));
-    }
-    if (b != 0) {
-        if (prefixWritten == 0) {
-            p = Put(p, label);
-            p = PutSlot(p, slots.SquarePlus(b));
-            p = PutSlot(p, slots.SquarePlus(c));
-            p = PutSlot(p, slots.Square(d));
-            p = Put(p, texts::kOpener);
-            prefixWritten = 1;
+        for (std::size_t k = first; k + 1 < roots.size(); ++k) {
+            p = PutSlot(p, slots.RootComma(roots[k]));
         }
-        p = PutSlot(p, slots.RootComma(b));
-    }
-    if (c != 0) {
-        if (prefixWritten == 0) {
-            p = Put(p, label);
-            p = PutSlot(p, slots.Square(c));
-            p = Put(p, texts::kPlusWide);
-            p = PutSlot(p, slots.Square(d));
-            p = Put(p, texts::kOpener);
-            prefixWritten = 1;
-        }
-        p = PutSlot(p, slots.RootComma(c));
-    }
-    if (d != 0) {
-        if (prefixWritten == 0) {
-            // The single square has no filler form: its group has one line.
-            p = Put(p, kLabels[1]);
-            p = PutSlot(p, slots.Square(d));
-            p = Put(p, texts::kOpener);
-            prefixWritten = 1;
-        }
-        p = PutSlot(p, slots.Root(d));
+        p = PutSlot(p, slots.Root(roots.back()));
     }
     p = Put(p, texts::kCloser);
     p = Put(p, texts::kLineBreak);
 
     out.Advance(static_cast<std::size_t>(p - begin));
-    state.prefixWritten = prefixWritten;
-    state.termCount = termCount;
-    state.lastTermCount = termCount;
+    lastTermCount = termCount;
 }
 
 }  // namespace velgor

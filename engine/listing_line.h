@@ -1,14 +1,22 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "number_slots.h"
 #include "report_buffer.h"
-#include "run_state.h"
 
 namespace velgor {
 
-// Writes the listing line of the matching sum a² + b² + c² + d² held in the
-// run state: the blank line and label that open a new group, or the filler,
-// then the non-zero squares and roots.
-void AppendListingLine(RunState& state, ReportBuffer& out, const NumberSlots& slots);
+// The roots a <= b <= c <= d of one matching sum a² + b² + c² + d² = n.
+using Roots = std::array<std::int64_t, 4>;
+
+// Writes the listing line of a matching sum: the blank line and label that
+// open a new group (when its number of non-zero squares differs from
+// lastTermCount's), or the filler, then the non-zero squares and roots.
+// lastTermCount, minus the number of non-zero squares of the previous line
+// (10 before a number's first line), is set to the line's.
+void AppendListingLine(const Roots& roots, std::int32_t& lastTermCount, ReportBuffer& out,
+                       const NumberSlots& slots);
 
 }  // namespace velgor

@@ -56,9 +56,7 @@ RunOutcome ReportEngine::Run() {
     host_.SetIndicatorVisible(true);
     const RunOutcome outcome = RunRange(start, last);
     out_.Flush();
-    twoSquares_.reset();
-    threeSquares_.reset();
-    slots_.reset();
+    listing_.reset();
     if (outcome == RunOutcome::Completed) {
         host_.SetIndicatorVisible(false);
     }
@@ -71,12 +69,8 @@ RunOutcome ReportEngine::RunRange(double start, double last) {
         return RunOutcome::Completed;
     }
     const auto largestWhole = static_cast<std::int64_t>(std::floor(last));
-    if (ThreeSquareTable::PaysFor(std::floor(last - start) + 1, largestWhole)) {
-        threeSquares_.emplace(largestWhole);
-    } else {
-        twoSquares_.emplace(largestWhole);
-    }
-    slots_.emplace(TwoSquareTable::IntegerSqrt(largestWhole));
+    listing_.emplace(SquareSumListing::ChooseMethod(std::floor(last - start) + 1, largestWhole),
+                     largestWhole);
     do {
         state_.lastTermCount = 10;
         PumpEvents();
@@ -106,6 +100,47 @@ void ReportEngine::AppendNumberBlockHead() {
     out_.Put(texts::kLineBreak);
     out_.Put(texts::kSumOf);
     out_.Put(texts::kLineBreak);
+}
+
+// Interruption. The event pump runs once per value of the outer root a,
+// after that iteration's checkpoint, as in a plain search with a
+// checkpoint at the top of every iteration of its four loops. The
+// interruption request changes only while the pump runs, so of all those
+// checkpoints only the first one after each pump can fire: the first b
+// iteration when there is one (a <= root of n - a²), else the top of the
+// next a iteration. Those are the checkpoints kept here; the rest could
+// never end a run. A fractional n matches nothing, so for it only the
+// pumps and those checkpoints remain.
+bool ReportEngine::AppendSquareSumListing() {
+    const double n = state_.n;
+    const bool whole = n == std::floor(n);
+    const double aEnd = std::sqrt(n);
+    // Whether a pump has run since the last checkpoint: only then can the
+    // next checkpoint fire. The number's own checkpoint has just passed.
+    bool pumped = false;
+    for (state_.a = 0; static_cast<double>(state_.a) <= aEnd; ++state_.a) {
+        if (pumped && !Checkpoint()) {
+            return false;
+        }
+        PumpEvents();
+        pumped = true;
+        const auto a = static_cast<double>(state_.a);
+        // A negative difference (n just below a square) has a NaN root, and
+        // the comparison with NaN is false: the b loop runs zero times.
+        const double bEnd = std::sqrt(n - a * a);
+        if (!(a <= bEnd)) {
+            continue;
+        }
+        if (!Checkpoint()) {
+            return false;
+        }
+        pumped = false;
+        if (whole) {
+            listing_->AppendLines(static_cast<std::int64_t>(n), state_.a, state_.lastTermCount,
+                                  out_);
+        }
+    }
+    return true;
 }
 
 bool ReportEngine::Checkpoint() {

@@ -3,14 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
-#include "number_slots.h"
 #include "report_buffer.h"
 #include "report_host.h"
 #include "run_state.h"
-#include "three_square_table.h"
-#include "two_square_table.h"
+#include "square_sum_listing.h"
 
 namespace velgor {
 
@@ -35,16 +32,12 @@ class ReportEngine {
     RunOutcome Run();
 
     bool IsRunning() const { return running_; }
-    const RunState& State() const { return state_; }
 
   private:
     RunOutcome RunRange(double start, double last);
     void AppendNumberBlockHead();
     void AppendPrimeFactors(std::int32_t& cofactor);
     bool AppendSquareSumListing();
-    void AppendLinesWithOuterRoot(std::int64_t rest);
-    void AppendLinesFromTwoSquareTable(std::int64_t rest);
-    void AppendLine(std::int64_t b, std::int64_t c, std::int64_t d);
     bool Checkpoint();
     void PumpEvents();
 
@@ -52,12 +45,8 @@ class ReportEngine {
     ReportBuffer out_;
     RunState state_;
     bool running_ = false;
-    // Made afresh for each run, sized by its last number: one of the two
-    // tables, the three-square one for long runs of small numbers.
-    std::optional<TwoSquareTable> twoSquares_;
-    std::optional<ThreeSquareTable> threeSquares_;
-    std::optional<NumberSlots> slots_;
-    std::vector<TwoSquareTable::Table::Span> ways_;  // reused by each outer root
+    // Made afresh for each run, sized by its length and last number.
+    std::optional<SquareSumListing> listing_;
 };
 
 }  // namespace velgor

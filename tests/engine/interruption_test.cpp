@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "literal_run.h"
+#include "plain_host.h"
 #include "report_engine.h"
 #include "scripted_host.h"
 
@@ -130,8 +131,11 @@ TEST(Interruption, PendingRequestEndsTheNextRunAtItsFirstCheckpoint) {
     EXPECT_EQ(host.report, "Notiz\r\n");
     EXPECT_EQ(host.tag, "0");
     EXPECT_EQ(host.pumps, 1);
-    EXPECT_EQ(engine.State().lastTermCount, 10);
     EXPECT_EQ(host.indicatorLog, (std::vector<std::string>{"Rechnung l\u00e4uft", "show", "hide"}));
+    // The run ended before the first line: the next run on the same engine
+    // opens its groups as a first run does.
+    engine.Run();
+    EXPECT_EQ(host.report, "Notiz\r\n" + ReportOf("100", "105"));
 }
 
 TEST(Interruption, EmptyRangeLeavesAPendingRequestPending) {

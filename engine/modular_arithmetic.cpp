@@ -1,0 +1,133 @@
+#include "modular_arithmetic.h"
+
+#include <bit>
+#include <cmath>
+#include <utility>
+
+namespace velgor {
+
+namespace {
+
+std::uint32_t IntegerSqrt32(std::uint64_t value) {
+    auto k = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
+    while (k * k > value) {
+        --k;
+    }
+    while ((k + 1) * (k + 1) <= value) {
+        ++k;
+    }
+    return static_cast<std::uint32_t>(k);
+}
+
+}  // namespace
+
+OddModulus::OddModulus(std::uint32_t modulus)
+    : modulus_(modulus),
+      fraction_(~std::uint64_t{0} / modulus),
+      inverse_(modulus),
+      largestQuotient_(~std::uint32_t{0} / modulus) {
+    // Newton's step doubles the correct low bits; an odd number is its own
+    // inverse modulo 8, so four steps reach 48 bits.
+    for (int step = 0; step < 4; ++step) {
+        inverse_ *= 2 - modulus * inverse_;
+    }
+}
+
+std::uint32_t OddModulus::Power(std::uint32_t base, std::uint32_t exponent) const {
+    std::uint32_t result = 1 % modulus_;
+    for (; exponent != 0; exponent >>= 1) {
+        if ((exponent & 1) != 0) {
+            result = Multiply(result, base);
+        }
+        base = Multiply(base, base);
+    }
+    return result;
+}
+
+int JacobiSymbol(std::uint32_t a, std::uint32_t m) {
+    a %= m;
+    int sign = 1;
+    while (a != 0) {
+        const int twos = std::countr_zero(a);
+        a >>= twos;
+        // (2/m) is -1 for m = 3, 5 mod 8.
+        if ((twos & 1) != 0 && (m % 8 == 3 || m % 8 == 5)) {
+            sign = -sign;
+        }
+        // Quadratic reciprocity: the sign flips when both are 3 mod 4.
+        if (a % 4 == 3 && m % 4 == 3) {
+            sign = -sign;
+        }
+        std::swap(a, m);
+        a %= m;
+    }
+    return m == 1 ? sign : 0;
+}
+
+std::uint32_t TwoPowerRootOfUnity(const OddModulus& p) {
+    const std::uint32_t pMinusOne = p.Value() - 1;
+    return p.Power(SmallestNonResidue(p.Value()), pMinusOne >> std::countr_zero(pMinusOne));
+}
+
+std::optional<std::uint32_t> SquareRootModPrime(std::uint32_t x, const OddModulus& p,
+                                                std::uint32_t rootOfUnity) {
+    x = p.Reduce(x);
+    if (x == 0) {
+        return 0;
+    }
+    // p - 1 = q * 2^s with q odd. r = x^((q+1)/2) is a root up to a factor
+    // of 2-power order, t = x^q measures that factor; each round lowers
+    // t's order with a power of c, whose order is 2^s.
+    const std::uint32_t pMinusOne = p.Value() - 1;
+    int s = std::countr_zero(pMinusOne);
+    const std::uint32_t q = pMinusOne >> s;
+    const std::uint32_t w = p.Power(x, (q - 1) / 2);
+    std::uint32_t r = p.Multiply(x, w);
+    std::uint32_t t = p.Multiply(r, w);
+    std::uint32_t c = rootOfUnity;
+    while (t != 1) {
+        int i = 0;
+        for (std::uint32_t square = t; square != 1; square = p.Multiply(square, square)) {
+            if (++i == s) {
+                return std::nullopt;  // t has order 2^s: x is not a square
+            }
+        }
+        std::uint32_t b = c;
+        for (int k = 0; k < s - i - 1; ++k) {
+            b = p.Multiply(b, b);
+        }
+        r = p.Multiply(r, b);
+        c = p.Multiply(b, b);
+        t = p.Multiply(t, c);
+        s = i;
+    }
+    return r;
+}
+
+std::uint32_t SmallestNonResidue(std::uint32_t p) {
+    std::uint32_t z = 2;
+    while (JacobiSymbol(z, p) != -1) {
+        ++z;
+    }
+    return z;
+}
+
+SquarePair TwoSquaresOfPrime(std::uint32_t p) {
+    if (p == 2) {
+        return {1, 1};
+    }
+    // A non-square to the power (p-1)/4 is a square root of -1. Euclid's
+    // algorithm on p and that root passes through x, y with x² + y² = p as
+    // the first two remainders below the square root of p.
+    const OddModulus modulus(p);
+    std::uint32_t a = p;
+    std::uint32_t b = modulus.Power(SmallestNonResidue(p), (p - 1) / 4);
+    const std::uint32_t root = IntegerSqrt32(p);
+    while (b > root) {
+        a = std::exchange(b, a % b);
+    }
+    const std::uint32_t y = IntegerSqrt32(std::uint64_t{p} - std::uint64_t{b} * b);
+    return b < y ? SquarePair{b, y} : SquarePair{y, b};
+}
+
+}  // namespace velgor

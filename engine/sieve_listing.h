@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gaussian_ways.h"
+#include "modular_arithmetic.h"
+
+namespace velgor {
+
+// The lines of one outer root a of a large n, found by sieving: every
+// b² + c² + d² = n - a² with a <= b <= c <= d, in ascending order of b and
+// then of c. Work and memory per call follow the square root of n, not n.
+class SieveListing {
+  public:
+    // For every n up to `last`, at most 2147483647.
+    explicit SieveListing(std::int64_t last);
+
+    // Calls visit(b, c, d) for every line of n with outer root a, in order.
+    template <class Visit>
+    void ForEachLine(std::int64_t n, std::int64_t a, Visit&& visit) {
+        const std::int64_t count = SieveBlock(n, a);
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::int64_t b = a + i;
+            for (const TwoSquareWay& way : WaysAt(i, b)) {
+                visit(b, way.c, way.d);
+            }
+        }
+    }
+
+  private:
+    struct SievePrime {
+        OddModulus modulus;
+        std::uint32_t rootOfUnity;  // for square roots modulo it
+        SquarePair split;           // x² + y² for a prime 1 mod 4
+    };
+    // No t below 2^31 has more than six distinct primes 1 mod 4: the
+    // product of the smallest seven, 5 * 13 * ... * 53, is above it.
+    static constexpr int kMaxSplitPrimes = 6;
+    struct Factor {
+        std::uint16_t prime;  // index into primes_
+        std::uint8_t exponent;
+    };
+
+    std::int64_t SieveBlock(std::int64_t n, std::int64_t a);
+    void SieveWith(std::size_t primeIndex, std::int64_t count, std::uint32_t m, std::int64_t a);
+    void DivideOut(std::size_t primeIndex, std::int64_t i);
+    std::span<const TwoSquareWay> WaysAt(std::int64_t i, std::int64_t b);
+
+    std::vector<SievePrime> primes_;  // the odd primes up to the root of last
+    // Per b of the block, b - a as index: t = n - a² - b² with its factors
+    // found so far divided out, the power of 2, the product of the halved
+    // powers of primes 3 mod 4, whether t is already known to be no sum of
+    // two squares, and its primes 1 mod 4.
+    std::vector<std::uint32_t> cofactor_;
+    std::vector<std::uint8_t> twos_;
+    std::vector<std::uint32_t> realFactor_;
+    std::vector<std::uint8_t> refused_;
+    std::vector<std::uint8_t> factorCount_;
+    std::vector<Factor> factors_;
+    GaussianWays ways_;
+};
+
+}  // namespace velgor

@@ -1,0 +1,103 @@
+#include "modular_arithmetic.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace velgor {
+namespace {
+
+bool IsPrime(std::uint32_t n) {
+    if (n < 2) {
+        return false;
+    }
+    for (std::uint64_t d = 2; d * d <= n; ++d) {
+        if (n % d == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Small odd moduli, the sieve's largest primes and moduli near 2^31.
+const std::vector<std::uint32_t> kModuli = {
+    3, 5, 7, 9, 15, 97, 65521, 46337, 46339, 2147483629, 2147483647, 2147483645};
+
+TEST(OddModulus, ReducesAndDividesAsTheRemainderDoes) {
+    std::vector<std::uint64_t> values = {
+        0, 1, 2, 46337, 2147483646, 4294967295, (std::uint64_t{1} << 62) - 1};
+    for (std::uint64_t v = 12345; v < (std::uint64_t{1} << 62); v = v * 7 + 3) {
+        values.push_back(v);
+    }
+    for (std::uint32_t m : kModuli) {
+        const OddModulus modulus(m);
+        for (std::uint64_t v : values) {
+            ASSERT_EQ(modulus.Reduce(v), v % m) << v << " mod " << m;
+            if (v <= 0xffffffffu) {
+                const auto x = static_cast<std::uint32_t>(v);
+                ASSERT_EQ(modulus.Divides(x), x % m == 0) << x << " by " << m;
+                if (x % m == 0) {
+                    ASSERT_EQ(modulus.DivideExactly(x), x / m);
+                }
+            }
+        }
+    }
+}
+
+TEST(SquareRootModPrime, FindsARootJustForTheSquares) {
+    // Every residue of primes of each kind: 3 mod 4, 5 mod 8, 1 mod 8 with
+    // 2-power parts up to 2^4.
+    for (std::uint32_t p : {3u, 5u, 7u, 13u, 17u, 41u, 97u, 193u, 257u, 337u}) {
+        const OddModulus modulus(p);
+        const std::uint32_t unity = TwoPowerRootOfUnity(modulus);
+        std::vector<bool> square(p, false);
+        for (std::uint32_t r = 0; r < p; ++r) {
+            square[r * r % p] = true;
+        }
+        for (std::uint32_t x = 0; x < p; ++x) {
+            const auto root = SquareRootModPrime(x, modulus, unity);
+            ASSERT_EQ(root.has_value(), square[x]) << x << " mod " << p;
+            ASSERT_EQ(JacobiSymbol(x, p), x == 0 ? 0 : (square[x] ? 1 : -1)) << x << " mod " << p;
+            if (root) {
+                ASSERT_EQ(*root * *root % p, x) << x << " mod " << p;
+            }
+        }
+    }
+}
+
+TEST(SquareRootModPrime, LargePrimes) {
+    for (std::uint32_t p : {46337u, 65521u, 2147483629u, 2147483647u}) {
+        const OddModulus modulus(p);
+        const std::uint32_t unity = TwoPowerRootOfUnity(modulus);
+        for (std::uint64_t r : {1ull, 2ull, 12345ull, 46336ull, p - 1ull}) {
+            const std::uint64_t x = r * r % p;
+            const auto root = SquareRootModPrime(static_cast<std::uint32_t>(x), modulus, unity);
+            ASSERT_TRUE(root.has_value()) << x << " mod " << p;
+            ASSERT_EQ(std::uint64_t{*root} * *root % p, x) << x << " mod " << p;
+        }
+        const std::uint32_t nonSquare = SmallestNonResidue(p);
+        EXPECT_FALSE(SquareRootModPrime(nonSquare, modulus, unity).has_value()) << p;
+    }
+}
+
+TEST(TwoSquaresOfPrime, EveryPrime1Mod4UpTo100000AndNear2To31) {
+    std::vector<std::uint32_t> primes;
+    for (std::uint32_t p = 5; p < 100000; p += 4) {
+        if (IsPrime(p)) {
+            primes.push_back(p);
+        }
+    }
+    for (std::uint32_t p = 2147483645; p > 2147480000; p -= 4) {
+        if (IsPrime(p)) {
+            primes.push_back(p);
+        }
+    }
+    for (std::uint32_t p : primes) {
+        const SquarePair pair = TwoSquaresOfPrime(p);
+        ASSERT_LT(pair.x, pair.y) << p;
+        ASSERT_EQ(std::uint64_t{pair.x} * pair.x + std::uint64_t{pair.y} * pair.y, p) << p;
+    }
+}
+
+}  // namespace
+}  // namespace velgor

@@ -1,0 +1,120 @@
+#include "square_sum_listing.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "exhaustive_report.h"
+#include "plain_host.h"
+#include "two_pointer_lines.h"
+
+namespace velgor {
+namespace {
+
+using Method = SquareSumListing::Method;
+
+class StringHost final : public PlainHost {
+  public:
+    StringHost() : PlainHost("", "") {}
+    void AppendToReport(std::string_view text) override { report.append(text); }
+    std::string report;
+};
+
+// The listing of n as the run writes it: every outer root in turn.
+std::string ListingText(SquareSumListing& listing, std::int64_t n) {
+    StringHost host;
+    ReportBuffer out(host);
+    std::int32_t lastTermCount = 10;
+    for (std::int64_t a = 0; a * a <= n; ++a) {
+        listing.AppendLines(n, a, lastTermCount, out);
+    }
+    out.Flush();
+    return host.report;
+}
+
+TEST(EveryMethod, MatchesTheExhaustiveSearchUpTo2000) {
+    for (Method method : {Method::ThreeSquareTable, Method::TwoSquareTable, Method::Sieve}) {
+        SquareSumListing listing(method, 2000);
+        for (std::int64_t n = 0; n <= 2000; ++n) {
+            ASSERT_EQ(ListingText(listing, n), reference::ExhaustiveListing(n))
+                << "method " << static_cast<int>(method) << ", n = " << n;
+        }
+    }
+}
+
+TEST(Sieve, SizedForTheLargestNumbersStillListsSmallOnes) {
+    // Its primes then reach far beyond the root of the small numbers.
+    SquareSumListing listing(Method::Sieve, 2147483647);
+    for (std::int64_t n : {0, 1, 2, 3, 4, 5, 25, 50, 100, 325, 1105, 1999}) {
+        ASSERT_EQ(ListingText(listing, n), reference::ExhaustiveListing(n)) << "n = " << n;
+    }
+}
+
+std::vector<Roots> SieveLines(SieveListing& sieve, std::int64_t n, std::int64_t a) {
+    std::vector<Roots> lines;
+    sieve.ForEachLine(n, a, [&](std::int64_t b, std::int64_t c, std::int64_t d) {
+        lines.push_back({a, b, c, d});
+    });
+    return lines;
+}
+
+// The largest a that has lines: 4a² <= n.
+std::int64_t LastOuterRootWithLines(std::int64_t n) {
+    return TwoSquareTable::IntegerSqrt(n / 4);
+}
+
+// Outer roots spread over the upper part of 0..root of n/4, where the
+// two-pointer search is quick enough, and the last few.
+std::vector<std::int64_t> SampledOuterRoots(std::int64_t n) {
+    const std::int64_t last = LastOuterRootWithLines(n);
+    std::vector<std::int64_t> roots;
+    for (std::int64_t a = last * 4 / 5; a <= last; a += std::max<std::int64_t>(1, last / 23)) {
+        roots.push_back(a);
+    }
+    for (std::int64_t a = last - 2; a <= last + 1; ++a) {
+        roots.push_back(a);
+    }
+    return roots;
+}
+
+TEST(Sieve, MatchesTheTwoPointerSearchForSampledOuterRootsOfLargeNumbers) {
+    SieveListing sieve(2147483647);
+    struct Case {
+        std::int64_t n;
+        const char* what;
+    };
+    for (const Case& c : {
+             Case{2147483647, "largest, prime, 7 mod 8"},
+             Case{2147483646, "2 * 3^2 * 7 * 11 * 31 * 151 * 331"},
+             Case{2147483645, "5 mod 8"},
+             Case{2147483629, "prime 1 mod 4"},
+             Case{2147395600, "the largest square, 46340^2"},
+             Case{1215306625, "5^3 * 13 * 17 * 29 * 37 * 41: many primes 1 mod 4"},
+             Case{1073741824, "2^30"},
+             Case{1879048192, "7 * 2^28: 4^k (8m + 7)"},
+             Case{1000000007, "prime 3 mod 4"},
+             Case{999999999, "7 mod 8"},
+             Case{100000001, "17 * 5882353"},
+             Case{10000001, "11 * 909091"},
+         }) {
+        for (std::int64_t a : SampledOuterRoots(c.n)) {
+            ASSERT_EQ(SieveLines(sieve, c.n, a), reference::TwoPointerLines(c.n, a))
+                << c.n << " (" << c.what << "), a = " << a;
+        }
+    }
+}
+
+TEST(Sieve, MatchesTheTwoPointerSearchForTheFirstOuterRoots) {
+    // The longest blocks of b, with every sieve prime walking them.
+    SieveListing sieve(100000001);
+    for (std::int64_t n : {100000001, 99999999, 98010000, 4194305}) {
+        for (std::int64_t a : {0, 1, 2}) {
+            ASSERT_EQ(SieveLines(sieve, n, a), reference::TwoPointerLines(n, a))
+                << n << ", a = " << a;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velgor
