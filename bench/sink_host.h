@@ -11,7 +11,7 @@ namespace velgor::bench {
 
 // A report that only takes the bytes: each append is copied into a 1 MB
 // ring, the way any real report costs at least one copy per byte.
-class SinkHost final : public PlainHost {
+class SinkHost : public PlainHost {
   public:
     SinkHost(std::string start, std::string last)
         : PlainHost(std::move(start), std::move(last)), ring_(kRing + kMaxPiece) {}

@@ -75,13 +75,18 @@ std::optional<std::uint32_t> SquareRootModPrime(std::uint32_t x, const OddModulu
     if (x == 0) {
         return 0;
     }
+    const std::uint32_t pMinusOne = p.Value() - 1;
+    const std::uint32_t q = pMinusOne >> std::countr_zero(pMinusOne);
+    return FinishSquareRootModPrime(x, p.Power(x, (q - 1) / 2), p, rootOfUnity);
+}
+
+std::optional<std::uint32_t> FinishSquareRootModPrime(std::uint32_t x, std::uint32_t w,
+                                                      const OddModulus& p,
+                                                      std::uint32_t rootOfUnity) {
     // p - 1 = q * 2^s with q odd. r = x^((q+1)/2) is a root up to a factor
     // of 2-power order, t = x^q measures that factor; each round lowers
     // t's order with a power of c, whose order is 2^s.
-    const std::uint32_t pMinusOne = p.Value() - 1;
-    int s = std::countr_zero(pMinusOne);
-    const std::uint32_t q = pMinusOne >> s;
-    const std::uint32_t w = p.Power(x, (q - 1) / 2);
+    int s = std::countr_zero(p.Value() - 1);
     std::uint32_t r = p.Multiply(x, w);
     std::uint32_t t = p.Multiply(r, w);
     std::uint32_t c = rootOfUnity;

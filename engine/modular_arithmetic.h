@@ -61,6 +61,13 @@ std::uint32_t TwoPowerRootOfUnity(const OddModulus& p);
 std::optional<std::uint32_t> SquareRootModPrime(std::uint32_t x, const OddModulus& p,
                                                 std::uint32_t rootOfUnity);
 
+// The rest of SquareRootModPrime for x != 0 reduced mod p, given
+// w = x^((q-1)/2) with p - 1 = q * 2^s and q odd, for callers that find w
+// their own way.
+std::optional<std::uint32_t> FinishSquareRootModPrime(std::uint32_t x, std::uint32_t w,
+                                                      const OddModulus& p,
+                                                      std::uint32_t rootOfUnity);
+
 // The prime p = 1 mod 4 as x² + y² with 0 < x < y (Cornacchia's method on a
 // square root of -1 mod p).
 struct SquarePair {

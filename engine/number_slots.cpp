@@ -1,16 +1,24 @@
 #include "number_slots.h"
 
-#include "number_text.h"
+#include <charconv>
+
 #include "report_texts.h"
 
 namespace velgor {
 
 namespace {
 
-NumberSlot MakeSlot(const std::string& text) {
+// The number text of a value that is not negative (a blank, then the
+// digits), followed by `tail`. Written in place: a run up to 2^31 makes
+// close to 200,000 of them before its first pump.
+NumberSlot MakeSlot(std::int64_t value, std::string_view tail = {}) {
     NumberSlot slot;
-    std::memcpy(slot.text.data(), text.data(), text.size());
-    slot.size = static_cast<std::uint8_t>(text.size());
+    char* const begin = slot.text.data();
+    *begin = ' ';
+    char* end = std::to_chars(begin + 1, begin + slot.text.size(), value).ptr;
+    std::memcpy(end, tail.data(), tail.size());
+    end += tail.size();
+    slot.size = static_cast<std::uint8_t>(end - begin);
     return slot;
 }
 
@@ -23,10 +31,10 @@ NumberSlots::NumberSlots(std::int64_t maxRoot) {
     squarePluses_.reserve(count);
     rootCommas_.reserve(count);
     for (std::int64_t k = 0; k <= maxRoot; ++k) {
-        roots_.push_back(MakeSlot(NumberText(k)));
-        squares_.push_back(MakeSlot(NumberText(k * k)));
-        squarePluses_.push_back(MakeSlot(NumberText(k * k) + std::string(texts::kPlusTight)));
-        rootCommas_.push_back(MakeSlot(NumberText(k) + std::string(texts::kRootSeparator)));
+        roots_.push_back(MakeSlot(k));
+        squares_.push_back(MakeSlot(k * k));
+        squarePluses_.push_back(MakeSlot(k * k, texts::kPlusTight));
+        rootCommas_.push_back(MakeSlot(k, texts::kRootSeparator));
     }
 }
 

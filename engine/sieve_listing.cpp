@@ -19,6 +19,8 @@
 // up to the root of the run's last number: both O(square root of n).
 #include "sieve_listing.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -47,14 +49,52 @@ std::vector<std::uint32_t> OddPrimesUpTo(std::int64_t limit) {
 constexpr std::uint8_t kNoSum = 1;  // not a sum of two squares
 constexpr std::uint8_t kZero = 2;   // t = 0, only in n = 0: the way 0² + 0²
 
+// The roots_ entry of a prime modulo which m is no square.
+constexpr std::uint32_t kNoRoot = ~std::uint32_t{0};
+
+// Every exponent (q - 1) / 2 of a sieve prime p < 2^16 is below 2^14.
+constexpr int kExponentBits = 14;
+
+// x * y mod p for x, y < p < 2^16: the quotient estimated with
+// floor(2^32 / p) is at most one short, since x * y < 2^32.
+std::uint32_t MultiplySmall(std::uint32_t x, std::uint32_t y, std::uint32_t p,
+                            std::uint32_t fraction) {
+    const std::uint64_t product = std::uint64_t{x} * y;
+    const std::uint64_t quotient = (product * fraction) >> 32;
+    const auto rest = static_cast<std::uint32_t>(product - quotient * p);
+    return rest >= p ? rest - p : rest;
+}
+
+// Each prime 1 mod 4 up to `limit` as x² + y², 0 < x < y: every such prime
+// has exactly one, so walking all pairs finds them all at once.
+std::vector<SquarePair> SplitsUpTo(std::int64_t limit, const std::vector<std::uint32_t>& primes) {
+    std::vector<SquarePair> byValue(static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)) + 1);
+    for (std::uint32_t x = 1; 2 * std::int64_t{x} * x < limit; ++x) {
+        for (std::uint32_t y = x + 1; std::int64_t{x} * x + std::int64_t{y} * y <= limit; ++y) {
+            byValue[x * x + y * y] = {x, y};
+        }
+    }
+    std::vector<SquarePair> splits;
+    for (std::uint32_t p : primes) {
+        splits.push_back(p % 4 == 1 ? byValue[p] : SquarePair{0, 0});
+    }
+    return splits;
+}
+
 }  // namespace
 
 SieveListing::SieveListing(std::int64_t last) {
-    for (std::uint32_t p : OddPrimesUpTo(TwoSquareTable::IntegerSqrt(last))) {
-        const OddModulus modulus(p);
-        primes_.push_back({modulus, TwoPowerRootOfUnity(modulus),
-                           p % 4 == 1 ? TwoSquaresOfPrime(p) : SquarePair{0, 0}});
+    const std::int64_t root = TwoSquareTable::IntegerSqrt(last);
+    const std::vector<std::uint32_t> primes = OddPrimesUpTo(root);
+    const std::vector<SquarePair> splits = SplitsUpTo(root, primes);
+    for (std::size_t j = 0; j < primes.size(); ++j) {
+        const std::uint32_t p = primes[j];
+        const std::uint32_t q = (p - 1) >> std::countr_zero(p - 1);
+        primes_.push_back({OddModulus(p), splits[j],
+                           static_cast<std::uint32_t>((std::uint64_t{1} << 32) / p), (q - 1) / 2});
     }
+    rootOfUnity_.assign(primes_.size(), 0);
+    roots_.assign(primes_.size(), kNoRoot);
 }
 
 std::int64_t SieveListing::SieveBlock(std::int64_t n, std::int64_t a) {
@@ -87,22 +127,80 @@ std::int64_t SieveListing::SieveBlock(std::int64_t n, std::int64_t a) {
         factorCount_[i] = 0;
     }
     const std::int64_t largestT = m - a * a;
-    for (std::size_t j = 0; j < primes_.size(); ++j) {
-        const std::int64_t p = primes_[j].modulus.Value();
-        if (p * p > largestT) {
-            break;
-        }
-        SieveWith(j, count, static_cast<std::uint32_t>(m), a);
+    std::size_t primeCount = 0;
+    while (primeCount < primes_.size() && std::int64_t{primes_[primeCount].modulus.Value()} *
+                                                  primes_[primeCount].modulus.Value() <=
+                                              largestT) {
+        ++primeCount;
+    }
+    FindRoots(static_cast<std::uint32_t>(m), primeCount);
+    for (std::size_t j = 0; j < primeCount; ++j) {
+        SieveWith(j, count, a);
     }
     return count;
 }
 
-void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count, std::uint32_t m,
-                             std::int64_t a) {
+// The square roots of m modulo every sieve prime. The costly first step of
+// Tonelli-Shanks, m^((q-1)/2), is done for four primes at a time with the
+// same sequence of steps for each, so that their multiplications overlap
+// instead of each waiting for the one before.
+void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
+    constexpr std::size_t kLanes = 4;
+    for (std::size_t j0 = 0; j0 < primeCount; j0 += kLanes) {
+        std::array<std::uint32_t, kLanes> x{};
+        std::array<std::uint32_t, kLanes> base{};
+        std::array<std::uint32_t, kLanes> power{};
+        const std::size_t lanes = std::min(kLanes, primeCount - j0);
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const SievePrime& prime = primes_[j0 + std::min(k, lanes - 1)];
+            x[k] = prime.modulus.Reduce(m);
+            base[k] = x[k];
+            power[k] = 1;
+        }
+        for (int bit = 0; bit < kExponentBits; ++bit) {
+            for (std::size_t k = 0; k < kLanes; ++k) {
+                const SievePrime& prime = primes_[j0 + std::min(k, lanes - 1)];
+                const std::uint32_t p = prime.modulus.Value();
+                const std::uint32_t factor = ((prime.halfOddPart >> bit) & 1) != 0 ? base[k] : 1;
+                power[k] = MultiplySmall(power[k], factor, p, prime.fraction);
+                base[k] = MultiplySmall(base[k], base[k], p, prime.fraction);
+            }
+        }
+        for (std::size_t k = 0; k < lanes; ++k) {
+            const std::optional<std::uint32_t> root = FinishRoot(j0 + k, x[k], power[k]);
+            roots_[j0 + k] = root ? *root : kNoRoot;
+        }
+    }
+}
+
+// With w = x^((q-1)/2): r = x w is a root when t = x^q = r w is 1; for a
+// prime 3 mod 4 t is then -1 and x no square. Otherwise the rest of
+// Tonelli-Shanks.
+std::optional<std::uint32_t> SieveListing::FinishRoot(std::size_t primeIndex, std::uint32_t x,
+                                                      std::uint32_t power) {
     const SievePrime& prime = primes_[primeIndex];
-    const std::optional<std::uint32_t> root =
-        SquareRootModPrime(m, prime.modulus, prime.rootOfUnity);
-    if (!root) {
+    if (x == 0) {
+        return 0;
+    }
+    const std::uint32_t r = prime.modulus.Multiply(x, power);
+    const std::uint32_t t = prime.modulus.Multiply(r, power);
+    if (t == 1) {
+        return r;
+    }
+    if (prime.modulus.Value() % 4 == 3) {
+        return std::nullopt;
+    }
+    std::uint32_t& unity = rootOfUnity_[primeIndex];
+    if (unity == 0) {
+        unity = TwoPowerRootOfUnity(prime.modulus);
+    }
+    return FinishSquareRootModPrime(x, power, prime.modulus, unity);
+}
+
+void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a) {
+    const SievePrime& prime = primes_[primeIndex];
+    const std::uint32_t root = roots_[primeIndex];
+    if (root == kNoRoot) {
         return;
     }
     const std::uint32_t p = prime.modulus.Value();
@@ -114,9 +212,9 @@ void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count, std::ui
             DivideOut(primeIndex, i);
         }
     };
-    walk(*root);
-    if (*root != 0) {
-        walk(p - *root);
+    walk(root);
+    if (root != 0) {
+        walk(p - root);
     }
 }
 

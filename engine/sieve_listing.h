@@ -31,8 +31,11 @@ class SieveListing {
   private:
     struct SievePrime {
         OddModulus modulus;
-        std::uint32_t rootOfUnity;  // for square roots modulo it
-        SquarePair split;           // x² + y² for a prime 1 mod 4
+        SquarePair split;  // x² + y² for a prime 1 mod 4
+        // floor(2^32 / p) and (q - 1) / 2 for p - 1 = q * 2^s, q odd: for
+        // the first step of the square roots, all primes at once.
+        std::uint32_t fraction;
+        std::uint32_t halfOddPart;
     };
     // No t below 2^31 has more than six distinct primes 1 mod 4: the
     // product of the smallest seven, 5 * 13 * ... * 53, is above it.
@@ -43,11 +46,18 @@ class SieveListing {
     };
 
     std::int64_t SieveBlock(std::int64_t n, std::int64_t a);
-    void SieveWith(std::size_t primeIndex, std::int64_t count, std::uint32_t m, std::int64_t a);
+    void FindRoots(std::uint32_t m, std::size_t primeCount);
+    std::optional<std::uint32_t> FinishRoot(std::size_t primeIndex, std::uint32_t x,
+                                            std::uint32_t power);
+    void SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a);
     void DivideOut(std::size_t primeIndex, std::int64_t i);
     std::span<const TwoSquareWay> WaysAt(std::int64_t i, std::int64_t b);
 
     std::vector<SievePrime> primes_;  // the odd primes up to the root of last
+    // Found when a square root first needs it (0 until then): most runs
+    // reach only some of the primes 1 mod 8 that need it.
+    std::vector<std::uint32_t> rootOfUnity_;
+    std::vector<std::uint32_t> roots_;  // per prime, of m mod p; kNoRoot for none
     // Per b of the block, b - a as index: t = n - a² - b² with its factors
     // found so far divided out, the power of 2, the product of the halved
     // powers of primes 3 mod 4, whether t is already known to be no sum of
