@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "listing_line.h"
 #include "literal_run.h"
+#include "number_slots.h"
 #include "plain_host.h"
 #include "report_engine.h"
 #include "scripted_host.h"
+#include "two_pointer_lines.h"
 
 namespace velgor {
 namespace {
@@ -66,6 +69,64 @@ TEST(Interruption, ClickAtEveryPumpEndsWhereTheLiteralRunEnds) {
                 },
                 std::string(range.start) + ".." + range.last + " click at pump " +
                     std::to_string(at));
+        }
+    }
+}
+
+// What the literal run leaves when "unterbrechen" is clicked at pump k of a
+// single large number: pump 1 is the number's, pump k >= 2 that of a = k - 2,
+// and the b loop of that a ends the run, so the lines of a < k - 2 are all
+// there is. The literal run itself would take days on such numbers; the
+// lines come from the two-pointer search instead.
+std::string ReportInterruptedAtPump(std::int64_t n, int pump) {
+    std::string expected = "Notiz\r\n" + NumberText(n) + " = ";
+    std::int64_t rest = n;
+    for (std::int64_t p = 2; p * p <= rest; ++p) {
+        for (; rest % p == 0; rest /= p) {
+            expected += (expected.back() == ' ' ? "" : " *") + NumberText(p);
+        }
+    }
+    if (rest > 1) {
+        expected += (expected.back() == ' ' ? "" : " *") + NumberText(rest);
+    }
+    expected += "\r\n        = Summe von\r\n";
+    ScriptedHost lines;
+    ReportBuffer out(lines);
+    const NumberSlots slots(TwoSquareTable::IntegerSqrt(n));
+    std::int32_t lastTermCount = 10;
+    for (std::int64_t a = 0; a < pump - 2; ++a) {
+        for (const Roots& roots : reference::TwoPointerLines(n, a)) {
+            AppendListingLine(roots, lastTermCount, out, slots);
+        }
+    }
+    out.Flush();
+    return expected + lines.report;
+}
+
+TEST(Interruption, ClickAtSampledPumpsOfLargeNumbers) {
+    struct Case {
+        std::int64_t n;
+        std::vector<int> pumps;
+    };
+    for (const Case& c : {Case{10000001, {2, 3, 4, 5, 17, 40}}, Case{100000001, {2, 3}},
+                          Case{2147483647, {1, 2}}}) {
+        for (int at : c.pumps) {
+            const std::string number = std::to_string(c.n);
+            ScriptedHost host = Prepared(number.c_str(), number.c_str(), [at](ScriptedHost& h) {
+                if (h.pumps == at) {
+                    h.ClickInterrupt();
+                }
+            });
+            ReportEngine engine(host);
+            ASSERT_EQ(engine.Run(), RunOutcome::Interrupted) << number << " pump " << at;
+            ASSERT_EQ(host.pumps, at);
+            ASSERT_EQ(host.tag, "0");
+            if (at == 1) {
+                ASSERT_EQ(host.report, "Notiz\r\n") << number;
+            } else {
+                ASSERT_EQ(host.report, ReportInterruptedAtPump(c.n, at))
+                    << number << " pump " << at;
+            }
         }
     }
 }
