@@ -1,5 +1,6 @@
 #include "number_slots.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "report_texts.h"
@@ -16,8 +17,7 @@ NumberSlot MakeSlot(std::int64_t value, std::string_view tail = {}) {
     char* const begin = slot.text.data();
     *begin = ' ';
     char* end = std::to_chars(begin + 1, begin + slot.text.size(), value).ptr;
-    std::memcpy(end, tail.data(), tail.size());
-    end += tail.size();
+    end = std::copy(tail.begin(), tail.end(), end);
     slot.size = static_cast<std::uint8_t>(end - begin);
     return slot;
 }

@@ -30,6 +30,8 @@
 #include "report_engine.h"
 #include "report_texts.h"
 #include "scripted_host.h"
+#include "square_sum_listing.h"
+#include "two_square_table.h"
 
 namespace velgor::fuzz {
 namespace {
@@ -333,6 +335,96 @@ void CheckScriptedRun(const Input& input) {
     }
 }
 
+// A single large whole number, up to 2147483647, stopped by a click at one
+// of its first pumps: the literal run is out of reach there, so what it
+// leaves is built from its pumps (pump 1 is the number's, pump k >= 2 that
+// of a = k - 2, whose b loop then ends the run) and the listing's lines of
+// the earlier outer roots. Those lines are held against the two-pointer
+// search for the outer roots and values of b that the script picks.
+constexpr int kMaxLargePumps = 5;
+
+std::string LargeFactorText(std::int64_t rest) {
+    std::string text;
+    for (std::int64_t divisor = 2; divisor * divisor <= rest; ++divisor) {
+        for (; rest % divisor == 0; rest /= divisor) {
+            text += (text.empty() ? "" : " *") + WholeText(divisor);
+        }
+    }
+    if (rest > 1) {
+        text += (text.empty() ? "" : " *") + WholeText(rest);
+    }
+    return text;
+}
+
+void CheckSampledLines(std::int64_t n, std::int64_t a, std::int64_t b) {
+    SieveListing sieve(n);
+    std::vector<std::pair<std::int64_t, std::int64_t>> found;
+    sieve.ForEachLine(n, a, [&](std::int64_t lineB, std::int64_t c, std::int64_t d) {
+        if (lineB == b) {
+            found.emplace_back(c, d);
+        }
+    });
+    std::vector<std::pair<std::int64_t, std::int64_t>> expected;
+    const std::int64_t t = n - a * a - b * b;
+    if (t >= 0) {
+        const TwoSquareTable searchOnly(0);
+        searchOnly.ForEach(t, b,
+                           [&](std::int64_t c, std::int64_t d) { expected.emplace_back(c, d); });
+    }
+    FUZZ_CHECK(found == expected, "n = " + std::to_string(n) + ", a = " + std::to_string(a) +
+                                      ", b = " + std::to_string(b) + ": " +
+                                      std::to_string(found.size()) + " ways, two pointers " +
+                                      std::to_string(expected.size()));
+}
+
+void CheckLargeNumber(const Input& input, std::int64_t n) {
+    const std::string what = Describe(input);
+    const int stopAt =
+        1 + static_cast<int>(static_cast<std::uint8_t>(input.script[0]) % kMaxLargePumps);
+    CheckingHost host;
+    host.start = input.start;
+    host.last = input.last;
+    host.report = kNote;
+    host.onPump = [stopAt](testing::ScriptedHost& h) {
+        if (h.pumps == stopAt) {
+            h.ClickInterrupt();
+        }
+    };
+    ReportEngine engine(host);
+    FUZZ_CHECK(engine.Run() == RunOutcome::Interrupted, what + ": not interrupted");
+    FUZZ_CHECK(host.pumps == stopAt && host.tag == "0" && host.requestWrites == 1,
+               what + ": not stopped at the checkpoint after pump " + std::to_string(stopAt));
+
+    std::string expected = kNote;
+    if (stopAt >= 2) {
+        expected += WholeText(n) + " = " + LargeFactorText(n) + "\r\n        = Summe von\r\n";
+        testing::ScriptedHost lines;
+        ReportBuffer out(lines);
+        SquareSumListing listing(SquareSumListing::Method::Sieve, n);
+        std::int32_t lastTermCount = 10;
+        for (std::int64_t a = 0; a < stopAt - 2; ++a) {
+            listing.AppendLines(n, a, lastTermCount, out);
+        }
+        out.Flush();
+        expected += lines.report;
+    }
+    FUZZ_CHECK(host.report == expected,
+               what + ": report differs" + Difference(host.report, expected));
+
+    // Each further pair of script bytes picks an outer root and a b.
+    const std::int64_t lastA = TwoSquareTable::IntegerSqrt(n / 4);
+    for (std::size_t at = 1; at + 1 < input.script.size() && at < 7; at += 2) {
+        const auto pick = [&](std::size_t i) { return static_cast<std::uint8_t>(input.script[i]); };
+        const std::int64_t a = pick(at) % 2 == 0 ? pick(at) / 2 : lastA - pick(at) / 2;
+        const std::int64_t bEnd = a < 0 ? -1 : TwoSquareTable::IntegerSqrt((n - a * a) / 3);
+        if (bEnd < a) {
+            continue;
+        }
+        const std::int64_t b = a + (bEnd - a + 1) * pick(at + 1) / 256;
+        CheckSampledLines(n, a, b);
+    }
+}
+
 }  // namespace
 }  // namespace velgor::fuzz
 
@@ -355,6 +447,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
     } else if (start >= 0 && start <= last) {
+        if (start == last && start == std::floor(start) && last <= 2147483647.0 &&
+            !input.script.empty()) {
+            CheckLargeNumber(input, static_cast<std::int64_t>(last));
+            return 0;
+        }
         if (PlainNearestWhole(last) <= 2147483647.0) {
             return 0;  // accepted, but too long a run
         }
