@@ -9,16 +9,21 @@ namespace velgor {
 
 namespace {
 
-// The number text of a value that is not negative (a blank, then the
-// digits), followed by `tail`. Written in place: a run up to 2^31 makes
-// close to 200,000 of them before its first pump.
-NumberSlot MakeSlot(std::int64_t value, std::string_view tail = {}) {
+// The number text of a value that is not negative: a blank, then the
+// digits. Written in place: a run up to 2^31 makes close to 200,000 slots
+// before its first pump.
+NumberSlot MakeSlot(std::int64_t value) {
     NumberSlot slot;
     char* const begin = slot.text.data();
     *begin = ' ';
-    char* end = std::to_chars(begin + 1, begin + slot.text.size(), value).ptr;
-    end = std::copy(tail.begin(), tail.end(), end);
+    const char* end = std::to_chars(begin + 1, begin + slot.text.size(), value).ptr;
     slot.size = static_cast<std::uint8_t>(end - begin);
+    return slot;
+}
+
+NumberSlot WithTail(NumberSlot slot, std::string_view tail) {
+    std::copy(tail.begin(), tail.end(), slot.text.begin() + slot.size);
+    slot.size = static_cast<std::uint8_t>(slot.size + tail.size());
     return slot;
 }
 
@@ -33,8 +38,8 @@ NumberSlots::NumberSlots(std::int64_t maxRoot) {
     for (std::int64_t k = 0; k <= maxRoot; ++k) {
         roots_.push_back(MakeSlot(k));
         squares_.push_back(MakeSlot(k * k));
-        squarePluses_.push_back(MakeSlot(k * k, texts::kPlusTight));
-        rootCommas_.push_back(MakeSlot(k, texts::kRootSeparator));
+        squarePluses_.push_back(WithTail(squares_.back(), texts::kPlusTight));
+        rootCommas_.push_back(WithTail(roots_.back(), texts::kRootSeparator));
     }
 }
 

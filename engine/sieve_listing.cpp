@@ -90,11 +90,35 @@ SieveListing::SieveListing(std::int64_t last) {
     for (std::size_t j = 0; j < primes.size(); ++j) {
         const std::uint32_t p = primes[j];
         const std::uint32_t q = (p - 1) >> std::countr_zero(p - 1);
-        primes_.push_back({OddModulus(p), splits[j],
-                           static_cast<std::uint32_t>((std::uint64_t{1} << 32) / p), (q - 1) / 2});
+        primes_.push_back({OddModulus(p), splits[j]});
+        primeValue_.push_back(p);
+        primeFraction_.push_back(static_cast<std::uint32_t>((std::uint64_t{1} << 32) / p));
+        primeHalfOddPart_.push_back((q - 1) / 2);
     }
     rootOfUnity_.assign(primes_.size(), 0);
     roots_.assign(primes_.size(), kNoRoot);
+    residue_.resize(primes_.size());
+    base_.resize(primes_.size());
+    power_.resize(primes_.size());
+}
+
+bool SieveListing::SearchIsCheaper(std::int64_t n, std::int64_t a) const {
+    // Measured on one machine: a sieve prime costs about as much as
+    // kStepsPerPrime steps of the search, a value of b about kStepsPerValue.
+    constexpr std::int64_t kStepsPerPrime = 60;
+    constexpr std::int64_t kStepsPerValue = 60;
+    const std::int64_t m = n - a * a;
+    const std::int64_t count = TwoSquareTable::IntegerSqrt(m / 3) - a + 1;
+    if (count <= 0) {
+        return true;
+    }
+    // c runs from b to the root of (m - b²) / 2: about half of the first
+    // b's run on average.
+    const std::int64_t steps = count * (TwoSquareTable::IntegerSqrt((m - a * a) / 2) - a + 1) / 2;
+    // The primes up to the root of m - a², by the prime number theorem.
+    const double root = std::sqrt(static_cast<double>(m - a * a));
+    const auto primes = static_cast<std::int64_t>(root / std::max(1.0, std::log(root)));
+    return steps < kStepsPerPrime * primes + kStepsPerValue * count;
 }
 
 std::int64_t SieveListing::SieveBlock(std::int64_t n, std::int64_t a) {
@@ -141,35 +165,28 @@ std::int64_t SieveListing::SieveBlock(std::int64_t n, std::int64_t a) {
 }
 
 // The square roots of m modulo every sieve prime. The costly first step of
-// Tonelli-Shanks, m^((q-1)/2), is done for four primes at a time with the
-// same sequence of steps for each, so that their multiplications overlap
-// instead of each waiting for the one before.
+// Tonelli-Shanks, w = m^((q-1)/2), is done bit by bit for all primes at
+// once, the same steps for each, so that the multiplications of different
+// primes overlap instead of each waiting for the one before.
 void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
-    constexpr std::size_t kLanes = 4;
-    for (std::size_t j0 = 0; j0 < primeCount; j0 += kLanes) {
-        std::array<std::uint32_t, kLanes> x{};
-        std::array<std::uint32_t, kLanes> base{};
-        std::array<std::uint32_t, kLanes> power{};
-        const std::size_t lanes = std::min(kLanes, primeCount - j0);
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            const SievePrime& prime = primes_[j0 + std::min(k, lanes - 1)];
-            x[k] = prime.modulus.Reduce(m);
-            base[k] = x[k];
-            power[k] = 1;
+    for (std::size_t j = 0; j < primeCount; ++j) {
+        residue_[j] = primes_[j].modulus.Reduce(m);
+        base_[j] = residue_[j];
+        power_[j] = 1;
+    }
+    for (int bit = 0; bit < kExponentBits; ++bit) {
+        for (std::size_t j = 0; j < primeCount; ++j) {
+            const std::uint32_t p = primeValue_[j];
+            const std::uint32_t fraction = primeFraction_[j];
+            const std::uint32_t base = base_[j];
+            const std::uint32_t factor = ((primeHalfOddPart_[j] >> bit) & 1) != 0 ? base : 1;
+            power_[j] = MultiplySmall(power_[j], factor, p, fraction);
+            base_[j] = MultiplySmall(base, base, p, fraction);
         }
-        for (int bit = 0; bit < kExponentBits; ++bit) {
-            for (std::size_t k = 0; k < kLanes; ++k) {
-                const SievePrime& prime = primes_[j0 + std::min(k, lanes - 1)];
-                const std::uint32_t p = prime.modulus.Value();
-                const std::uint32_t factor = ((prime.halfOddPart >> bit) & 1) != 0 ? base[k] : 1;
-                power[k] = MultiplySmall(power[k], factor, p, prime.fraction);
-                base[k] = MultiplySmall(base[k], base[k], p, prime.fraction);
-            }
-        }
-        for (std::size_t k = 0; k < lanes; ++k) {
-            const std::optional<std::uint32_t> root = FinishRoot(j0 + k, x[k], power[k]);
-            roots_[j0 + k] = root ? *root : kNoRoot;
-        }
+    }
+    for (std::size_t j = 0; j < primeCount; ++j) {
+        const std::optional<std::uint32_t> root = FinishRoot(j, residue_[j], power_[j]);
+        roots_[j] = root ? *root : kNoRoot;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "gaussian_ways.h"
 #include "modular_arithmetic.h"
+#include "two_square_table.h"
 
 namespace velgor {
 
@@ -19,6 +20,14 @@ class SieveListing {
     // Calls visit(b, c, d) for every line of n with outer root a, in order.
     template <class Visit>
     void ForEachLine(std::int64_t n, std::int64_t a, Visit&& visit) {
+        if (SearchIsCheaper(n, a)) {
+            const std::int64_t m = n - a * a;
+            for (std::int64_t b = a; 3 * b * b <= m; ++b) {
+                TwoSquareTable::ForEachBySearch(
+                    m - b * b, b, [&](std::int64_t c, std::int64_t d) { visit(b, c, d); });
+            }
+            return;
+        }
         const std::int64_t count = SieveBlock(n, a);
         for (std::int64_t i = 0; i < count; ++i) {
             const std::int64_t b = a + i;
@@ -28,14 +37,16 @@ class SieveListing {
         }
     }
 
+    // Whether a plain two-pointer search over the (b, c) of this a costs
+    // less than the sieve: the sieve pays a square root per prime however
+    // few values of b there are, which the short blocks of the largest a
+    // do not repay.
+    bool SearchIsCheaper(std::int64_t n, std::int64_t a) const;
+
   private:
     struct SievePrime {
         OddModulus modulus;
         SquarePair split;  // x² + y² for a prime 1 mod 4
-        // floor(2^32 / p) and (q - 1) / 2 for p - 1 = q * 2^s, q odd: for
-        // the first step of the square roots, all primes at once.
-        std::uint32_t fraction;
-        std::uint32_t halfOddPart;
     };
     // No t below 2^31 has more than six distinct primes 1 mod 4: the
     // product of the smallest seven, 5 * 13 * ... * 53, is above it.
@@ -58,6 +69,15 @@ class SieveListing {
     // reach only some of the primes 1 mod 8 that need it.
     std::vector<std::uint32_t> rootOfUnity_;
     std::vector<std::uint32_t> roots_;  // per prime, of m mod p; kNoRoot for none
+    // For the first step of the square roots, all primes at once: p,
+    // floor(2^32 / p), (q - 1) / 2 for p - 1 = q * 2^s with q odd, and the
+    // step's working values m mod p, m^(2^bit) and the power so far.
+    std::vector<std::uint32_t> primeValue_;
+    std::vector<std::uint32_t> primeFraction_;
+    std::vector<std::uint32_t> primeHalfOddPart_;
+    std::vector<std::uint32_t> residue_;
+    std::vector<std::uint32_t> base_;
+    std::vector<std::uint32_t> power_;
     // Per b of the block, b - a as index: t = n - a² - b² with its factors
     // found so far divided out, the power of 2, the product of the halved
     // powers of primes 3 mod 4, whether t is already known to be no sum of

@@ -47,9 +47,9 @@ class TwoSquareTable {
     // The largest k with k² <= value, for 0 <= value < 2^52; -1 for negative values.
     static std::int64_t IntegerSqrt(std::int64_t value);
 
-  private:
-    // Two pointers: c rises from minC while d falls to the largest root of
-    // r - c², so each candidate costs one step and no square root.
+    // ForEach without the table. Two pointers: c rises from minC while d
+    // falls to the largest root of r - c², so each candidate costs one step
+    // and no square root.
     template <class Visit>
     static void ForEachBySearch(std::int64_t r, std::int64_t minC, Visit&& visit) {
         std::int64_t c = minC;
@@ -68,6 +68,7 @@ class TwoSquareTable {
         }
     }
 
+  private:
     std::int64_t limit_;
     Table table_;
 };
