@@ -52,8 +52,15 @@ std::span<const TwoSquareWay> GaussianWays::Ways(std::int64_t minC) {
             ways_.push_back(way);
         }
     }
-    std::sort(ways_.begin(), ways_.end(),
-              [](const TwoSquareWay& u, const TwoSquareWay& v) { return u.c < v.c; });
+    // A handful of ways at most: insertion sort beats a general sort.
+    for (std::size_t i = 1; i < ways_.size(); ++i) {
+        const TwoSquareWay way = ways_[i];
+        std::size_t j = i;
+        for (; j > 0 && ways_[j - 1].c > way.c; --j) {
+            ways_[j] = ways_[j - 1];
+        }
+        ways_[j] = way;
+    }
     const auto end = std::unique(ways_.begin(), ways_.end(),
                                  [](const auto& u, const auto& v) { return u.c == v.c; });
     return {ways_.data(), static_cast<std::size_t>(end - ways_.begin())};

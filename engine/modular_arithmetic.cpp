@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace velgor {
 
@@ -117,16 +118,50 @@ std::uint32_t SmallestNonResidue(std::uint32_t p) {
     return z;
 }
 
+std::uint32_t QuickNonResidue(std::uint32_t p) {
+    // (2/p) = -1 for p = 5 mod 8.
+    if (p % 8 == 5) {
+        return 2;
+    }
+    struct SmallPrime {
+        std::uint32_t q;
+        std::uint64_t squares;  // bit r set when r is a square mod q
+    };
+    static const std::vector<SmallPrime> kSmallPrimes = [] {
+        std::vector<SmallPrime> primes;
+        for (std::uint32_t q :
+             {3u, 5u, 7u, 11u, 13u, 17u, 19u, 23u, 29u, 31u, 37u, 41u, 43u, 47u, 53u, 59u, 61u}) {
+            std::uint64_t squares = 0;
+            for (std::uint32_t r = 0; r < q; ++r) {
+                squares |= std::uint64_t{1} << (r * r % q);
+            }
+            primes.push_back({q, squares});
+        }
+        return primes;
+    }();
+    for (const SmallPrime& small : kSmallPrimes) {
+        if (small.q < p && ((small.squares >> (p % small.q)) & 1) == 0) {
+            return small.q;
+        }
+    }
+    return SmallestNonResidue(p);
+}
+
 SquarePair TwoSquaresOfPrime(std::uint32_t p) {
     if (p == 2) {
         return {1, 1};
     }
-    // A non-square to the power (p-1)/4 is a square root of -1. Euclid's
-    // algorithm on p and that root passes through x, y with x² + y² = p as
-    // the first two remainders below the square root of p.
+    // A non-square to the power (p-1)/4 is a square root of -1.
     const OddModulus modulus(p);
+    return SplitWithRootOfMinusOne(p, modulus.Power(QuickNonResidue(p), (p - 1) / 4));
+}
+
+SquarePair SplitWithRootOfMinusOne(std::uint32_t p, std::uint32_t rootOfMinusOne) {
+    // Euclid's algorithm on p and a square root of -1 passes through x, y
+    // with x² + y² = p as the first two remainders below the square root
+    // of p.
     std::uint32_t a = p;
-    std::uint32_t b = modulus.Power(SmallestNonResidue(p), (p - 1) / 4);
+    std::uint32_t b = rootOfMinusOne;
     const std::uint32_t root = IntegerSqrt32(p);
     while (b > root) {
         a = std::exchange(b, a % b);

@@ -68,6 +68,11 @@ std::optional<std::uint32_t> FinishSquareRootModPrime(std::uint32_t x, std::uint
                                                       const OddModulus& p,
                                                       std::uint32_t rootOfUnity);
 
+// A non-square modulo the prime p = 1 mod 4, found by looking at p modulo
+// small primes first (for such p, q is a square mod p just when p is one
+// mod q), falling back on SmallestNonResidue.
+std::uint32_t QuickNonResidue(std::uint32_t p);
+
 // The prime p = 1 mod 4 as x² + y² with 0 < x < y (Cornacchia's method on a
 // square root of -1 mod p).
 struct SquarePair {
@@ -75,5 +80,8 @@ struct SquarePair {
     std::uint32_t y;
 };
 SquarePair TwoSquaresOfPrime(std::uint32_t p);
+
+// The same, given a square root of -1 mod p.
+SquarePair SplitWithRootOfMinusOne(std::uint32_t p, std::uint32_t rootOfMinusOne);
 
 }  // namespace velgor

@@ -137,6 +137,7 @@ std::int64_t SieveListing::SieveBlock(std::int64_t n, std::int64_t a) {
         realFactor_.resize(size);
         refused_.resize(size);
         factorCount_.resize(size);
+        split_.resize(size);
         factors_.resize(size * kMaxSplitPrimes);
     }
     for (std::size_t i = 0; i < size; ++i) {
@@ -161,7 +162,36 @@ std::int64_t SieveListing::SieveBlock(std::int64_t n, std::int64_t a) {
     for (std::size_t j = 0; j < primeCount; ++j) {
         SieveWith(j, count, a);
     }
+    SplitLeftOverPrimes(count);
     return count;
+}
+
+// The left-over primes 1 mod 4 of the block as x² + y², by Cornacchia's
+// method like TwoSquaresOfPrime, but with the square roots of -1 found for
+// all of them at once, bit by bit, so that their multiplications overlap.
+void SieveListing::SplitLeftOverPrimes(std::int64_t count) {
+    leftOver_.clear();
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        if (refused_[i] == 0 && cofactor_[i] > 1 && cofactor_[i] % 4 == 1) {
+            leftOver_.push_back({OddModulus(cofactor_[i]), 0, 0, static_cast<std::uint32_t>(i)});
+        }
+    }
+    // A non-square to the power (p - 1) / 4 is a square root of -1.
+    for (LeftOver& prime : leftOver_) {
+        prime.base = QuickNonResidue(prime.modulus.Value());
+        prime.power = 1;
+    }
+    for (int bit = 0; bit < 30; ++bit) {
+        for (LeftOver& prime : leftOver_) {
+            const std::uint32_t exponent = (prime.modulus.Value() - 1) / 4;
+            const std::uint32_t factor = ((exponent >> bit) & 1) != 0 ? prime.base : 1;
+            prime.power = prime.modulus.Multiply(prime.power, factor);
+            prime.base = prime.modulus.Multiply(prime.base, prime.base);
+        }
+    }
+    for (const LeftOver& prime : leftOver_) {
+        split_[prime.at] = SplitWithRootOfMinusOne(prime.modulus.Value(), prime.power);
+    }
 }
 
 // The square roots of m modulo every sieve prime. The costly first step of
@@ -281,7 +311,7 @@ std::span<const TwoSquareWay> SieveListing::WaysAt(std::int64_t i, std::int64_t 
         ways_.MultiplyByPrime(primes_[factor.prime].split, factor.exponent);
     }
     if (rest > 1) {
-        ways_.MultiplyByPrime(TwoSquaresOfPrime(rest), 1);
+        ways_.MultiplyByPrime(split_[at], 1);
     }
     return ways_.Ways(b);
 }

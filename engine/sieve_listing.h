@@ -61,6 +61,7 @@ class SieveListing {
     std::optional<std::uint32_t> FinishRoot(std::size_t primeIndex, std::uint32_t x,
                                             std::uint32_t power);
     void SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a);
+    void SplitLeftOverPrimes(std::int64_t count);
     void DivideOut(std::size_t primeIndex, std::int64_t i);
     std::span<const TwoSquareWay> WaysAt(std::int64_t i, std::int64_t b);
 
@@ -88,6 +89,14 @@ class SieveListing {
     std::vector<std::uint8_t> refused_;
     std::vector<std::uint8_t> factorCount_;
     std::vector<Factor> factors_;
+    std::vector<SquarePair> split_;  // of the prime left over, when 1 mod 4
+    struct LeftOver {
+        OddModulus modulus;
+        std::uint32_t base;
+        std::uint32_t power;
+        std::uint32_t at;  // its b - a
+    };
+    std::vector<LeftOver> leftOver_;
     GaussianWays ways_;
 };
 
