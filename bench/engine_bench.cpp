@@ -9,6 +9,7 @@
 
 #include "exhaustive_report.h"
 #include "outer_root_listings.h"
+#include "parallel_report.h"
 #include "plain_host.h"
 #include "prime_factors.h"
 #include "pump_gap_host.h"
@@ -135,6 +136,13 @@ void OuterRootStretches(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
+// The range through RunWithWorkers on range(2) worker threads; wall time.
+void BM_Workers(benchmark::State& state) {
+    TimeReport(state, [&state](SinkHost& host) {
+        velgor::RunWithWorkers(host, static_cast<unsigned>(state.range(2)));
+    });
+}
+
 void Ranges(benchmark::internal::Benchmark* b) {
     b->Args({100, 105})->Args({1, 2000})->Args({1, 10000})->Args({1000001, 1000001});
     b->Unit(benchmark::kMillisecond);
@@ -148,6 +156,13 @@ BENCHMARK(BM_EngineLargeNumber)->Apply(LargeNumbers);
 BENCHMARK(BM_OuterRoots<velgor::bench::SieveLines>)->Apply(OuterRootStretches);
 BENCHMARK(BM_OuterRoots<velgor::bench::SolverLines>)->Apply(OuterRootStretches);
 BENCHMARK(BM_OuterRoots<velgor::bench::ThreeLoopLines>)->Apply(OuterRootStretches);
+BENCHMARK(BM_Workers)
+    ->Args({10000001, 10000001, 8})
+    ->Args({100000001, 100000001, 1})
+    ->Args({100000001, 100000001, 8})
+    ->Args({999999999, 999999999, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ThreeLoop)->Args({10000001, 10000001})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FactorLine)->Arg(1000001)->Arg(2147483647)->Unit(benchmark::kMicrosecond);
 

@@ -1,0 +1,62 @@
+#include "parallel_report.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace velgor {
+namespace {
+
+class StringHost final : public PlainHost {
+  public:
+    using PlainHost::PlainHost;
+    void AppendToReport(std::string_view text) override { report.append(text); }
+    std::string report;
+};
+
+std::string ReportWithWorkers(const std::string& start, const std::string& last, unsigned workers,
+                              std::int64_t valuesPerUnit = kValuesPerUnit) {
+    StringHost host(start, last);
+    RunWithWorkers(host, workers, valuesPerUnit);
+    return host.report;
+}
+
+TEST(RunWithWorkers, SameBytesAsTheSingleThreadedRun) {
+    struct Range {
+        const char* start;
+        const char* last;
+    };
+    // Large single numbers of several kinds (1 mod 8; 7 mod 8, with no
+    // lines for a = 0; a square), each split into many spans of outer
+    // roots; a range just above the two-square table; and ranges that take
+    // the ordinary run.
+    for (const Range& range : {Range{"10000001", "10000001"}, Range{"12000007", "12000007"},
+                               Range{"16000000", "16000000"}, Range{"4194295", "4194300"},
+                               Range{"100", "105"}, Range{"2.5", "7"}, Range{"7", "3"}}) {
+        const std::string expected = ReportOf(range.start, range.last);
+        for (unsigned workers : {1u, 3u, 8u}) {
+            ASSERT_EQ(ReportWithWorkers(range.start, range.last, workers), expected)
+                << range.start << ".." << range.last << " on " << workers << " workers";
+        }
+    }
+}
+
+TEST(RunWithWorkers, JoinsSpansOfSingleOuterRoots) {
+    // One value of a per span: the first span with lines of four squares
+    // must open their group however many empty ones came before; 12000007
+    // (7 mod 8) has no lines for a = 0.
+    for (const char* number : {"12000007", "10000001", "4194305"}) {
+        ASSERT_EQ(ReportWithWorkers(number, number, 3, 1), ReportOf(number, number)) << number;
+    }
+}
+
+TEST(RunWithWorkers, RefusesWhatTheEngineRefuses) {
+    StringHost negative("-1", "5000000");
+    EXPECT_EQ(RunWithWorkers(negative, 4), RunOutcome::NegativeStart);
+    StringHost tooLarge("5000000", "2147483648");
+    EXPECT_EQ(RunWithWorkers(tooLarge, 4), RunOutcome::LastNumberTooLarge);
+    EXPECT_TRUE(tooLarge.report.empty());
+}
+
+}  // namespace
+}  // namespace velgor
