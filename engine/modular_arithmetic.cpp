@@ -163,8 +163,11 @@ SquarePair SplitWithRootOfMinusOne(std::uint32_t p, std::uint32_t rootOfMinusOne
     std::uint32_t a = p;
     std::uint32_t b = rootOfMinusOne;
     const std::uint32_t root = IntegerSqrt32(p);
-    while (b > root) {
-        a = std::exchange(b, a % b);
+    // b != 0 follows from b > root; it is spelled out for the analyzer.
+    while (b > root && b != 0) {
+        const std::uint32_t rest = a % b;
+        a = b;
+        b = rest;
     }
     const std::uint32_t y = IntegerSqrt32(std::uint64_t{p} - std::uint64_t{b} * b);
     return b < y ? SquarePair{b, y} : SquarePair{y, b};

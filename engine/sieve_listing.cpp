@@ -52,9 +52,6 @@ constexpr std::uint8_t kZero = 2;   // t = 0, only in n = 0: the way 0² + 0²
 // The roots_ entry of a prime modulo which m is no square.
 constexpr std::uint32_t kNoRoot = ~std::uint32_t{0};
 
-// Every exponent (q - 1) / 2 of a sieve prime p < 2^16 is below 2^14.
-constexpr int kExponentBits = 14;
-
 // x * y mod p for x, y < p < 2^16: the quotient estimated with
 // floor(2^32 / p) is at most one short, since x * y < 2^32.
 std::uint32_t MultiplySmall(std::uint32_t x, std::uint32_t y, std::uint32_t p,
@@ -75,6 +72,7 @@ std::vector<SquarePair> SplitsUpTo(std::int64_t limit, const std::vector<std::ui
         }
     }
     std::vector<SquarePair> splits;
+    splits.reserve(primes.size());
     for (std::uint32_t p : primes) {
         splits.push_back(p % 4 == 1 ? byValue[p] : SquarePair{0, 0});
     }
@@ -171,20 +169,20 @@ std::int64_t SieveListing::SieveBlock(std::int64_t n, std::int64_t a) {
 // all of them at once, bit by bit, so that their multiplications overlap.
 void SieveListing::SplitLeftOverPrimes(std::int64_t count) {
     leftOver_.clear();
+    std::uint32_t largest = 0;
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-        if (refused_[i] == 0 && cofactor_[i] > 1 && cofactor_[i] % 4 == 1) {
-            leftOver_.push_back({OddModulus(cofactor_[i]), 0, 0, static_cast<std::uint32_t>(i)});
+        const std::uint32_t p = cofactor_[i];
+        if (refused_[i] == 0 && p > 1 && p % 4 == 1) {
+            // A non-square to the power (p - 1) / 4 is a square root of -1.
+            leftOver_.push_back(
+                {OddModulus(p), QuickNonResidue(p), 1, (p - 1) / 4, static_cast<std::uint32_t>(i)});
+            largest = std::max(largest, p);
         }
     }
-    // A non-square to the power (p - 1) / 4 is a square root of -1.
-    for (LeftOver& prime : leftOver_) {
-        prime.base = QuickNonResidue(prime.modulus.Value());
-        prime.power = 1;
-    }
-    for (int bit = 0; bit < 30; ++bit) {
+    const int bits = std::bit_width(largest / 4);
+    for (int bit = 0; bit < bits; ++bit) {
         for (LeftOver& prime : leftOver_) {
-            const std::uint32_t exponent = (prime.modulus.Value() - 1) / 4;
-            const std::uint32_t factor = ((exponent >> bit) & 1) != 0 ? prime.base : 1;
+            const std::uint32_t factor = ((prime.exponent >> bit) & 1) != 0 ? prime.base : 1;
             prime.power = prime.modulus.Multiply(prime.power, factor);
             prime.base = prime.modulus.Multiply(prime.base, prime.base);
         }
@@ -204,7 +202,10 @@ void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
         base_[j] = residue_[j];
         power_[j] = 1;
     }
-    for (int bit = 0; bit < kExponentBits; ++bit) {
+    // Each exponent is below p / 4, and the primes ascend: the last one's
+    // bit length bounds them all.
+    const int bits = primeCount == 0 ? 0 : std::bit_width(primeValue_[primeCount - 1] / 4);
+    for (int bit = 0; bit < bits; ++bit) {
         for (std::size_t j = 0; j < primeCount; ++j) {
             const std::uint32_t p = primeValue_[j];
             const std::uint32_t fraction = primeFraction_[j];

@@ -94,7 +94,8 @@ class SieveListing {
         OddModulus modulus;
         std::uint32_t base;
         std::uint32_t power;
-        std::uint32_t at;  // its b - a
+        std::uint32_t exponent;  // (p - 1) / 4
+        std::uint32_t at;        // its b - a
     };
     std::vector<LeftOver> leftOver_;
     GaussianWays ways_;
