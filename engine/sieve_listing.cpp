@@ -24,6 +24,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "two_square_table.h"
 
 namespace velgor {
@@ -54,8 +58,8 @@ constexpr std::uint32_t kNoRoot = ~std::uint32_t{0};
 
 // x * y mod p for x, y < p < 2^16: the quotient estimated with
 // floor(2^32 / p) is at most one short, since x * y < 2^32.
-std::uint32_t MultiplySmall(std::uint32_t x, std::uint32_t y, std::uint32_t p,
-                            std::uint32_t fraction) {
+[[maybe_unused]] std::uint32_t MultiplySmall(std::uint32_t x, std::uint32_t y, std::uint32_t p,
+                                             std::uint32_t fraction) {
     const std::uint64_t product = std::uint64_t{x} * y;
     const std::uint64_t quotient = (product * fraction) >> 32;
     const auto rest = static_cast<std::uint32_t>(product - quotient * p);
@@ -95,9 +99,15 @@ SieveListing::SieveListing(std::int64_t last) {
     }
     rootOfUnity_.assign(primes_.size(), 0);
     roots_.assign(primes_.size(), kNoRoot);
-    residue_.resize(primes_.size());
-    base_.resize(primes_.size());
-    power_.resize(primes_.size());
+    // Room for an even count, which PowerStep may take two at a time; the
+    // spare entry is a harmless modulus 3.
+    const std::size_t room = primes_.size() + 1;
+    primeValue_.resize(room, 3);
+    primeFraction_.resize(room, (std::uint64_t{1} << 32) / 3);
+    primeHalfOddPart_.resize(room, 0);
+    residue_.resize(room);
+    base_.resize(room);
+    power_.resize(room);
 }
 
 bool SieveListing::SearchIsCheaper(std::int64_t n, std::int64_t a) const {
@@ -206,19 +216,55 @@ void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
     // bit length bounds them all.
     const int bits = primeCount == 0 ? 0 : std::bit_width(primeValue_[primeCount - 1] / 4);
     for (int bit = 0; bit < bits; ++bit) {
-        for (std::size_t j = 0; j < primeCount; ++j) {
-            const std::uint32_t p = primeValue_[j];
-            const std::uint32_t fraction = primeFraction_[j];
-            const std::uint32_t base = base_[j];
-            const std::uint32_t factor = ((primeHalfOddPart_[j] >> bit) & 1) != 0 ? base : 1;
-            power_[j] = MultiplySmall(power_[j], factor, p, fraction);
-            base_[j] = MultiplySmall(base, base, p, fraction);
-        }
+        PowerStep(bit, primeCount);
     }
     for (std::size_t j = 0; j < primeCount; ++j) {
-        const std::optional<std::uint32_t> root = FinishRoot(j, residue_[j], power_[j]);
+        const std::optional<std::uint32_t> root = FinishRoot(
+            j, static_cast<std::uint32_t>(residue_[j]), static_cast<std::uint32_t>(power_[j]));
         roots_[j] = root ? *root : kNoRoot;
     }
+}
+
+// One step of the powers: power *= base when the exponent has the bit,
+// base *= base. With SSE2 two primes at a time, one per 64-bit lane, by
+// the same steps as MultiplySmall; the arrays have room for an even count.
+void SieveListing::PowerStep(int bit, std::size_t primeCount) {
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi64x(1);
+    const auto multiply = [](__m128i x, __m128i y, __m128i p, __m128i pLess1, __m128i fraction) {
+        const __m128i product = _mm_mul_epu32(x, y);
+        const __m128i quotient = _mm_srli_epi64(_mm_mul_epu32(product, fraction), 32);
+        const __m128i rest = _mm_sub_epi64(product, _mm_mul_epu32(quotient, p));
+        // rest < 2p < 2^31 sits in the low half of each lane, the high half 0.
+        return _mm_sub_epi32(rest, _mm_and_si128(_mm_cmpgt_epi32(rest, pLess1), p));
+    };
+    for (std::size_t j = 0; j < primeCount; j += 2) {
+        const auto load = [j](const std::vector<std::uint64_t>& values) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data() + j));
+        };
+        const __m128i p = load(primeValue_);
+        const __m128i pLess1 = _mm_sub_epi64(p, one);
+        const __m128i fraction = load(primeFraction_);
+        const __m128i base = load(base_);
+        const __m128i hasBit = _mm_sub_epi64(
+            _mm_setzero_si128(), _mm_and_si128(_mm_srli_epi64(load(primeHalfOddPart_), bit), one));
+        const __m128i factor =
+            _mm_or_si128(_mm_and_si128(hasBit, base), _mm_andnot_si128(hasBit, one));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(power_.data() + j),
+                         multiply(load(power_), factor, p, pLess1, fraction));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(base_.data() + j),
+                         multiply(base, base, p, pLess1, fraction));
+    }
+#else
+    for (std::size_t j = 0; j < primeCount; ++j) {
+        const auto p = static_cast<std::uint32_t>(primeValue_[j]);
+        const auto fraction = static_cast<std::uint32_t>(primeFraction_[j]);
+        const auto base = static_cast<std::uint32_t>(base_[j]);
+        const std::uint32_t factor = ((primeHalfOddPart_[j] >> bit) & 1) != 0 ? base : 1;
+        power_[j] = MultiplySmall(static_cast<std::uint32_t>(power_[j]), factor, p, fraction);
+        base_[j] = MultiplySmall(base, base, p, fraction);
+    }
+#endif
 }
 
 // With w = x^((q-1)/2): r = x w is a root when t = x^q = r w is 1; for a

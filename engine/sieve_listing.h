@@ -58,6 +58,7 @@ class SieveListing {
 
     std::int64_t SieveBlock(std::int64_t n, std::int64_t a);
     void FindRoots(std::uint32_t m, std::size_t primeCount);
+    void PowerStep(int bit, std::size_t primeCount);
     std::optional<std::uint32_t> FinishRoot(std::size_t primeIndex, std::uint32_t x,
                                             std::uint32_t power);
     void SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a);
@@ -73,12 +74,13 @@ class SieveListing {
     // For the first step of the square roots, all primes at once: p,
     // floor(2^32 / p), (q - 1) / 2 for p - 1 = q * 2^s with q odd, and the
     // step's working values m mod p, m^(2^bit) and the power so far.
-    std::vector<std::uint32_t> primeValue_;
-    std::vector<std::uint32_t> primeFraction_;
-    std::vector<std::uint32_t> primeHalfOddPart_;
-    std::vector<std::uint32_t> residue_;
-    std::vector<std::uint32_t> base_;
-    std::vector<std::uint32_t> power_;
+    // Each in a 64-bit entry, as the two lanes of SSE2 take them.
+    std::vector<std::uint64_t> primeValue_;
+    std::vector<std::uint64_t> primeFraction_;
+    std::vector<std::uint64_t> primeHalfOddPart_;
+    std::vector<std::uint64_t> residue_;
+    std::vector<std::uint64_t> base_;
+    std::vector<std::uint64_t> power_;
     // Per b of the block, b - a as index: t = n - a² - b² with its factors
     // found so far divided out, the power of 2, the product of the halved
     // powers of primes 3 mod 4, whether t is already known to be no sum of
