@@ -178,27 +178,20 @@ std::int64_t SieveListing::SieveBlock(std::int64_t n, std::int64_t a) {
 // method like TwoSquaresOfPrime, but with the square roots of -1 found for
 // all of them at once, bit by bit, so that their multiplications overlap.
 void SieveListing::SplitLeftOverPrimes(std::int64_t count) {
-    leftOver_.clear();
-    std::uint32_t largest = 0;
+    powers_.Clear();
+    leftOverAt_.clear();
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         const std::uint32_t p = cofactor_[i];
         if (refused_[i] == 0 && p > 1 && p % 4 == 1) {
             // A non-square to the power (p - 1) / 4 is a square root of -1.
-            leftOver_.push_back(
-                {OddModulus(p), QuickNonResidue(p), 1, (p - 1) / 4, static_cast<std::uint32_t>(i)});
-            largest = std::max(largest, p);
+            powers_.Add(p, QuickNonResidue(p), (p - 1) / 4);
+            leftOverAt_.push_back(static_cast<std::uint32_t>(i));
         }
     }
-    const int bits = std::bit_width(largest / 4);
-    for (int bit = 0; bit < bits; ++bit) {
-        for (LeftOver& prime : leftOver_) {
-            const std::uint32_t factor = ((prime.exponent >> bit) & 1) != 0 ? prime.base : 1;
-            prime.power = prime.modulus.Multiply(prime.power, factor);
-            prime.base = prime.modulus.Multiply(prime.base, prime.base);
-        }
-    }
-    for (const LeftOver& prime : leftOver_) {
-        split_[prime.at] = SplitWithRootOfMinusOne(prime.modulus.Value(), prime.power);
+    powers_.Run();
+    for (std::size_t k = 0; k < leftOverAt_.size(); ++k) {
+        const std::uint32_t at = leftOverAt_[k];
+        split_[at] = SplitWithRootOfMinusOne(cofactor_[at], powers_.Result(k));
     }
 }
 
@@ -292,18 +285,21 @@ std::optional<std::uint32_t> SieveListing::FinishRoot(std::size_t primeIndex, st
 }
 
 void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a) {
-    const SievePrime& prime = primes_[primeIndex];
     const std::uint32_t root = roots_[primeIndex];
     if (root == kNoRoot) {
         return;
     }
-    const std::uint32_t p = prime.modulus.Value();
-    const std::uint32_t aResidue = prime.modulus.Reduce(static_cast<std::uint64_t>(a));
+    // A copy the compiler can keep in registers through the walks.
+    const OddModulus modulus = primes_[primeIndex].modulus;
+    const std::uint32_t p = modulus.Value();
+    const std::uint32_t aResidue = modulus.Reduce(static_cast<std::uint64_t>(a));
     // The first b >= a in the class of r is a + ((r - a) mod p).
     const auto walk = [&](std::uint32_t r) {
         const std::uint32_t offset = r >= aResidue ? r - aResidue : r + p - aResidue;
-        for (std::int64_t i = offset; i < count; i += p) {
-            DivideOut(primeIndex, i);
+        if (p % 4 == 3) {
+            WalkPrime3Mod4(modulus, offset, count);
+        } else {
+            WalkPrime1Mod4(modulus, primeIndex, offset, count);
         }
     };
     walk(root);
@@ -312,33 +308,54 @@ void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count, std::in
     }
 }
 
-void SieveListing::DivideOut(std::size_t primeIndex, std::int64_t i) {
-    const auto at = static_cast<std::size_t>(i);
-    if (refused_[at] != 0) {
-        return;
-    }
-    const OddModulus& modulus = primes_[primeIndex].modulus;
-    std::uint32_t rest = cofactor_[at];
+namespace {
+
+// Divides every factor p out of `rest`, which p divides; returns how many.
+int DivideOutPowers(const OddModulus& modulus, std::uint32_t& rest) {
     int exponent = 0;
     do {
         rest = modulus.DivideExactly(rest);
         ++exponent;
     } while (modulus.Divides(rest));
-    cofactor_[at] = rest;
+    return exponent;
+}
+
+}  // namespace
+
+// A prime 3 mod 4 refuses a t with an odd power of it and adds half of an
+// even power to the real factor.
+void SieveListing::WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std::int64_t count) {
     const std::uint32_t p = modulus.Value();
-    if (p % 4 == 3) {
+    for (; i < count; i += p) {
+        const auto at = static_cast<std::size_t>(i);
+        if (refused_[at] != 0) {
+            continue;
+        }
+        const int exponent = DivideOutPowers(modulus, cofactor_[at]);
         if (exponent % 2 != 0) {
             refused_[at] = kNoSum;
-            return;
+            continue;
         }
         for (int k = 0; k < exponent / 2; ++k) {
             realFactor_[at] *= p;
         }
-        return;
     }
-    const std::size_t slot = at * kMaxSplitPrimes + factorCount_[at]++;
-    factors_[slot] =
-        Factor{static_cast<std::uint16_t>(primeIndex), static_cast<std::uint8_t>(exponent)};
+}
+
+// A prime 1 mod 4 joins the t's factors.
+void SieveListing::WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIndex, std::int64_t i,
+                                  std::int64_t count) {
+    const std::uint32_t p = modulus.Value();
+    for (; i < count; i += p) {
+        const auto at = static_cast<std::size_t>(i);
+        if (refused_[at] != 0) {
+            continue;
+        }
+        const int exponent = DivideOutPowers(modulus, cofactor_[at]);
+        const std::size_t slot = at * kMaxSplitPrimes + factorCount_[at]++;
+        factors_[slot] =
+            Factor{static_cast<std::uint16_t>(primeIndex), static_cast<std::uint8_t>(exponent)};
+    }
 }
 
 std::span<const TwoSquareWay> SieveListing::WaysAt(std::int64_t i, std::int64_t b) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "batch_powers.h"
 #include "gaussian_ways.h"
 #include "modular_arithmetic.h"
 #include "two_square_table.h"
@@ -63,7 +64,9 @@ class SieveListing {
                                             std::uint32_t power);
     void SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a);
     void SplitLeftOverPrimes(std::int64_t count);
-    void DivideOut(std::size_t primeIndex, std::int64_t i);
+    void WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std::int64_t count);
+    void WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIndex, std::int64_t i,
+                        std::int64_t count);
     std::span<const TwoSquareWay> WaysAt(std::int64_t i, std::int64_t b);
 
     std::vector<SievePrime> primes_;  // the odd primes up to the root of last
@@ -91,15 +94,9 @@ class SieveListing {
     std::vector<std::uint8_t> refused_;
     std::vector<std::uint8_t> factorCount_;
     std::vector<Factor> factors_;
-    std::vector<SquarePair> split_;  // of the prime left over, when 1 mod 4
-    struct LeftOver {
-        OddModulus modulus;
-        std::uint32_t base;
-        std::uint32_t power;
-        std::uint32_t exponent;  // (p - 1) / 4
-        std::uint32_t at;        // its b - a
-    };
-    std::vector<LeftOver> leftOver_;
+    std::vector<SquarePair> split_;          // of the prime left over, when 1 mod 4
+    BatchPowers powers_;                     // for the splits of the primes left over
+    std::vector<std::uint32_t> leftOverAt_;  // their b - a
     GaussianWays ways_;
 };
 

@@ -1,5 +1,7 @@
 #include "modular_arithmetic.h"
 
+#include "batch_powers.h"
+
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,37 @@ TEST(OddModulus, ReducesAndDividesAsTheRemainderDoes) {
                     ASSERT_EQ(modulus.DivideExactly(x), x / m);
                 }
             }
+        }
+    }
+}
+
+TEST(BatchPowers, SameAsOnePowerAtATime) {
+    // An odd count, so that one lane of the last pair is spare, and moduli
+    // from 3 to just below 2^31 with bases above the modulus.
+    BatchPowers batch;
+    struct Case {
+        std::uint32_t modulus, base, exponent;
+    };
+    std::vector<Case> cases;
+    for (std::uint32_t m : kModuli) {
+        for (std::uint32_t e : {0u, 1u, 2u, 3u, 1000u, (m - 1) / 4, m - 2}) {
+            cases.push_back({m, 0x9e3779b9u % (2 * m) + 1, e});
+        }
+    }
+    cases.push_back({2147483647, 2147483646, 536870911});
+    ASSERT_EQ(cases.size() % 2, 1u);
+    for (int round = 0; round < 2; ++round) {  // Clear() makes it reusable
+        batch.Clear();
+        for (const Case& c : cases) {
+            batch.Add(c.modulus, c.base, c.exponent);
+        }
+        batch.Run();
+        ASSERT_EQ(batch.Size(), cases.size());
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Case& c = cases[k];
+            const OddModulus modulus(c.modulus);
+            ASSERT_EQ(batch.Result(k), modulus.Power(c.base % c.modulus, c.exponent))
+                << c.base << "^" << c.exponent << " mod " << c.modulus;
         }
     }
 }
