@@ -105,7 +105,7 @@ class WorkerRun {
             std::size_t unit = 0;
             {
                 std::unique_lock lock(mutex_);
-                if (next_.Done()) {
+                if (stopped_ || next_.Done()) {
                     return;
                 }
                 n = next_.N();
@@ -114,7 +114,10 @@ class WorkerRun {
                 unit = taken_++;
                 next_.Next();
                 // Memory stays bounded: no unit more than the ring ahead.
-                roomFree_.wait(lock, [&] { return unit < written_ + slots_.size(); });
+                roomFree_.wait(lock, [&] { return stopped_ || unit < written_ + slots_.size(); });
+                if (stopped_) {
+                    return;
+                }
             }
             host.Text().clear();
             ReportBuffer out(host);
@@ -136,11 +139,18 @@ class WorkerRun {
         }
     }
 
-    // Appends the units in order; runs on the calling thread.
-    void Join(PlainHost& host, std::int64_t first) {
+    // Appends the units in order; runs on the calling thread. False when
+    // the host asked for the run to end.
+    bool Join(PlainHost& host, std::int64_t first) {
         ReportBuffer out(host);
         std::int32_t lastTermCount = 10;
         for (Units at(first, last_, valuesPerUnit_); !at.Done(); at.Next()) {
+            // Where the ordinary run would pump and pass a checkpoint: the
+            // host may flush its output there, or ask to stop.
+            if (!Pump(host, out)) {
+                Stop();
+                return false;
+            }
             if (at.From() == 0) {
                 AppendHead(at.N(), host, out);
                 lastTermCount = 10;
@@ -163,9 +173,30 @@ class WorkerRun {
             roomFree_.notify_all();
         }
         out.Flush();
+        return true;
+    }
+
+    // Lets the workers go when the joining ends early.
+    void Stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        roomFree_.notify_all();
     }
 
   private:
+    static bool Pump(PlainHost& host, ReportBuffer& out) {
+        out.Flush();
+        host.PumpEvents();
+        if (FieldValue(host.InterruptionRequest()) != 1) {
+            return true;
+        }
+        host.SetInterruptionRequest("0");
+        host.SetIndicatorVisible(false);
+        return false;
+    }
+
     static void AppendHead(std::int64_t n, PlainHost& host, ReportBuffer& out) {
         const std::string number = NumberText(n);
         host.SetIndicatorText(std::string(texts::kRunningAt) + number);
@@ -206,6 +237,7 @@ class WorkerRun {
     Units next_;
     std::size_t taken_ = 0;
     std::size_t written_ = 0;
+    bool stopped_ = false;
 };
 
 // Whole numbers from `start` to `last` that the sieve lists, or none.
@@ -232,9 +264,12 @@ RunOutcome RunWithWorkers(PlainHost& host, unsigned workers, std::int64_t values
     for (unsigned k = 0; k < workers; ++k) {
         threads.emplace_back([&run] { run.Work(); });
     }
-    run.Join(host, first);
+    const bool completed = run.Join(host, first);
     for (std::thread& thread : threads) {
         thread.join();
+    }
+    if (!completed) {
+        return RunOutcome::Interrupted;
     }
     host.SetIndicatorVisible(false);
     return RunOutcome::Completed;

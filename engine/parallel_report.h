@@ -16,8 +16,10 @@ namespace velgor {
 // writes the lines of an a >= 1, all of four squares, as if the group
 // were open, and the join opens it when no earlier a of the number has.
 // Refused and fractional ranges, small numbers and a single worker take
-// the ordinary run. PlainHost never asks for an interruption, so there are
-// no checkpoints to keep, and it pumps no events.
+// the ordinary run. A host without a window has no user to click, so the
+// pumps and checkpoints are kept only as places where the host may hand
+// on its output or ask to stop (as after a failed write): once per span,
+// and the run then ends there with RunOutcome::Interrupted.
 // valuesPerUnit: about how many values of b one span of outer roots holds.
 inline constexpr std::int64_t kValuesPerUnit = std::int64_t{1} << 15;
 RunOutcome RunWithWorkers(PlainHost& host, unsigned workers,

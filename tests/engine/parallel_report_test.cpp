@@ -50,6 +50,37 @@ TEST(RunWithWorkers, JoinsSpansOfSingleOuterRoots) {
     }
 }
 
+// Asks to stop at its pump `stopAt`, as the report command's host does
+// after a failed write.
+class StoppingHost final : public PlainHost {
+  public:
+    StoppingHost(std::string number, int stopAt) : PlainHost(number, number), stopAt_(stopAt) {}
+    void AppendToReport(std::string_view text) override { report.append(text); }
+    void PumpEvents() override { ++pumps; }
+    std::string InterruptionRequest() const override {
+        return pumps >= stopAt_ && !reset ? "1" : "0";
+    }
+    void SetInterruptionRequest(std::string_view digit) override { reset = digit == "0"; }
+    std::string report;
+    int pumps = 0;
+    bool reset = false;
+
+  private:
+    int stopAt_;
+};
+
+TEST(RunWithWorkers, StopsWhenTheHostAsksAndLeavesAPrefix) {
+    const std::string whole = ReportOf("10000001", "10000001");
+    for (int stopAt : {1, 2, 5, 20}) {
+        StoppingHost host("10000001", stopAt);
+        EXPECT_EQ(RunWithWorkers(host, 4, 1), RunOutcome::Interrupted) << stopAt;
+        EXPECT_TRUE(host.reset) << stopAt;
+        EXPECT_EQ(host.pumps, stopAt);
+        EXPECT_LT(host.report.size(), whole.size()) << stopAt;
+        EXPECT_EQ(host.report, whole.substr(0, host.report.size())) << stopAt;
+    }
+}
+
 TEST(RunWithWorkers, RefusesWhatTheEngineRefuses) {
     StringHost negative("-1", "5000000");
     EXPECT_EQ(RunWithWorkers(negative, 4), RunOutcome::NegativeStart);
