@@ -153,6 +153,13 @@ BENCHMARK(BM_ThreeLoop)->Apply(Ranges);
 BENCHMARK(BM_CopyReadyReport)->Apply(Ranges);
 BENCHMARK(BM_Exhaustive)->Args({100, 105})->Args({1, 2000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineLargeNumber)->Apply(LargeNumbers);
+// The longest pump gap over every outer root of the two largest: one run
+// each, some 15 and 25 seconds.
+BENCHMARK(BM_EngineLargeNumber)
+    ->Args({999999999, INT_MAX})
+    ->Args({2147483647, INT_MAX})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OuterRoots<velgor::bench::SieveLines>)->Apply(OuterRootStretches);
 BENCHMARK(BM_OuterRoots<velgor::bench::SolverLines>)->Apply(OuterRootStretches);
 BENCHMARK(BM_OuterRoots<velgor::bench::ThreeLoopLines>)->Apply(OuterRootStretches);
