@@ -92,12 +92,13 @@ class WorkerRun {
     WorkerRun(std::int64_t first, std::int64_t last, unsigned workers, std::int64_t valuesPerUnit)
         : last_(last),
           valuesPerUnit_(valuesPerUnit),
-          slots_(2 * static_cast<std::size_t>(workers) + 2),
+          slots_(static_cast<std::size_t>(workers) + 4),
           next_(first, last, valuesPerUnit) {}
 
     void Work() {
         SquareSumListing listing(SquareSumListing::Method::Sieve, last_);
         StringHost host;
+        ReportBuffer out(host);
         for (;;) {
             std::int64_t n = 0;
             std::int64_t from = 0;
@@ -120,7 +121,6 @@ class WorkerRun {
                 }
             }
             host.Text().clear();
-            ReportBuffer out(host);
             // For a >= 1 every line has four squares; written as if their
             // group were open, the join fixes the first line's label.
             std::int32_t lastTermCount = from == 0 ? 10 : -4;
@@ -130,6 +130,9 @@ class WorkerRun {
             out.Flush();
             {
                 const std::lock_guard lock(mutex_);
+                // The slot's text, emptied by the join, keeps its room for
+                // the next unit: the texts circulate instead of each unit
+                // allocating one afresh.
                 Slot& slot = slots_[unit % slots_.size()];
                 slot.text.swap(host.Text());
                 slot.lastTermCount = lastTermCount;
@@ -155,12 +158,11 @@ class WorkerRun {
                 AppendHead(at.N(), host, out);
                 lastTermCount = 10;
             }
-            Slot slot;
+            // No worker touches this slot again before written_ passes it.
+            Slot& slot = slots_[written_ % slots_.size()];
             {
                 std::unique_lock lock(mutex_);
-                Slot& ready = slots_[written_ % slots_.size()];
-                unitReady_.wait(lock, [&] { return ready.ready; });
-                std::swap(slot, ready);
+                unitReady_.wait(lock, [&] { return slot.ready; });
             }
             AppendUnit(slot, at.From(), lastTermCount, out);
             if (at.LastOfNumber()) {
@@ -168,6 +170,8 @@ class WorkerRun {
             }
             {
                 const std::lock_guard lock(mutex_);
+                slot.text.clear();
+                slot.ready = false;
                 ++written_;
             }
             roomFree_.notify_all();

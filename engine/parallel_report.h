@@ -21,7 +21,7 @@ namespace velgor {
 // on its output or ask to stop (as after a failed write): once per span,
 // and the run then ends there with RunOutcome::Interrupted.
 // valuesPerUnit: about how many values of b one span of outer roots holds.
-inline constexpr std::int64_t kValuesPerUnit = std::int64_t{1} << 15;
+inline constexpr std::int64_t kValuesPerUnit = std::int64_t{1} << 13;
 RunOutcome RunWithWorkers(PlainHost& host, unsigned workers,
                           std::int64_t valuesPerUnit = kValuesPerUnit);
 

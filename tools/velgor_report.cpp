@@ -2,14 +2,17 @@
 // as the window's report box would receive it from an empty report.
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "output_file.h"
+#include "parallel_report.h"
 #include "report_engine.h"
 #include "stream_host.h"
 
@@ -99,8 +102,10 @@ int main(int argc, char** argv) {
 
     velgor::OutputFile out(STDOUT_FILENO);
     velgor::StreamHost host(fields[0], fields[1], lineFeedOnly, out, velgor::CoarseClock{});
-    velgor::ReportEngine engine(host);
-    const velgor::RunOutcome outcome = engine.Run();
+    // Large numbers are listed ahead on a worker per core; the bytes are
+    // the same as the ordinary run's.
+    const velgor::RunOutcome outcome =
+        velgor::RunWithWorkers(host, std::max(1u, std::thread::hardware_concurrency()));
     const std::string_view refusal = velgor::RefusalMessage(outcome);
     if (!refusal.empty()) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(refusal.size()), refusal.data());
