@@ -102,10 +102,12 @@ int main(int argc, char** argv) {
 
     velgor::OutputFile out(STDOUT_FILENO);
     velgor::StreamHost host(fields[0], fields[1], lineFeedOnly, out, velgor::CoarseClock{});
-    // Large numbers are listed ahead on a worker per core; the bytes are
-    // the same as the ordinary run's.
-    const velgor::RunOutcome outcome =
-        velgor::RunWithWorkers(host, std::max(1u, std::thread::hardware_concurrency()));
+    // Large numbers are listed ahead on worker threads, one per core but the
+    // one that joins their texts: a worker more than that would keep taking
+    // its core, which all of them wait for. The bytes are the same as the
+    // ordinary run's.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const velgor::RunOutcome outcome = velgor::RunWithWorkers(host, cores > 1 ? cores - 1 : 1);
     const std::string_view refusal = velgor::RefusalMessage(outcome);
     if (!refusal.empty()) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(refusal.size()), refusal.data());
