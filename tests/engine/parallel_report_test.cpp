@@ -54,7 +54,8 @@ TEST(RunWithWorkers, JoinsSpansOfSingleOuterRoots) {
 // after a failed write.
 class StoppingHost final : public PlainHost {
   public:
-    StoppingHost(std::string number, int stopAt) : PlainHost(number, number), stopAt_(stopAt) {}
+    StoppingHost(const std::string& number, int stopAt)
+        : PlainHost(number, number), stopAt_(stopAt) {}
     void AppendToReport(std::string_view text) override { report.append(text); }
     void PumpEvents() override { ++pumps; }
     std::string InterruptionRequest() const override {
