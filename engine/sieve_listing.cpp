@@ -58,8 +58,8 @@ constexpr std::uint32_t kNoRoot = ~std::uint32_t{0};
 
 // x * y mod p for x, y < p < 2^16: the quotient estimated with
 // floor(2^32 / p) is at most one short, since x * y < 2^32.
-[[maybe_unused]] std::uint32_t MultiplySmall(std::uint32_t x, std::uint32_t y, std::uint32_t p,
-                                             std::uint32_t fraction) {
+std::uint32_t MultiplySmall(std::uint32_t x, std::uint32_t y, std::uint32_t p,
+                            std::uint32_t fraction) {
     const std::uint64_t product = std::uint64_t{x} * y;
     const std::uint64_t quotient = (product * fraction) >> 32;
     const auto rest = static_cast<std::uint32_t>(product - quotient * p);
@@ -269,19 +269,23 @@ std::optional<std::uint32_t> SieveListing::FinishRoot(std::size_t primeIndex, st
     if (x == 0) {
         return 0;
     }
-    const std::uint32_t r = prime.modulus.Multiply(x, power);
-    const std::uint32_t t = prime.modulus.Multiply(r, power);
-    if (t == 1) {
+    const auto p = static_cast<std::uint32_t>(primeValue_[primeIndex]);
+    const auto fraction = static_cast<std::uint32_t>(primeFraction_[primeIndex]);
+    const auto multiply = [p, fraction](std::uint32_t u, std::uint32_t v) {
+        return MultiplySmall(u, v, p, fraction);
+    };
+    const std::uint32_t r = multiply(x, power);
+    if (multiply(r, power) == 1) {
         return r;
     }
-    if (prime.modulus.Value() % 4 == 3) {
+    if (p % 4 == 3) {
         return std::nullopt;
     }
     std::uint32_t& unity = rootOfUnity_[primeIndex];
     if (unity == 0) {
         unity = TwoPowerRootOfUnity(prime.modulus);
     }
-    return FinishSquareRootModPrime(x, power, prime.modulus, unity);
+    return FinishSquareRootModPrime(x, power, p, unity, multiply);
 }
 
 void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a) {
