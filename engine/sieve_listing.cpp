@@ -362,6 +362,23 @@ void SieveListing::WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIn
     }
 }
 
+// With no sieve prime 1 mod 4, t = s² 2^e p with p = x² + y² or 1 has one
+// way: z = s (1+i)^e (x+yi) and its conjugate, units aside, give the same
+// pair, (s x, s y) for even e and (s (y-x), s (x+y)) for odd e; p = 1 is
+// x = 0, y = 1. The general products give the same, slower.
+std::span<const TwoSquareWay> SieveListing::OnlyWay(std::size_t at, std::int64_t b) {
+    const std::int64_t scale = std::int64_t{realFactor_[at]} << (twos_[at] / 2);
+    const SquarePair split = cofactor_[at] > 1 ? split_[at] : SquarePair{0, 1};
+    const std::int64_t x = split.x;
+    const std::int64_t y = split.y;
+    onlyWay_ = twos_[at] % 2 == 0 ? TwoSquareWay{scale * x, scale * y}
+                                  : TwoSquareWay{scale * (y - x), scale * (x + y)};
+    if (onlyWay_.c < b) {
+        return {};
+    }
+    return {&onlyWay_, 1};
+}
+
 std::span<const TwoSquareWay> SieveListing::WaysAt(std::int64_t i, std::int64_t b) {
     const auto at = static_cast<std::size_t>(i);
     if (refused_[at] == kZero) {
@@ -372,6 +389,9 @@ std::span<const TwoSquareWay> SieveListing::WaysAt(std::int64_t i, std::int64_t 
     const std::uint32_t rest = cofactor_[at];
     if (refused_[at] == kNoSum || rest % 4 == 3) {
         return {};
+    }
+    if (factorCount_[at] == 0) {
+        return OnlyWay(at, b);
     }
     ways_.Start(realFactor_[at], twos_[at]);
     for (std::size_t k = 0; k < factorCount_[at]; ++k) {

@@ -68,6 +68,7 @@ class SieveListing {
     void WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIndex, std::int64_t i,
                         std::int64_t count);
     std::span<const TwoSquareWay> WaysAt(std::int64_t i, std::int64_t b);
+    std::span<const TwoSquareWay> OnlyWay(std::size_t at, std::int64_t b);
 
     std::vector<SievePrime> primes_;  // the odd primes up to the root of last
     // Found when a square root first needs it (0 until then): most runs
@@ -98,6 +99,7 @@ class SieveListing {
     BatchPowers powers_;                     // for the splits of the primes left over
     std::vector<std::uint32_t> leftOverAt_;  // their b - a
     GaussianWays ways_;
+    TwoSquareWay onlyWay_{};
 };
 
 }  // namespace velgor
