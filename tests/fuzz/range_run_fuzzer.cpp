@@ -416,7 +416,11 @@ void CheckLargeNumber(const Input& input, std::int64_t n) {
     for (std::size_t at = 1; at + 1 < input.script.size() && at < 7; at += 2) {
         const auto pick = [&](std::size_t i) { return static_cast<std::uint8_t>(input.script[i]); };
         const std::int64_t a = pick(at) % 2 == 0 ? pick(at) / 2 : lastA - pick(at) / 2;
-        const std::int64_t bEnd = a < 0 ? -1 : TwoSquareTable::IntegerSqrt((n - a * a) / 3);
+        // Counted back from the last outer root, a may fall below zero.
+        if (a < 0) {
+            continue;
+        }
+        const std::int64_t bEnd = TwoSquareTable::IntegerSqrt((n - a * a) / 3);
         if (bEnd < a) {
             continue;
         }
