@@ -2,7 +2,6 @@
 // as the window's report box would receive it from an empty report.
 #include <unistd.h>
 
-#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -102,12 +101,12 @@ int main(int argc, char** argv) {
 
     velgor::OutputFile out(STDOUT_FILENO);
     velgor::StreamHost host(fields[0], fields[1], lineFeedOnly, out, velgor::CoarseClock{});
-    // Large numbers are listed ahead on worker threads, one per core but the
-    // one that joins their texts: a worker more than that would keep taking
-    // its core, which all of them wait for. The bytes are the same as the
-    // ordinary run's.
-    const unsigned cores = std::thread::hardware_concurrency();
-    const velgor::RunOutcome outcome = velgor::RunWithWorkers(host, cores > 1 ? cores - 1 : 1);
+    // Large numbers are listed ahead on worker threads; the bytes are the
+    // same as the ordinary run's. Their texts are joined in order, so one
+    // worker that loses its core holds all of them up: three quarters of
+    // the cores less the joining one leave room for the rest of the machine.
+    const unsigned share = std::thread::hardware_concurrency() * 3 / 4;
+    const velgor::RunOutcome outcome = velgor::RunWithWorkers(host, share > 1 ? share - 1 : 1);
     const std::string_view refusal = velgor::RefusalMessage(outcome);
     if (!refusal.empty()) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(refusal.size()), refusal.data());
