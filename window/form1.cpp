@@ -40,6 +40,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
         HostControls{txtStart, txtEnde, txtAusgabe, txtRechnung, cmdAnhalten});
     engine_ = std::make_unique<ReportEngine>(*host_);
     txtAusgabe->SetLimit(ReportLimitBytes());
+    txtAusgabe->SetClipboardLimit(ClipboardLimitBytes());
     connect(txtAusgabe, &ReportBox::SaveRequested, this,
             [this] { SaveReportInteractively(this, txtAusgabe->TextUtf8()); });
 }

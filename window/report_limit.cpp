@@ -52,12 +52,21 @@ std::uint64_t PhysicalMemoryBytes() {
 
 std::size_t ReportLimitBytes(const char* envValue, std::uint64_t physicalBytes) {
     const std::uint64_t physical = physicalBytes == 0 ? kAssumedPhysicalBytes : physicalBytes;
-    const std::uint64_t wanted = RequestedBytes(envValue).value_or(physical / 2);
+    const std::uint64_t wanted = RequestedBytes(envValue).value_or(physical / 4);
     return static_cast<std::size_t>(std::min(wanted, kAddressSpaceCap));
 }
 
 std::size_t ReportLimitBytes() {
     return ReportLimitBytes(std::getenv("VELGOR_REPORT_LIMIT_MB"), PhysicalMemoryBytes());
+}
+
+std::size_t ClipboardLimitBytes(std::uint64_t physicalBytes) {
+    const std::uint64_t physical = physicalBytes == 0 ? kAssumedPhysicalBytes : physicalBytes;
+    return static_cast<std::size_t>(std::min(physical / 16, kAddressSpaceCap));
+}
+
+std::size_t ClipboardLimitBytes() {
+    return ClipboardLimitBytes(PhysicalMemoryBytes());
 }
 
 }  // namespace velgor

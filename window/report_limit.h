@@ -5,11 +5,18 @@
 
 namespace velgor {
 
-// The report box's size limit in bytes of report text: by default half of the
-// machine's physical memory, so that a long run fills a budget instead of
-// exhausting the machine. The environment variable VELGOR_REPORT_LIMIT_MB
-// sets it in megabytes (1 MB = 1,048,576 bytes).
+// The report box's size limit in bytes of report text: by default a quarter
+// of the machine's physical memory, so that a long run fills a budget
+// instead of exhausting the machine, and the copy that saving takes and a
+// selection on the clipboard still fit beside it. The environment variable
+// VELGOR_REPORT_LIMIT_MB sets it in megabytes (1 MB = 1,048,576 bytes).
 std::size_t ReportLimitBytes();
+
+// The largest selection the report box copies to the clipboard, which
+// holds it about three times over (UTF-16, and UTF-8 for each paste): a
+// sixteenth of the physical memory.
+std::size_t ClipboardLimitBytes();
+std::size_t ClipboardLimitBytes(std::uint64_t physicalBytes);
 
 // The rule behind ReportLimitBytes(), for a given environment value (null
 // when the variable is unset) and physical memory (0 when unknown).

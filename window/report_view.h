@@ -59,11 +59,18 @@ class ReportView : public QAbstractScrollArea {
     bool isReadOnly() const { return readOnly_; }
 
     void selectAll();
-    void copy() const;
+    // False when nothing was copied: no selection, or one larger than the
+    // clipboard limit, which the user is told of.
+    bool copy();
     void cut();
     void paste();
     void undo();
     void redo();
+
+    // The largest selection that copy() hands to the clipboard: the
+    // clipboard holds it as UTF-16 and again as UTF-8 for whoever pastes it,
+    // so a copy of a huge report could exhaust the machine's memory.
+    void SetClipboardLimit(std::size_t bytes) { clipboardLimit_ = bytes; }
 
     // The context menu as it would open now; the caller owns it.
     QMenu* CreateContextMenu();
@@ -148,6 +155,7 @@ class ReportView : public QAbstractScrollArea {
     mutable qreal widestPainted_ = 0;
     bool tabChangesFocus_ = false;
     bool readOnly_ = false;
+    std::size_t clipboardLimit_ = static_cast<std::size_t>(-1);
     bool caretShown_ = true;
     bool dragging_ = false;
     bool wordDrag_ = false;  // after a double-click: by whole words

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScrollBar>
 #include <algorithm>
@@ -14,6 +15,10 @@
 namespace velgor {
 
 namespace {
+
+const QString kSelectionTooLarge = QStringLiteral(
+    "Die Auswahl ist zu gro\u00df f\u00fcr die Zwischenablage. \u201eBericht speichern "
+    "\u2026\u201c im Kontextmen\u00fc schreibt den ganzen Bericht in eine Datei.");
 
 // UTF-8 with CR LF line breaks, whichever breaks the text came with.
 QByteArray WithCrLf(const QString& text) {
@@ -193,21 +198,29 @@ bool ReportView::ReplaceWithText(const QString& text) {
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-void ReportView::copy() const {
+bool ReportView::copy() {
     if (!HasSelection()) {
-        return;
+        return false;
+    }
+    if (SelectionEnd() - SelectionStart() > clipboardLimit_) {
+        QApplication::beep();
+        QMessageBox::information(this, QStringLiteral("Velgor"), kSelectionTooLarge);
+        return false;
     }
     auto* data = new QMimeData;
     data->setText(FromUtf8(SelectedUtf8()));
     QGuiApplication::clipboard()->setMimeData(data);
+    return true;
 }
 
 void ReportView::cut() {
     if (readOnly_ || !HasSelection()) {
         return;
     }
-    copy();
-    EraseRange(SelectionStart(), SelectionEnd());
+    // What could not be copied is not taken away either.
+    if (copy()) {
+        EraseRange(SelectionStart(), SelectionEnd());
+    }
 }
 
 void ReportView::paste() {

@@ -21,6 +21,8 @@ class ReportLimitTest : public QObject {
   private slots:
     void limit_data();
     void limit();
+    void clipboardLimit_data();
+    void clipboardLimit();
     void readsTheEnvironment();
 };
 
@@ -31,34 +33,34 @@ void ReportLimitTest::limit_data() {
     QTest::addColumn<quint64>("expected");
 
     const quint64 ram = 16 * kGB;
-    const quint64 half = 8 * kGB;
-    QTest::newRow("unset: half the memory") << false << QByteArray() << ram << half;
+    const quint64 quarter = 4 * kGB;
+    QTest::newRow("unset: a quarter of the memory") << false << QByteArray() << ram << quarter;
     QTest::newRow("unset, odd byte count")
-        << false << QByteArray() << quint64{4097} << quint64{2048};
-    QTest::newRow("unset, memory unknown") << false << QByteArray() << quint64{0} << kGB;
+        << false << QByteArray() << quint64{4099} << quint64{1024};
+    QTest::newRow("unset, memory unknown") << false << QByteArray() << quint64{0} << kGB / 2;
     QTest::newRow("unset, memory beyond the cap")
         << false << QByteArray() << std::numeric_limits<quint64>::max() << kCap;
 
     QTest::newRow("64 MB") << true << QByteArray("64") << ram << 64 * kMB;
     QTest::newRow("1 MB, the smallest") << true << QByteArray("1") << ram << kMB;
-    QTest::newRow("more than half the memory")
-        << true << QByteArray("100") << 64 * kMB << 100 * kMB;
+    QTest::newRow("more than the memory") << true << QByteArray("100") << 64 * kMB << 100 * kMB;
     QTest::newRow("leading zeros") << true << QByteArray("0064") << ram << 64 * kMB;
     QTest::newRow("with memory unknown") << true << QByteArray("3") << quint64{0} << 3 * kMB;
     QTest::newRow("beyond the cap") << true << QByteArray("8796093022207") << ram << kCap;
 
-    QTest::newRow("empty") << true << QByteArray("") << ram << half;
-    QTest::newRow("zero") << true << QByteArray("0") << ram << half;
-    QTest::newRow("negative") << true << QByteArray("-5") << ram << half;
-    QTest::newRow("plus sign") << true << QByteArray("+5") << ram << half;
-    QTest::newRow("leading blank") << true << QByteArray(" 5") << ram << half;
-    QTest::newRow("trailing blank") << true << QByteArray("5 ") << ram << half;
-    QTest::newRow("fraction") << true << QByteArray("5.5") << ram << half;
-    QTest::newRow("unit") << true << QByteArray("5MB") << ram << half;
-    QTest::newRow("words") << true << QByteArray("viel") << ram << half;
-    QTest::newRow("bytes overflow 64 bits") << true << QByteArray("17592186044416") << ram << half;
+    QTest::newRow("empty") << true << QByteArray("") << ram << quarter;
+    QTest::newRow("zero") << true << QByteArray("0") << ram << quarter;
+    QTest::newRow("negative") << true << QByteArray("-5") << ram << quarter;
+    QTest::newRow("plus sign") << true << QByteArray("+5") << ram << quarter;
+    QTest::newRow("leading blank") << true << QByteArray(" 5") << ram << quarter;
+    QTest::newRow("trailing blank") << true << QByteArray("5 ") << ram << quarter;
+    QTest::newRow("fraction") << true << QByteArray("5.5") << ram << quarter;
+    QTest::newRow("unit") << true << QByteArray("5MB") << ram << quarter;
+    QTest::newRow("words") << true << QByteArray("viel") << ram << quarter;
+    QTest::newRow("bytes overflow 64 bits")
+        << true << QByteArray("17592186044416") << ram << quarter;
     QTest::newRow("megabytes overflow 64 bits")
-        << true << QByteArray("99999999999999999999999") << ram << half;
+        << true << QByteArray("99999999999999999999999") << ram << quarter;
 }
 
 void ReportLimitTest::limit() {
@@ -69,6 +71,20 @@ void ReportLimitTest::limit() {
 
     const char* value = set ? env.constData() : nullptr;
     QCOMPARE(quint64{velgor::ReportLimitBytes(value, physical)}, expected);
+}
+
+void ReportLimitTest::clipboardLimit_data() {
+    QTest::addColumn<quint64>("physical");
+    QTest::addColumn<quint64>("expected");
+    QTest::newRow("a sixteenth of the memory") << 16 * kGB << kGB;
+    QTest::newRow("memory unknown") << quint64{0} << 128 * kMB;
+    QTest::newRow("rounded down") << quint64{100} << quint64{6};
+}
+
+void ReportLimitTest::clipboardLimit() {
+    QFETCH(quint64, physical);
+    QFETCH(quint64, expected);
+    QCOMPARE(quint64{velgor::ClipboardLimitBytes(physical)}, expected);
 }
 
 // The variable is read at each call, and wins over the memory.

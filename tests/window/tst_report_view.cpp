@@ -11,9 +11,11 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "fonts.h"
 #include "report_box.h"
+#include "window_test_support.h"
 
 using velgor::ReportBox;
 
@@ -137,6 +139,7 @@ class ReportViewTest : public QObject {
     void upAndDownKeepTheColumn();
     void draggingBelowTheViewScrolls();
     void pasteGetsReportLineBreaks();
+    void selectionPastTheClipboardLimitStays();
     void inputMethodComposes();
     void contextMenu();
     void saveEntryAsksForSaving();
@@ -316,6 +319,25 @@ void ReportViewTest::pasteGetsReportLineBreaks() {
     box.SetSelection(0, 5);  // "ax", its line break and "y"
     box.copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ax\r\ny"));
+}
+
+void ReportViewTest::selectionPastTheClipboardLimitStays() {
+    Box fixture(QStringLiteral("0123456789"));
+    ReportBox& box = fixture.box;
+    box.SetClipboardLimit(4);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QString told;
+    const auto answer =
+        velgor::test::AnswerModalBox([&](QWidget* modal) { told = modal->windowTitle(); });
+    box.SetSelection(2, 7);
+    box.cut();
+    QCOMPARE(told, QStringLiteral("Velgor"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QCOMPARE(Text(box), QStringLiteral("0123456789"));  // not cut either
+    box.SetSelection(2, 6);                             // at the limit it is copied
+    box.cut();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("2345"));
+    QCOMPARE(Text(box), QStringLiteral("016789"));
 }
 
 void ReportViewTest::inputMethodComposes() {
