@@ -14,6 +14,7 @@
 #include "parallel_report.h"
 #include "report_engine.h"
 #include "stream_host.h"
+#include "system_error_text.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int UsageError(std::string_view problem) {
 
 int WriteFailed(int error) {
     std::fprintf(stderr, "velgor-report: Schreiben auf die Standardausgabe fehlgeschlagen: %s\n",
-                 std::strerror(error));
+                 velgor::SystemErrorText(error).c_str());
     return kWriteFailed;
 }
 

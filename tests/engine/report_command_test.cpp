@@ -41,8 +41,8 @@ bool ReadSome(int fd, std::string& text) {
     return got < 0 && errno == EINTR;
 }
 
-// Runs the report command with the given arguments in the C locale, so that
-// the causes of failed writes read as strerror() gives them here.
+// Runs the report command with the given arguments in the C locale: the
+// causes of failed writes are German in every locale.
 Result RunCommand(const std::vector<std::string>& args, Output output = Output::Pipe) {
     Result result{{}, {}, -1};
     int out[2];
@@ -188,9 +188,13 @@ const std::string kNegativeStart = "Die Startzahl darf nicht negativ sein.\n";
 const std::string kWriteFailed =
     "velgor-report: Schreiben auf die Standardausgabe fehlgeschlagen: ";
 
-std::string WriteFailed(int error) {
-    return kWriteFailed + std::strerror(error) + "\n";
+std::string WriteFailed(const std::string& cause) {
+    return kWriteFailed + cause + "\n";
 }
+
+const std::string kDiskFull = "Auf dem Datentr\u00e4ger ist kein Platz mehr frei";
+const std::string kClosed = "Die Ausgabe ist nicht ge\u00f6ffnet";
+const std::string kReaderGone = "Der Empf\u00e4nger hat die Verbindung geschlossen";
 
 // Options, refusals and failed writes: the exit status, and the standard
 // output and error as a whole or by a piece that they must hold.
@@ -248,13 +252,13 @@ TEST(ReportCommand, StatusAndMessages) {
         {{"--version"}, Output::Pipe, 0, "velgor-report " VELGOR_VERSION "\n", ""},
         // A failed write names its cause and exits 3. A range no run could
         // finish shows that the run stops at the failure.
-        {{"100", "105"}, Output::FullDevice, 3, "", WriteFailed(ENOSPC)},
-        {{"0", "2147483647"}, Output::FullDevice, 3, "", WriteFailed(ENOSPC)},
-        {{"--help"}, Output::FullDevice, 3, "", WriteFailed(ENOSPC)},
-        {{"--version"}, Output::FullDevice, 3, "", WriteFailed(ENOSPC)},
-        {{"100", "105"}, Output::Closed, 3, "", WriteFailed(EBADF)},
-        {{"--version"}, Output::Closed, 3, "", WriteFailed(EBADF)},
-        {{"0", "2147483647"}, Output::ReaderGone, 3, "", WriteFailed(EPIPE)},
+        {{"100", "105"}, Output::FullDevice, 3, "", WriteFailed(kDiskFull)},
+        {{"0", "2147483647"}, Output::FullDevice, 3, "", WriteFailed(kDiskFull)},
+        {{"--help"}, Output::FullDevice, 3, "", WriteFailed(kDiskFull)},
+        {{"--version"}, Output::FullDevice, 3, "", WriteFailed(kDiskFull)},
+        {{"100", "105"}, Output::Closed, 3, "", WriteFailed(kClosed)},
+        {{"--version"}, Output::Closed, 3, "", WriteFailed(kClosed)},
+        {{"0", "2147483647"}, Output::ReaderGone, 3, "", WriteFailed(kReaderGone)},
         // Nothing to write, nothing to fail; refusals come first.
         {{"105", "100"}, Output::Closed, 0, "", ""},
         {{"-5", "3"}, Output::FullDevice, 2, "", kNegativeStart},
