@@ -425,7 +425,7 @@ void FormCommandsTest::refusedRange() {
 
 void FormCommandsTest::fullReportEndsTheRun() {
     // The report of 1..2000 is 6.7 MB; the box takes 300 KB.
-    constexpr qsizetype kLimit = 300 * 1024;
+    constexpr qsizetype kLimit = qsizetype{300} * 1024;
     Form1 form;
     QVERIFY(ShowAndActivate(form));
     Report(form)->SetLimit(kLimit);
