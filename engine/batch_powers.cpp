@@ -1,6 +1,7 @@
 #include "batch_powers.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #if defined(__SSE2__)
@@ -48,8 +49,8 @@ void BatchPowers::Add(std::uint32_t modulus, std::uint32_t base, std::uint32_t e
 }
 
 void BatchPowers::Run() {
-    if (count_ % 2 != 0) {
-        // A spare modulus 3 makes the count even for the two lanes.
+    // Spare moduli 3 with exponent 0 fill the last chunk.
+    while (modulus_.size() % kChunk != 0) {
         modulus_.push_back(3);
         negativeInverse_.push_back(0x55555555);  // -1/3 mod 2^32
         one_.push_back(1);
@@ -57,11 +58,10 @@ void BatchPowers::Run() {
         base_.push_back(1);
         power_.push_back(1);
     }
-    const std::uint64_t largest =
-        count_ == 0 ? 0 : *std::max_element(exponent_.begin(), exponent_.end());
-    const auto bits = static_cast<int>(std::bit_width(largest));
-    for (int bit = 0; bit < bits; ++bit) {
-        Step(bit);
+    for (std::size_t k = 0; k < modulus_.size(); k += kChunk) {
+        const auto chunk = exponent_.begin() + static_cast<std::ptrdiff_t>(k);
+        const std::uint64_t largest = *std::max_element(chunk, chunk + kChunk);
+        RunChunk(k, static_cast<int>(std::bit_width(largest)));
     }
 }
 
@@ -73,7 +73,11 @@ std::uint32_t BatchPowers::Result(std::size_t k) const {
     return static_cast<std::uint32_t>(u >= p ? u - p : u);
 }
 
-void BatchPowers::Step(int bit) {
+// All `bits` steps of the chunk from k on with its values in registers:
+// power *= base when the exponent has the bit, base *= base. With SSE2
+// the chunk is four independent pairs of lanes, which keep the multiplier
+// busy with no load or store per step.
+void BatchPowers::RunChunk(std::size_t k, int bits) {
 #if defined(__SSE2__)
     const __m128i bitOne = _mm_set1_epi64x(1);
     const auto multiply = [](__m128i x, __m128i y, __m128i p, __m128i negativeInverse) {
@@ -87,27 +91,53 @@ void BatchPowers::Step(int bit) {
         const __m128i below = _mm_shuffle_epi32(_mm_srai_epi32(less, 31), _MM_SHUFFLE(3, 3, 1, 1));
         return _mm_add_epi64(less, _mm_and_si128(below, p));
     };
-    for (std::size_t k = 0; k < count_; k += 2) {
-        const auto load = [k](const std::vector<std::uint64_t>& values) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data() + k));
-        };
-        const __m128i p = load(modulus_);
-        const __m128i negativeInverse = load(negativeInverse_);
-        const __m128i base = load(base_);
-        const __m128i hasBit = _mm_sub_epi64(
-            _mm_setzero_si128(), _mm_and_si128(_mm_srli_epi64(load(exponent_), bit), bitOne));
-        const __m128i factor =
-            _mm_or_si128(_mm_and_si128(hasBit, base), _mm_andnot_si128(hasBit, load(one_)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(power_.data() + k),
-                         multiply(load(power_), factor, p, negativeInverse));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(base_.data() + k),
-                         multiply(base, base, p, negativeInverse));
+    constexpr std::size_t kPairs = kChunk / 2;
+    const auto load = [k](const std::vector<std::uint64_t>& values, std::size_t pair) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data() + k + 2 * pair));
+    };
+    // The values of one pair of lanes.
+    struct Pair {
+        __m128i p;
+        __m128i negativeInverse;
+        __m128i one;
+        __m128i exponent;
+        __m128i base;
+        __m128i power;
+    };
+    std::array<Pair, kPairs> pairs{};
+    for (std::size_t pair = 0; pair < kPairs; ++pair) {
+        pairs[pair].p = load(modulus_, pair);
+        pairs[pair].negativeInverse = load(negativeInverse_, pair);
+        pairs[pair].one = load(one_, pair);
+        pairs[pair].exponent = load(exponent_, pair);
+        pairs[pair].base = load(base_, pair);
+        pairs[pair].power = load(power_, pair);
+    }
+    for (int bit = 0; bit < bits; ++bit) {
+#pragma GCC unroll 4
+        for (std::size_t pair = 0; pair < kPairs; ++pair) {
+            const __m128i hasBit =
+                _mm_sub_epi64(_mm_setzero_si128(), _mm_and_si128(pairs[pair].exponent, bitOne));
+            const __m128i factor = _mm_or_si128(_mm_and_si128(hasBit, pairs[pair].base),
+                                                _mm_andnot_si128(hasBit, pairs[pair].one));
+            pairs[pair].power =
+                multiply(pairs[pair].power, factor, pairs[pair].p, pairs[pair].negativeInverse);
+            pairs[pair].base = multiply(pairs[pair].base, pairs[pair].base, pairs[pair].p,
+                                        pairs[pair].negativeInverse);
+            pairs[pair].exponent = _mm_srli_epi64(pairs[pair].exponent, 1);
+        }
+    }
+    for (std::size_t pair = 0; pair < kPairs; ++pair) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(power_.data() + k + 2 * pair),
+                         pairs[pair].power);
     }
 #else
-    for (std::size_t k = 0; k < count_; ++k) {
-        const std::uint64_t factor = ((exponent_[k] >> bit) & 1) != 0 ? base_[k] : one_[k];
-        power_[k] = MontgomeryMultiply(power_[k], factor, modulus_[k], negativeInverse_[k]);
-        base_[k] = MontgomeryMultiply(base_[k], base_[k], modulus_[k], negativeInverse_[k]);
+    for (std::size_t j = k; j < k + kChunk; ++j) {
+        for (int bit = 0; bit < bits; ++bit) {
+            const std::uint64_t factor = ((exponent_[j] >> bit) & 1) != 0 ? base_[j] : one_[j];
+            power_[j] = MontgomeryMultiply(power_[j], factor, modulus_[j], negativeInverse_[j]);
+            base_[j] = MontgomeryMultiply(base_[j], base_[j], modulus_[j], negativeInverse_[j]);
+        }
     }
 #endif
 }

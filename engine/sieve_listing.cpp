@@ -99,14 +99,14 @@ SieveListing::SieveListing(std::int64_t last) {
     }
     rootOfUnity_.assign(primes_.size(), 0);
     roots_.assign(primes_.size(), kNoRoot);
-    // Room for an even count, which PowerStep may take two at a time; the
-    // spare entry is a harmless modulus 3.
-    const std::size_t room = primes_.size() + 1;
+    pending_.resize(primes_.size());
+    // Room for a whole last chunk of PowerChunk; the spare entries are a
+    // harmless modulus 3.
+    const std::size_t room = (primes_.size() + kPowerChunk - 1) / kPowerChunk * kPowerChunk;
     primeValue_.resize(room, 3);
     primeFraction_.resize(room, (std::uint64_t{1} << 32) / 3);
     primeHalfOddPart_.resize(room, 0);
     residue_.resize(room);
-    base_.resize(room);
     power_.resize(room);
 }
 
@@ -196,94 +196,130 @@ void SieveListing::SplitLeftOverPrimes(std::int64_t count) {
 }
 
 // The square roots of m modulo every sieve prime. The costly first step of
-// Tonelli-Shanks, w = m^((q-1)/2), is done bit by bit for all primes at
-// once, the same steps for each, so that the multiplications of different
-// primes overlap instead of each waiting for the one before.
+// Tonelli-Shanks, w = m^((q-1)/2), is done bit by bit for chunks of primes
+// at once, the same steps for each, so that the multiplications of
+// different primes overlap instead of each waiting for the one before.
 void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
-    for (std::size_t j = 0; j < primeCount; ++j) {
-        residue_[j] = primes_[j].modulus.Reduce(m);
-        base_[j] = residue_[j];
-        power_[j] = 1;
+    // Whole chunks: the entries past primeCount get values below their
+    // primes and powers nobody reads.
+    const std::size_t chunked = (primeCount + kPowerChunk - 1) / kPowerChunk * kPowerChunk;
+    for (std::size_t j = 0; j < chunked; ++j) {
+        residue_[j] = j < primes_.size() ? primes_[j].modulus.Reduce(m) : 0;
     }
-    // Each exponent is below p / 4, and the primes ascend: the last one's
-    // bit length bounds them all.
-    const int bits = primeCount == 0 ? 0 : std::bit_width(primeValue_[primeCount - 1] / 4);
-    for (int bit = 0; bit < bits; ++bit) {
-        PowerStep(bit, primeCount);
+    for (std::size_t j = 0; j < chunked; j += kPowerChunk) {
+        // Each exponent is below p / 4, and the primes ascend: the chunk's
+        // last one bounds them all (a spare modulus 3 has exponent 0).
+        const std::size_t last = std::min(j + kPowerChunk, primes_.size()) - 1;
+        PowerChunk(j, std::bit_width(primeValue_[last] / 4));
     }
+    // With w = x^((q-1)/2): r = x w is a root when t = x^q = r w is 1, and
+    // when x = 0 (r is 0 then). Otherwise, for a prime 3 mod 4 t is -1 and
+    // x no square; for a prime 1 mod 4 the rest of Tonelli-Shanks decides,
+    // in a second pass. Whether m is a square is a coin toss per prime, so
+    // this pass has no branch on it.
+    std::size_t pending = 0;
     for (std::size_t j = 0; j < primeCount; ++j) {
-        const std::optional<std::uint32_t> root = FinishRoot(
-            j, static_cast<std::uint32_t>(residue_[j]), static_cast<std::uint32_t>(power_[j]));
-        roots_[j] = root ? *root : kNoRoot;
+        const auto p = static_cast<std::uint32_t>(primeValue_[j]);
+        const auto fraction = static_cast<std::uint32_t>(primeFraction_[j]);
+        const auto x = static_cast<std::uint32_t>(residue_[j]);
+        const auto w = static_cast<std::uint32_t>(power_[j]);
+        const std::uint32_t r = MultiplySmall(x, w, p, fraction);
+        const bool found = MultiplySmall(r, w, p, fraction) == 1 || x == 0;
+        roots_[j] = found ? r : kNoRoot;
+        pending_[pending] = static_cast<std::uint32_t>(j);
+        pending += !found && p % 4 == 1 ? 1 : 0;
+    }
+    for (std::size_t k = 0; k < pending; ++k) {
+        const std::uint32_t j = pending_[k];
+        roots_[j] = FinishRoot(j, static_cast<std::uint32_t>(residue_[j]),
+                               static_cast<std::uint32_t>(power_[j]))
+                        .value_or(kNoRoot);
     }
 }
 
-// One step of the powers: power *= base when the exponent has the bit,
-// base *= base. With SSE2 two primes at a time, one per 64-bit lane, by
-// the same steps as MultiplySmall; the arrays have room for an even count.
-void SieveListing::PowerStep(int bit, std::size_t primeCount) {
+// All `bits` steps of the powers of the chunk from j on: power *= base
+// when the exponent has the bit, base *= base, starting from base m mod p.
+// With SSE2 four pairs of primes, one per 64-bit lane, by the same steps
+// as MultiplySmall, their values in registers throughout: four
+// independent chains keep the multiplier busy with no load or store per
+// step.
+void SieveListing::PowerChunk(std::size_t j, int bits) {
 #if defined(__SSE2__)
     const __m128i one = _mm_set1_epi64x(1);
-    const auto multiply = [](__m128i x, __m128i y, __m128i p, __m128i pLess1, __m128i fraction) {
+    const auto multiply = [](__m128i x, __m128i y, __m128i p, __m128i fraction) {
         const __m128i product = _mm_mul_epu32(x, y);
         const __m128i quotient = _mm_srli_epi64(_mm_mul_epu32(product, fraction), 32);
         const __m128i rest = _mm_sub_epi64(product, _mm_mul_epu32(quotient, p));
         // rest < 2p < 2^31 sits in the low half of each lane, the high half 0.
-        return _mm_sub_epi32(rest, _mm_and_si128(_mm_cmpgt_epi32(rest, pLess1), p));
+        return _mm_sub_epi32(rest, _mm_andnot_si128(_mm_cmpgt_epi32(p, rest), p));
     };
-    for (std::size_t j = 0; j < primeCount; j += 2) {
-        const auto load = [j](const std::vector<std::uint64_t>& values) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data() + j));
-        };
-        const __m128i p = load(primeValue_);
-        const __m128i pLess1 = _mm_sub_epi64(p, one);
-        const __m128i fraction = load(primeFraction_);
-        const __m128i base = load(base_);
-        const __m128i hasBit = _mm_sub_epi64(
-            _mm_setzero_si128(), _mm_and_si128(_mm_srli_epi64(load(primeHalfOddPart_), bit), one));
-        const __m128i factor =
-            _mm_or_si128(_mm_and_si128(hasBit, base), _mm_andnot_si128(hasBit, one));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(power_.data() + j),
-                         multiply(load(power_), factor, p, pLess1, fraction));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(base_.data() + j),
-                         multiply(base, base, p, pLess1, fraction));
+    constexpr std::size_t kPairs = kPowerChunk / 2;
+    const auto load = [j](const std::vector<std::uint64_t>& values, std::size_t pair) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data() + j + 2 * pair));
+    };
+    // The values of one pair of lanes.
+    struct Pair {
+        __m128i p;
+        __m128i fraction;
+        __m128i exponent;
+        __m128i base;
+        __m128i power;
+    };
+    std::array<Pair, kPairs> pairs{};
+    for (std::size_t pair = 0; pair < kPairs; ++pair) {
+        pairs[pair].p = load(primeValue_, pair);
+        pairs[pair].fraction = load(primeFraction_, pair);
+        pairs[pair].exponent = load(primeHalfOddPart_, pair);
+        pairs[pair].base = load(residue_, pair);
+        pairs[pair].power = one;
+    }
+    for (int bit = 0; bit < bits; ++bit) {
+#pragma GCC unroll 4
+        for (std::size_t pair = 0; pair < kPairs; ++pair) {
+            const __m128i hasBit =
+                _mm_sub_epi64(_mm_setzero_si128(), _mm_and_si128(pairs[pair].exponent, one));
+            const __m128i factor = _mm_or_si128(_mm_and_si128(hasBit, pairs[pair].base),
+                                                _mm_andnot_si128(hasBit, one));
+            pairs[pair].power =
+                multiply(pairs[pair].power, factor, pairs[pair].p, pairs[pair].fraction);
+            pairs[pair].base =
+                multiply(pairs[pair].base, pairs[pair].base, pairs[pair].p, pairs[pair].fraction);
+            pairs[pair].exponent = _mm_srli_epi64(pairs[pair].exponent, 1);
+        }
+    }
+    for (std::size_t pair = 0; pair < kPairs; ++pair) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(power_.data() + j + 2 * pair),
+                         pairs[pair].power);
     }
 #else
-    for (std::size_t j = 0; j < primeCount; ++j) {
-        const auto p = static_cast<std::uint32_t>(primeValue_[j]);
-        const auto fraction = static_cast<std::uint32_t>(primeFraction_[j]);
-        const auto base = static_cast<std::uint32_t>(base_[j]);
-        const std::uint32_t factor = ((primeHalfOddPart_[j] >> bit) & 1) != 0 ? base : 1;
-        power_[j] = MultiplySmall(static_cast<std::uint32_t>(power_[j]), factor, p, fraction);
-        base_[j] = MultiplySmall(base, base, p, fraction);
+    for (std::size_t k = j; k < j + kPowerChunk; ++k) {
+        const auto p = static_cast<std::uint32_t>(primeValue_[k]);
+        const auto fraction = static_cast<std::uint32_t>(primeFraction_[k]);
+        auto base = static_cast<std::uint32_t>(residue_[k]);
+        std::uint32_t power = 1;
+        for (int bit = 0; bit < bits; ++bit) {
+            if (((primeHalfOddPart_[k] >> bit) & 1) != 0) {
+                power = MultiplySmall(power, base, p, fraction);
+            }
+            base = MultiplySmall(base, base, p, fraction);
+        }
+        power_[k] = power;
     }
 #endif
 }
 
-// With w = x^((q-1)/2): r = x w is a root when t = x^q = r w is 1; for a
-// prime 3 mod 4 t is then -1 and x no square. Otherwise the rest of
-// Tonelli-Shanks.
+// The rest of Tonelli-Shanks for a prime 1 mod 4 and x != 0 mod it, with
+// w = x^((q-1)/2).
 std::optional<std::uint32_t> SieveListing::FinishRoot(std::size_t primeIndex, std::uint32_t x,
                                                       std::uint32_t power) {
-    const SievePrime& prime = primes_[primeIndex];
-    if (x == 0) {
-        return 0;
-    }
     const auto p = static_cast<std::uint32_t>(primeValue_[primeIndex]);
     const auto fraction = static_cast<std::uint32_t>(primeFraction_[primeIndex]);
     const auto multiply = [p, fraction](std::uint32_t u, std::uint32_t v) {
         return MultiplySmall(u, v, p, fraction);
     };
-    const std::uint32_t r = multiply(x, power);
-    if (multiply(r, power) == 1) {
-        return r;
-    }
-    if (p % 4 == 3) {
-        return std::nullopt;
-    }
     std::uint32_t& unity = rootOfUnity_[primeIndex];
     if (unity == 0) {
-        unity = TwoPowerRootOfUnity(prime.modulus);
+        unity = TwoPowerRootOfUnity(primes_[primeIndex].modulus);
     }
     return FinishSquareRootModPrime(x, power, p, unity, multiply);
 }

@@ -59,7 +59,8 @@ class SieveListing {
 
     std::int64_t SieveBlock(std::int64_t n, std::int64_t a);
     void FindRoots(std::uint32_t m, std::size_t primeCount);
-    void PowerStep(int bit, std::size_t primeCount);
+    static constexpr std::size_t kPowerChunk = 8;
+    void PowerChunk(std::size_t j, int bits);
     std::optional<std::uint32_t> FinishRoot(std::size_t primeIndex, std::uint32_t x,
                                             std::uint32_t power);
     void SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a);
@@ -74,16 +75,16 @@ class SieveListing {
     // Found when a square root first needs it (0 until then): most runs
     // reach only some of the primes 1 mod 8 that need it.
     std::vector<std::uint32_t> rootOfUnity_;
-    std::vector<std::uint32_t> roots_;  // per prime, of m mod p; kNoRoot for none
+    std::vector<std::uint32_t> roots_;    // per prime, of m mod p; kNoRoot for none
+    std::vector<std::uint32_t> pending_;  // the primes whose roots need Tonelli-Shanks
     // For the first step of the square roots, all primes at once: p,
     // floor(2^32 / p), (q - 1) / 2 for p - 1 = q * 2^s with q odd, and the
-    // step's working values m mod p, m^(2^bit) and the power so far.
+    // steps' input m mod p and the power found.
     // Each in a 64-bit entry, as the two lanes of SSE2 take them.
     std::vector<std::uint64_t> primeValue_;
     std::vector<std::uint64_t> primeFraction_;
     std::vector<std::uint64_t> primeHalfOddPart_;
     std::vector<std::uint64_t> residue_;
-    std::vector<std::uint64_t> base_;
     std::vector<std::uint64_t> power_;
     // Per b of the block, b - a as index: t = n - a² - b² with its factors
     // found so far divided out, the power of 2, the product of the halved
