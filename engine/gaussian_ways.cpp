@@ -12,18 +12,15 @@ void GaussianWays::Start(std::int64_t realFactor, int twos) {
     products_.assign(1, (twos % 2 == 0) ? Gaussian{scale, 0} : Gaussian{scale, scale});
 }
 
-void GaussianWays::MultiplyByPrime(SquarePair prime, int exponent) {
+void GaussianWays::MultiplyByPrime(SquarePair prime, int exponent, int fromS) {
     const auto times = [](Gaussian u, Gaussian v) {
         return Gaussian{u.re * v.re - u.im * v.im, u.re * v.im + u.im * v.re};
     };
     const Gaussian pi{prime.x, prime.y};
     const Gaussian piBar{prime.x, -static_cast<std::int64_t>(prime.y)};
-    // powers_[s] = pi^s * piBar^(exponent - s)
-    powers_.assign(1, Gaussian{1, 0});
-    for (int k = 0; k < exponent; ++k) {
-        powers_[0] = times(powers_[0], piBar);
-    }
-    for (int s = 1; s <= exponent; ++s) {
+    // powers_ = pi^s * piBar^(exponent - s) for s = fromS .. exponent
+    powers_.clear();
+    for (int s = fromS; s <= exponent; ++s) {
         Gaussian power{1, 0};
         for (int k = 0; k < s; ++k) {
             power = times(power, pi);
@@ -40,6 +37,13 @@ void GaussianWays::MultiplyByPrime(SquarePair prime, int exponent) {
         }
     }
     products_.swap(next_);
+}
+
+void GaussianWays::MultiplyByPrimeOnce(SquarePair prime) {
+    const Gaussian pi{prime.x, prime.y};
+    for (Gaussian& z : products_) {
+        z = Gaussian{z.re * pi.re - z.im * pi.im, z.re * pi.im + z.im * pi.re};
+    }
 }
 
 std::span<const TwoSquareWay> GaussianWays::Ways(std::int64_t minC) {

@@ -30,8 +30,14 @@ class GaussianWays {
     // Begins a number with `realFactor` the product of the halved powers
     // of its primes 3 mod 4 and `twos` the power of 2 it holds.
     void Start(std::int64_t realFactor, int twos);
-    // Takes in the prime x² + y² to the power `exponent`.
-    void MultiplyByPrime(SquarePair prime, int exponent);
+    // Takes in the prime x² + y² to the power `exponent`, as
+    // (x+yi)^s (x-yi)^(exponent-s) for s from fromS on. The choices with
+    // s = exponent - s' are the conjugates of those with s', which give
+    // the same ways: for one prime of odd power, fromS = (exponent + 1) / 2
+    // halves the work.
+    void MultiplyByPrime(SquarePair prime, int exponent, int fromS = 0);
+    // The same for a prime held once, with s = 1 alone.
+    void MultiplyByPrimeOnce(SquarePair prime);
     // The ways with c >= minC, in ascending order of c.
     std::span<const TwoSquareWay> Ways(std::int64_t minC);
 

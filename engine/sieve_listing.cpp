@@ -430,12 +430,17 @@ std::span<const TwoSquareWay> SieveListing::WaysAt(std::int64_t i, std::int64_t 
         return OnlyWay(at, b);
     }
     ways_.Start(realFactor_[at], twos_[at]);
+    // One prime of odd power, taken on one side of its conjugates only,
+    // halves the products: the prime left over if any, else the first.
+    bool halved = rest > 1;
+    if (halved) {
+        ways_.MultiplyByPrimeOnce(split_[at]);
+    }
     for (std::size_t k = 0; k < factorCount_[at]; ++k) {
         const Factor& factor = factors_[at * kMaxSplitPrimes + k];
-        ways_.MultiplyByPrime(primes_[factor.prime].split, factor.exponent);
-    }
-    if (rest > 1) {
-        ways_.MultiplyByPrime(split_[at], 1);
+        const int fromS = !halved && factor.exponent % 2 != 0 ? (factor.exponent + 1) / 2 : 0;
+        halved = halved || fromS > 0;
+        ways_.MultiplyByPrime(primes_[factor.prime].split, factor.exponent, fromS);
     }
     return ways_.Ways(b);
 }

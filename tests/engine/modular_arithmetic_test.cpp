@@ -1,6 +1,8 @@
 #include "modular_arithmetic.h"
 
 #include "batch_powers.h"
+#include "gaussian_ways.h"
+#include "two_square_table.h"
 
 #include <vector>
 
@@ -129,6 +131,64 @@ TEST(TwoSquaresOfPrime, EveryPrime1Mod4UpTo100000AndNear2To31) {
         const SquarePair pair = TwoSquaresOfPrime(p);
         ASSERT_LT(pair.x, pair.y) << p;
         ASSERT_EQ(std::uint64_t{pair.x} * pair.x + std::uint64_t{pair.y} * pair.y, p) << p;
+    }
+}
+
+TEST(GaussianWays, OneSideOfAnOddPowerGivesEveryWay) {
+    // Every t up to 30000 from its factorisation, with the first prime
+    // 1 mod 4 of odd power taken on one side only (MultiplyByPrimeOnce
+    // when it is held once, and every third time the general form), against
+    // the plain search.
+    GaussianWays ways;
+    for (std::uint32_t t = 1; t <= 30000; ++t) {
+        std::uint32_t rest = t;
+        int twos = 0;
+        for (; rest % 2 == 0; rest /= 2) {
+            ++twos;
+        }
+        std::int64_t realFactor = 1;
+        bool isSum = true;
+        std::vector<std::pair<std::uint32_t, int>> splitPrimes;
+        for (std::uint32_t p = 3; rest > 1; p += 2) {
+            int exponent = 0;
+            for (; rest % p == 0; rest /= p) {
+                ++exponent;
+            }
+            if (exponent > 0 && p % 4 == 3) {
+                isSum = isSum && exponent % 2 == 0;
+                for (int k = 0; k < exponent / 2; ++k) {
+                    realFactor *= p;
+                }
+            } else if (exponent > 0) {
+                splitPrimes.emplace_back(p, exponent);
+            }
+        }
+        std::vector<std::pair<std::int64_t, std::int64_t>> expected;
+        TwoSquareTable::ForEachBySearch(
+            t, 0, [&](std::int64_t c, std::int64_t d) { expected.emplace_back(c, d); });
+        if (!isSum) {
+            ASSERT_TRUE(expected.empty()) << t;
+            continue;
+        }
+        ways.Start(realFactor, twos);
+        bool halved = false;
+        for (const auto& [p, exponent] : splitPrimes) {
+            const SquarePair split = TwoSquaresOfPrime(p);
+            if (!halved && exponent == 1 && t % 3 != 0) {
+                ways.MultiplyByPrimeOnce(split);
+                halved = true;
+            } else if (!halved && exponent % 2 != 0) {
+                ways.MultiplyByPrime(split, exponent, (exponent + 1) / 2);
+                halved = true;
+            } else {
+                ways.MultiplyByPrime(split, exponent);
+            }
+        }
+        std::vector<std::pair<std::int64_t, std::int64_t>> found;
+        for (const TwoSquareWay& way : ways.Ways(0)) {
+            found.emplace_back(way.c, way.d);
+        }
+        ASSERT_EQ(found, expected) << t;
     }
 }
 
