@@ -98,6 +98,11 @@ SieveListing::SieveListing(std::int64_t last) {
         primeHalfOddPart_.push_back((q - 1) / 2);
     }
     rootOfUnity_.assign(primes_.size(), 0);
+    for (std::size_t j = 0; j < primes_.size(); ++j) {
+        if (primes_[j].modulus.Value() % 8 == 5) {
+            rootOfUnity_[j] = TwoPowerRootOfUnity(primes_[j].modulus);
+        }
+    }
     roots_.assign(primes_.size(), kNoRoot);
     pending_.resize(primes_.size());
     // Room for a whole last chunk of PowerChunk; the spare entries are a
@@ -129,14 +134,14 @@ bool SieveListing::SearchIsCheaper(std::int64_t n, std::int64_t a) const {
     return steps < kStepsPerPrime * primes + kStepsPerValue * count;
 }
 
-std::int64_t SieveListing::SieveBlock(std::int64_t n, std::int64_t a) {
+std::span<const std::uint32_t> SieveListing::SieveBlock(std::int64_t n, std::int64_t a) {
     const std::int64_t m = n - a * a;
     if (m < 0) {
-        return 0;
+        return {};
     }
     const std::int64_t count = TwoSquareTable::IntegerSqrt(m / 3) - a + 1;
     if (count <= 0) {
-        return 0;
+        return {};
     }
     const auto size = static_cast<std::size_t>(count);
     if (cofactor_.size() < size) {
@@ -146,6 +151,7 @@ std::int64_t SieveListing::SieveBlock(std::int64_t n, std::int64_t a) {
         refused_.resize(size);
         factorCount_.resize(size);
         split_.resize(size);
+        sums_.resize(size);
         factors_.resize(size * kMaxSplitPrimes);
     }
     for (std::size_t i = 0; i < size; ++i) {
@@ -170,19 +176,34 @@ std::int64_t SieveListing::SieveBlock(std::int64_t n, std::int64_t a) {
     for (std::size_t j = 0; j < primeCount; ++j) {
         SieveWith(j, count, a);
     }
-    SplitLeftOverPrimes(count);
-    return count;
+    FindSums(count);
+    SplitLeftOverPrimes();
+    return {sums_.data(), sumCount_};
+}
+
+// The t not refused whose rest, 1 or a prime, is not 3 mod 4, and t = 0.
+// Gathered without a branch: half the t or more fail, at random.
+void SieveListing::FindSums(std::int64_t count) {
+    sumCount_ = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        // t = 0, marked kZero, has the rest 0.
+        const auto sum = static_cast<unsigned>(refused_[i] != kNoSum) &
+                         static_cast<unsigned>(cofactor_[i] % 4 != 3);
+        sums_[sumCount_] = static_cast<std::uint32_t>(i);
+        sumCount_ += sum;
+    }
 }
 
 // The left-over primes 1 mod 4 of the block as x² + y², by Cornacchia's
 // method like TwoSquaresOfPrime, but with the square roots of -1 found for
 // all of them at once, bit by bit, so that their multiplications overlap.
-void SieveListing::SplitLeftOverPrimes(std::int64_t count) {
+void SieveListing::SplitLeftOverPrimes() {
     powers_.Clear();
     leftOverAt_.clear();
-    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+    for (std::size_t k = 0; k < sumCount_; ++k) {
+        const std::uint32_t i = sums_[k];
         const std::uint32_t p = cofactor_[i];
-        if (refused_[i] == 0 && p > 1 && p % 4 == 1) {
+        if (refused_[i] == 0 && p > 1) {
             // A non-square to the power (p - 1) / 4 is a square root of -1.
             powers_.Add(p, QuickNonResidue(p), (p - 1) / 4);
             leftOverAt_.push_back(static_cast<std::uint32_t>(i));
@@ -214,9 +235,11 @@ void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
     }
     // With w = x^((q-1)/2): r = x w is a root when t = x^q = r w is 1, and
     // when x = 0 (r is 0 then). Otherwise, for a prime 3 mod 4 t is -1 and
-    // x no square; for a prime 1 mod 4 the rest of Tonelli-Shanks decides,
-    // in a second pass. Whether m is a square is a coin toss per prime, so
-    // this pass has no branch on it.
+    // x no square; for a prime 5 mod 8 r i is the root when t is -1 (i a
+    // square root of -1: (r i)² = x t (-1)), else x is no square; for a
+    // prime 1 mod 8 the rest of Tonelli-Shanks decides, in a second pass.
+    // Whether m is a square is a coin toss per prime, so this pass has no
+    // branch on it.
     std::size_t pending = 0;
     for (std::size_t j = 0; j < primeCount; ++j) {
         const auto p = static_cast<std::uint32_t>(primeValue_[j]);
@@ -224,10 +247,13 @@ void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
         const auto x = static_cast<std::uint32_t>(residue_[j]);
         const auto w = static_cast<std::uint32_t>(power_[j]);
         const std::uint32_t r = MultiplySmall(x, w, p, fraction);
-        const bool found = MultiplySmall(r, w, p, fraction) == 1 || x == 0;
-        roots_[j] = found ? r : kNoRoot;
+        const std::uint32_t t = MultiplySmall(r, w, p, fraction);
+        const bool found = t == 1 || x == 0;
+        const bool turned = t == p - 1 && p % 8 == 5;
+        const std::uint32_t turnedRoot = MultiplySmall(r, rootOfUnity_[j], p, fraction);
+        roots_[j] = found ? r : (turned ? turnedRoot : kNoRoot);
         pending_[pending] = static_cast<std::uint32_t>(j);
-        pending += !found && p % 4 == 1 ? 1 : 0;
+        pending += !found && p % 8 == 1 ? 1 : 0;
     }
     for (std::size_t k = 0; k < pending; ++k) {
         const std::uint32_t j = pending_[k];
@@ -308,7 +334,7 @@ void SieveListing::PowerChunk(std::size_t j, int bits) {
 #endif
 }
 
-// The rest of Tonelli-Shanks for a prime 1 mod 4 and x != 0 mod it, with
+// The rest of Tonelli-Shanks for a prime 1 mod 8 and x != 0 mod it, with
 // w = x^((q-1)/2).
 std::optional<std::uint32_t> SieveListing::FinishRoot(std::size_t primeIndex, std::uint32_t x,
                                                       std::uint32_t power) {
@@ -421,11 +447,8 @@ std::span<const TwoSquareWay> SieveListing::WaysAt(std::int64_t i, std::int64_t 
         ways_.Start(0, 0);
         return ways_.Ways(b);
     }
-    // What is left is 1 or a prime; a prime 3 mod 4 once is no sum.
+    // What is left is 1 or a prime 1 mod 4: FindSums took no other t.
     const std::uint32_t rest = cofactor_[at];
-    if (refused_[at] == kNoSum || rest % 4 == 3) {
-        return {};
-    }
     if (factorCount_[at] == 0) {
         return OnlyWay(at, b);
     }

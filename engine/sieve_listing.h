@@ -29,8 +29,7 @@ class SieveListing {
             }
             return;
         }
-        const std::int64_t count = SieveBlock(n, a);
-        for (std::int64_t i = 0; i < count; ++i) {
+        for (const std::uint32_t i : SieveBlock(n, a)) {
             const std::int64_t b = a + i;
             for (const TwoSquareWay& way : WaysAt(i, b)) {
                 visit(b, way.c, way.d);
@@ -57,14 +56,16 @@ class SieveListing {
         std::uint8_t exponent;
     };
 
-    std::int64_t SieveBlock(std::int64_t n, std::int64_t a);
+    // The b - a of the block whose t are sums of two squares, ascending.
+    std::span<const std::uint32_t> SieveBlock(std::int64_t n, std::int64_t a);
+    void FindSums(std::int64_t count);
     void FindRoots(std::uint32_t m, std::size_t primeCount);
     static constexpr std::size_t kPowerChunk = 8;
     void PowerChunk(std::size_t j, int bits);
     std::optional<std::uint32_t> FinishRoot(std::size_t primeIndex, std::uint32_t x,
                                             std::uint32_t power);
     void SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a);
-    void SplitLeftOverPrimes(std::int64_t count);
+    void SplitLeftOverPrimes();
     void WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std::int64_t count);
     void WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIndex, std::int64_t i,
                         std::int64_t count);
@@ -72,8 +73,9 @@ class SieveListing {
     std::span<const TwoSquareWay> OnlyWay(std::size_t at, std::int64_t b);
 
     std::vector<SievePrime> primes_;  // the odd primes up to the root of last
-    // Found when a square root first needs it (0 until then): most runs
-    // reach only some of the primes 1 mod 8 that need it.
+    // An element of order 2^s: at the start for the primes 5 mod 8, where
+    // it is a square root of -1; for those 1 mod 8 when a square root
+    // first needs it (0 until then), as most runs reach only some of them.
     std::vector<std::uint32_t> rootOfUnity_;
     std::vector<std::uint32_t> roots_;    // per prime, of m mod p; kNoRoot for none
     std::vector<std::uint32_t> pending_;  // the primes whose roots need Tonelli-Shanks
@@ -96,7 +98,9 @@ class SieveListing {
     std::vector<std::uint8_t> refused_;
     std::vector<std::uint8_t> factorCount_;
     std::vector<Factor> factors_;
-    std::vector<SquarePair> split_;          // of the prime left over, when 1 mod 4
+    std::vector<SquarePair> split_;    // of the prime left over, when 1 mod 4
+    std::vector<std::uint32_t> sums_;  // the block's b - a whose t are sums
+    std::size_t sumCount_ = 0;
     BatchPowers powers_;                     // for the splits of the primes left over
     std::vector<std::uint32_t> leftOverAt_;  // their b - a
     GaussianWays ways_;
