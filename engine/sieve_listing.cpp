@@ -105,6 +105,8 @@ SieveListing::SieveListing(std::int64_t last) {
     }
     roots_.assign(primes_.size(), kNoRoot);
     pending_.resize(primes_.size());
+    // One spare: GatherRooted writes an entry past the last it takes.
+    rooted_.resize(primes_.size() + 1);
     // Room for a whole last chunk of PowerChunk; the spare entries are a
     // harmless modulus 3.
     const std::size_t room = (primes_.size() + kPowerChunk - 1) / kPowerChunk * kPowerChunk;
@@ -166,15 +168,15 @@ std::span<const std::uint32_t> SieveListing::SieveBlock(std::int64_t n, std::int
         factorCount_[i] = 0;
     }
     const std::int64_t largestT = m - a * a;
-    std::size_t primeCount = 0;
-    while (primeCount < primes_.size() && std::int64_t{primes_[primeCount].modulus.Value()} *
-                                                  primes_[primeCount].modulus.Value() <=
-                                              largestT) {
-        ++primeCount;
-    }
+    const auto primeCount = static_cast<std::size_t>(
+        std::upper_bound(primeValue_.begin(),
+                         primeValue_.begin() + static_cast<std::ptrdiff_t>(primes_.size()),
+                         static_cast<std::uint64_t>(TwoSquareTable::IntegerSqrt(largestT))) -
+        primeValue_.begin());
     FindRoots(static_cast<std::uint32_t>(m), primeCount);
-    for (std::size_t j = 0; j < primeCount; ++j) {
-        SieveWith(j, count, a);
+    GatherRooted(primeCount);
+    for (std::size_t k = 0; k < rootedCount_; ++k) {
+        SieveWith(rooted_[k], count, a);
     }
     FindSums(count);
     SplitLeftOverPrimes();
@@ -260,6 +262,22 @@ void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
         roots_[j] = FinishRoot(j, static_cast<std::uint32_t>(residue_[j]),
                                static_cast<std::uint32_t>(power_[j]))
                         .value_or(kNoRoot);
+    }
+}
+
+// The primes modulo which m has roots, those 3 mod 4 first. Gathered
+// without a branch, as whether m is a square is a coin toss per prime;
+// grouped, the walks' kind is predictable. Either order of the walks
+// gives the same factors.
+void SieveListing::GatherRooted(std::size_t primeCount) {
+    rootedCount_ = 0;
+    for (const std::uint32_t rest : {3u, 1u}) {
+        for (std::size_t j = 0; j < primeCount; ++j) {
+            const auto take = static_cast<unsigned>(roots_[j] != kNoRoot) &
+                              static_cast<unsigned>(primeValue_[j] % 4 == rest);
+            rooted_[rootedCount_] = static_cast<std::uint32_t>(j);
+            rootedCount_ += take;
+        }
     }
 }
 
@@ -352,9 +370,6 @@ std::optional<std::uint32_t> SieveListing::FinishRoot(std::size_t primeIndex, st
 
 void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a) {
     const std::uint32_t root = roots_[primeIndex];
-    if (root == kNoRoot) {
-        return;
-    }
     // A copy the compiler can keep in registers through the walks.
     const OddModulus modulus = primes_[primeIndex].modulus;
     const std::uint32_t p = modulus.Value();

@@ -60,10 +60,12 @@ class SieveListing {
     std::span<const std::uint32_t> SieveBlock(std::int64_t n, std::int64_t a);
     void FindSums(std::int64_t count);
     void FindRoots(std::uint32_t m, std::size_t primeCount);
+    void GatherRooted(std::size_t primeCount);
     static constexpr std::size_t kPowerChunk = 8;
     void PowerChunk(std::size_t j, int bits);
     std::optional<std::uint32_t> FinishRoot(std::size_t primeIndex, std::uint32_t x,
                                             std::uint32_t power);
+    // For a prime modulo which m has roots.
     void SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a);
     void SplitLeftOverPrimes();
     void WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std::int64_t count);
@@ -79,6 +81,8 @@ class SieveListing {
     std::vector<std::uint32_t> rootOfUnity_;
     std::vector<std::uint32_t> roots_;    // per prime, of m mod p; kNoRoot for none
     std::vector<std::uint32_t> pending_;  // the primes whose roots need Tonelli-Shanks
+    std::vector<std::uint32_t> rooted_;   // the primes with roots, as GatherRooted orders them
+    std::size_t rootedCount_ = 0;
     // For the first step of the square roots, all primes at once: p,
     // floor(2^32 / p), (q - 1) / 2 for p - 1 = q * 2^s with q odd, and the
     // steps' input m mod p and the power found.
