@@ -18,16 +18,6 @@ namespace velgor {
 
 namespace {
 
-class StringHost final : public PlainHost {
-  public:
-    StringHost() : PlainHost("", "") {}
-    void AppendToReport(std::string_view text) override { text_.append(text); }
-    std::string& Text() { return text_; }
-
-  private:
-    std::string text_;
-};
-
 // The work of a run in units: spans of outer roots of one number, each
 // a from 0 while 4a² <= n (a <= b <= c <= d), with about valuesPerUnit
 // values of b in all, so that the handing over costs little beside the
@@ -120,7 +110,7 @@ class WorkerRun {
                     return;
                 }
             }
-            host.Text().clear();
+            host.report.clear();
             // For a >= 1 every line has four squares; written as if their
             // group were open, the join fixes the first line's label.
             std::int32_t lastTermCount = from == 0 ? 10 : -4;
@@ -134,7 +124,7 @@ class WorkerRun {
                 // the next unit: the texts circulate instead of each unit
                 // allocating one afresh.
                 Slot& slot = slots_[unit % slots_.size()];
-                slot.text.swap(host.Text());
+                slot.text.swap(host.report);
                 slot.lastTermCount = lastTermCount;
                 slot.ready = true;
             }

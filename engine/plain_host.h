@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "report_host.h"
 
@@ -26,6 +27,15 @@ class PlainHost : public ReportHost {
   private:
     std::string start_;
     std::string last_;
+};
+
+// A plain host that collects the whole report in a string.
+class StringHost final : public PlainHost {
+  public:
+    explicit StringHost(std::string start = "", std::string last = "")
+        : PlainHost(std::move(start), std::move(last)) {}
+    void AppendToReport(std::string_view text) override { report.append(text); }
+    std::string report;
 };
 
 // The whole report of a range, as a run from an empty report leaves it;

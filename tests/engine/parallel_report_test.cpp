@@ -7,13 +7,6 @@
 namespace velgor {
 namespace {
 
-class StringHost final : public PlainHost {
-  public:
-    using PlainHost::PlainHost;
-    void AppendToReport(std::string_view text) override { report.append(text); }
-    std::string report;
-};
-
 std::string ReportWithWorkers(const std::string& start, const std::string& last, unsigned workers,
                               std::int64_t valuesPerUnit = kValuesPerUnit) {
     StringHost host(start, last);

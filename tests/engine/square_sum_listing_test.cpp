@@ -14,13 +14,6 @@ namespace {
 
 using Method = SquareSumListing::Method;
 
-class StringHost final : public PlainHost {
-  public:
-    StringHost() : PlainHost("", "") {}
-    void AppendToReport(std::string_view text) override { report.append(text); }
-    std::string report;
-};
-
 // The listing of n as the run writes it: every outer root in turn.
 std::string ListingText(SquareSumListing& listing, std::int64_t n) {
     StringHost host;
