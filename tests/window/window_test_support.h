@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "pump_schedule.h"
+#include "textbox_test_support.h"
 
 class QTimer;
 
@@ -78,12 +79,5 @@ void RefreshAtEveryPump(Form1& form);
 // indicator reads `indicator`, performs `action` once. Every pump of the run
 // refreshes the indicator. Returns whether the action was performed.
 bool RunAndActAt(Form1& form, const QString& indicator, const std::function<void()>& action);
-
-// Calls `inspect` with the first modal widget that appears, then closes it
-// with its OK button. The returned timer keeps watching while it lives.
-std::unique_ptr<QTimer> AnswerModalBox(std::function<void(QWidget* box)> inspect);
-
-// A pixel of how the control paints itself.
-QColor PaintedPixel(QWidget* control, QPoint at);
 
 }  // namespace velgor::test

@@ -22,7 +22,7 @@
 
 #include "report_file_writer.h"
 #include "report_saver.h"
-#include "window_test_support.h"
+#include "textbox_test_support.h"
 
 using velgor::ReportFileWriter;
 using velgor::ReportSaver;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+namespace velgor::test {
+
+// Calls `inspect` with the first modal widget that appears, then closes it
+// with its OK button. The returned timer keeps watching while it lives.
+std::unique_ptr<QTimer> AnswerModalBox(std::function<void(QWidget* box)> inspect);
+
+// A pixel of how the control paints itself.
+QColor PaintedPixel(QWidget* control, QPoint at);
+
+}  // namespace velgor::test
