@@ -8,6 +8,7 @@
 #include "controls.h"
 #include "form_host.h"
 #include "number_text.h"
+#include "report_accessible.h"
 #include "report_box.h"
 #include "report_engine.h"
 #include "report_limit.h"
@@ -35,6 +36,7 @@ QString FromStd(const std::string& text) {
 }  // namespace
 
 Form1::Form1(QWidget* parent) : QWidget(parent) {
+    ReportAccessible::Install();
     CreateControls();
     host_ = std::make_unique<FormHost>(
         HostControls{txtStart, txtEnde, txtAusgabe, txtRechnung, cmdAnhalten});

@@ -52,7 +52,7 @@ void ReportBox::AddCollected() {
         unshown_ = true;
         firstUnshownLine_ = Document().LineCount() - 1;
     }
-    MutableDocument().Append(pending_);  // fits: Append checked it
+    AppendByProgram(pending_);  // fits: Append checked it
     pending_.clear();
 }
 
@@ -75,7 +75,7 @@ void ReportBox::Clear() {
 }
 
 void ReportBox::SetLimit(std::size_t bytes) {
-    MutableDocument().SetLimit(bytes);
+    SetDocumentLimit(bytes);
     full_ = false;
 }
 

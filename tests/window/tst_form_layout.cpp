@@ -317,7 +317,7 @@ void FormLayoutTest::reportBoxRunsLongLinesOn() {
     velgor::ReportBox* report = Report(form);
     QCOMPARE(report->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(report->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QVERIFY(!report->isReadOnly());
+    QVERIFY(report->testAttribute(Qt::WA_InputMethodEnabled));  // typing goes in
     report->Append(std::string(400, '7') + "\r\n");
     report->Flush();
     QCoreApplication::processEvents();

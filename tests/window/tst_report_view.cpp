@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "fonts.h"
+#include "report_accessible.h"
 #include "report_box.h"
 #include "window_test_support.h"
 
@@ -133,6 +134,7 @@ class ReportViewTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase() { velgor::ReportAccessible::Install(); }
     void behaviour_data();
     void behaviour();
     void pagesMoveCaretAndView();

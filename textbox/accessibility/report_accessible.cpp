@@ -36,8 +36,7 @@ ReportView* ReportAccessible::View() const {
 
 QAccessible::State ReportAccessible::state() const {
     QAccessible::State state = QAccessibleWidget::state();
-    state.editable = !View()->isReadOnly();
-    state.readOnly = View()->isReadOnly();
+    state.editable = true;
     state.multiLine = true;
     state.selectableText = true;
     return state;

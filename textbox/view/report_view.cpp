@@ -9,13 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "report_accessible.h"
 #include "report_line.h"
 
 namespace velgor {
 
 ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
-    ReportAccessible::Install();
+    editor_.SetChangeListener([this](const TextChange& change) { TellScreenReaders(change); });
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
@@ -28,6 +27,14 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 ReportView::~ReportView() = default;
+
+double ReportView::XOf(std::size_t line, std::size_t column) const {
+    return LayOut(line).XOf(column);
+}
+
+std::size_t ReportView::ColumnAt(std::size_t line, double x) const {
+    return LayOut(line).ColumnAt(x);
+}
 
 std::size_t ReportView::TopLine() const {
     return static_cast<std::size_t>(std::max(0, verticalScrollBar()->value()));
@@ -42,25 +49,25 @@ std::size_t ReportView::PositionAt(QPoint viewportPoint) const {
         row = FullLinesInView();
     }
     const long wanted = static_cast<long>(TopLine()) + row;
-    const std::size_t last = document_.LineCount() - 1;
+    const std::size_t last = Document().LineCount() - 1;
     if (wanted < 0) {
-        return document_.LineStart(0);
+        return Document().LineStart(0);
     }
     const std::size_t line = std::min(static_cast<std::size_t>(wanted), last);
     const ReportLine laidOut = LayOut(line);
-    return document_.LineStart(line) + laidOut.ColumnAt(viewportPoint.x() - LeftOfText());
+    return Document().LineStart(line) + laidOut.ColumnAt(viewportPoint.x() - LeftOfText());
 }
 
 QRect ReportView::RectAt(std::size_t position) const {
-    position = std::min(position, document_.Size());
-    const std::size_t line = document_.LineOf(position);
+    position = std::min(position, Document().Size());
+    const std::size_t line = Document().LineOf(position);
     const ReportLine laidOut = LayOut(line);
-    const qreal x = LeftOfText() + laidOut.XOf(position - document_.LineStart(line));
+    const qreal x = LeftOfText() + laidOut.XOf(position - Document().LineStart(line));
     return {static_cast<int>(std::floor(x)), TopOfLine(line), 1, lineHeight_};
 }
 
 QString ReportView::LineText(std::size_t line) const {
-    const std::string bytes = document_.LineText(line);
+    const std::string bytes = Document().LineText(line);
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
@@ -69,20 +76,21 @@ void ReportView::ScrollToLine(std::size_t line) {
 }
 
 ReportLine ReportView::LayOut(std::size_t line) const {
-    const std::size_t start = document_.LineStart(line);
-    std::size_t length = document_.LineEnd(line) - start;
+    const std::size_t start = Document().LineStart(line);
+    std::size_t length = Document().LineEnd(line) - start;
     if (length > kLongestLaidOut) {
         // Laying out a line costs some 40 bytes a character: of a huge
         // pasted line only the start is shown, cut at a character border.
         length = kLongestLaidOut;
         while (length > 0 &&
-               (static_cast<unsigned char>(document_.ByteAt(start + length)) & 0xC0U) == 0x80U) {
+               (static_cast<unsigned char>(Document().ByteAt(start + length)) & 0xC0U) == 0x80U) {
             --length;
         }
     }
-    const std::string bytes = document_.Slice(start, length);
-    if (!preedit_.isEmpty() && document_.LineOf(caret_) == line) {
-        return {bytes, font(), preedit_, caret_ - start};
+    const std::string bytes = Document().Slice(start, length);
+    const std::size_t caret = editor_.Caret();
+    if (!preedit_.isEmpty() && Document().LineOf(caret) == line) {
+        return {bytes, font(), preedit_, caret - start};
     }
     return {bytes, font()};
 }
@@ -112,7 +120,7 @@ void ReportView::UpdateMetrics() {
 }
 
 void ReportView::UpdateScrollRanges() {
-    const auto lines = static_cast<long long>(document_.LineCount());
+    const auto lines = static_cast<long long>(Document().LineCount());
     const int inView = FullLinesInView();
     QScrollBar* vertical = verticalScrollBar();
     vertical->setRange(0, static_cast<int>(std::clamp<long long>(lines - inView, 0, INT_MAX)));
@@ -120,7 +128,7 @@ void ReportView::UpdateScrollRanges() {
     vertical->setSingleStep(1);
 
     const qreal estimate =
-        static_cast<qreal>(std::min(document_.LongestLineBytes(), kLongestLaidOut)) *
+        static_cast<qreal>(std::min(Document().LongestLineBytes(), kLongestLaidOut)) *
         estimatedAdvance_;
     const qreal content =
         std::min(std::max(estimate, widestPainted_) + 2 * margin_ + 1, qreal{INT_MAX / 2});
@@ -132,7 +140,8 @@ void ReportView::UpdateScrollRanges() {
 }
 
 void ReportView::EnsureCaretVisible() {
-    const std::size_t line = document_.LineOf(caret_);
+    const std::size_t caret = editor_.Caret();
+    const std::size_t line = Document().LineOf(caret);
     const std::size_t top = TopLine();
     const auto inView = static_cast<std::size_t>(FullLinesInView());
     if (line < top) {
@@ -141,7 +150,7 @@ void ReportView::EnsureCaretVisible() {
         ScrollToLine(line - inView + 1);
     }
     const ReportLine laidOut = LayOut(line);
-    const qreal x = laidOut.XOf(caret_ - document_.LineStart(line));
+    const qreal x = laidOut.XOf(caret - Document().LineStart(line));
     widestPainted_ = std::max(widestPainted_, laidOut.Width());
     UpdateScrollRanges();
     QScrollBar* horizontal = horizontalScrollBar();
@@ -153,8 +162,8 @@ void ReportView::EnsureCaretVisible() {
     }
 }
 
-void ReportView::RepaintCaretLine() {
-    const std::size_t line = document_.LineOf(caret_);
+void ReportView::RepaintLineOf(std::size_t position) {
+    const std::size_t line = Document().LineOf(position);
     viewport()->update(0, TopOfLine(line), viewport()->width(), lineHeight_);
 }
 
@@ -173,7 +182,7 @@ void ReportView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().brush(QPalette::Base));
     painter.setPen(palette().color(QPalette::Text));
-    const std::size_t lines = document_.LineCount();
+    const std::size_t lines = Document().LineCount();
     const std::size_t top = TopLine();
     const int firstRow = std::max(0, (event->rect().top() - margin_) / lineHeight_);
     const int lastRow = std::max(0, (event->rect().bottom() - margin_) / lineHeight_);
@@ -189,15 +198,15 @@ void ReportView::paintEvent(QPaintEvent* event) {
 }
 
 void ReportView::PaintLine(QPainter& painter, std::size_t line) {
-    const std::size_t start = document_.LineStart(line);
-    const std::size_t end = document_.LineEnd(line);
+    const std::size_t start = Document().LineStart(line);
+    const std::size_t end = Document().LineEnd(line);
     const ReportLine laidOut = LayOut(line);
     widestPainted_ = std::max(widestPainted_, laidOut.Width());
     const QPointF at(LeftOfText(), TopOfLine(line));
 
     QVector<QTextLayout::FormatRange> selections;
-    const std::size_t from = SelectionStart();
-    const std::size_t to = SelectionEnd();
+    const std::size_t from = editor_.SelectionStart();
+    const std::size_t to = editor_.SelectionEnd();
     if (from < to && from <= end && to > start) {
         QTextLayout::FormatRange range;
         const int begin = laidOut.Utf16Of(std::max(from, start) - start);
@@ -206,7 +215,7 @@ void ReportView::PaintLine(QPainter& painter, std::size_t line) {
         range.format.setBackground(palette().brush(QPalette::Highlight));
         range.format.setForeground(palette().brush(QPalette::HighlightedText));
         selections.append(range);
-        if (to > end && line + 1 < document_.LineCount()) {
+        if (to > end && line + 1 < Document().LineCount()) {
             // The line break is selected too: a blank's width of highlight.
             const qreal x = at.x() + laidOut.Width();
             const qreal blank = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
@@ -215,9 +224,10 @@ void ReportView::PaintLine(QPainter& painter, std::size_t line) {
         }
     }
     laidOut.Draw(painter, at, selections);
-    const bool caretHere = caret_ >= start && caret_ <= end && document_.LineOf(caret_) == line;
-    if (caretHere && caretShown_ && hasFocus() && !readOnly_) {
-        laidOut.DrawCaret(painter, at, caret_ - start, preeditCursor_);
+    const std::size_t caret = editor_.Caret();
+    const bool caretHere = caret >= start && caret <= end && Document().LineOf(caret) == line;
+    if (caretHere && caretShown_ && hasFocus()) {
+        laidOut.DrawCaret(painter, at, caret - start, preeditCursor_);
     }
 }
 
@@ -261,7 +271,6 @@ void ReportView::timerEvent(QTimerEvent* event) {
 }
 
 void ReportView::AppendedAtEnd(std::size_t oldLineCount) {
-    history_.Clear();
     UpdateScrollRanges();
     // Only what is in view needs painting: the last old line onwards.
     const std::size_t top = TopLine();
@@ -273,11 +282,7 @@ void ReportView::AppendedAtEnd(std::size_t oldLineCount) {
 }
 
 void ReportView::EmptyAll() {
-    document_.Clear();
-    history_.Clear();
-    caret_ = 0;
-    anchor_ = 0;
-    goalX_ = -1;
+    editor_.Clear();
     preedit_.clear();
     widestPainted_ = 0;
     UpdateScrollRanges();

@@ -3,11 +3,12 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "edit_history.h"
 #include "report_document.h"
+#include "text_editor.h"
 
 class QMenu;
 
@@ -16,7 +17,8 @@ namespace velgor {
 class ReportLine;
 
 // A text box for reports of any size: the text lives in a ReportDocument,
-// and only the lines in view are laid out and painted. It has what the
+// edited through a TextEditor, and only the lines in view are laid out and
+// painted; the view turns keys and the mouse into the editor's commands. It has what the
 // user expects of a multi-line text box: a blinking caret, typing (through
 // the input method too), selection with mouse and keys, the clipboard,
 // undo and redo of the user's own edits, the wheel and a context menu. No
@@ -25,7 +27,7 @@ class ReportLine;
 //
 // Positions are byte offsets into the document's text. What the user types
 // or pastes is stored as UTF-8 with CR LF line breaks.
-class ReportView : public QAbstractScrollArea {
+class ReportView : public QAbstractScrollArea, private LineMeasure {
     Q_OBJECT
 
   public:
@@ -35,13 +37,14 @@ class ReportView : public QAbstractScrollArea {
     explicit ReportView(QWidget* parent);
     ~ReportView() override;
 
-    const ReportDocument& Document() const { return document_; }
+    const ReportDocument& Document() const { return editor_.Document(); }
+    const TextEditor& Editor() const { return editor_; }
 
-    std::size_t CaretPosition() const { return caret_; }
-    std::size_t Anchor() const { return anchor_; }
-    bool HasSelection() const { return caret_ != anchor_; }
+    std::size_t CaretPosition() const { return editor_.Caret(); }
+    std::size_t Anchor() const { return editor_.Anchor(); }
+    bool HasSelection() const { return editor_.HasSelection(); }
     void SetSelection(std::size_t anchor, std::size_t position);
-    std::string SelectedUtf8() const;
+    std::string SelectedUtf8() const { return editor_.SelectedBytes(); }
 
     // The line shown at the top, and the caret position nearest to a point
     // of the viewport.
@@ -49,14 +52,12 @@ class ReportView : public QAbstractScrollArea {
     std::size_t PositionAt(QPoint viewportPoint) const;
     // The caret's rectangle in viewport coordinates, and where the caret
     // would stand at another position.
-    QRect CaretRect() const { return RectAt(caret_); }
+    QRect CaretRect() const { return RectAt(editor_.Caret()); }
     QRect RectAt(std::size_t position) const;
     QString LineText(std::size_t line) const;
 
     void setTabChangesFocus(bool changes) { tabChangesFocus_ = changes; }
     bool tabChangesFocus() const { return tabChangesFocus_; }
-    void setReadOnly(bool readOnly);
-    bool isReadOnly() const { return readOnly_; }
 
     void selectAll();
     // False when nothing was copied: no selection, or one larger than the
@@ -82,9 +83,11 @@ class ReportView : public QAbstractScrollArea {
     bool ReplaceWithText(const QString& text);
 
   protected:
-    ReportDocument& MutableDocument() { return document_; }
-    // After text was added at the end by the program: the view follows,
-    // and the user's edits before it can no longer be undone.
+    // The program's writes: they are shown at the next AppendedAtEnd, and
+    // the user's edits before them can no longer be undone.
+    bool AppendByProgram(std::string_view bytes) { return editor_.AppendByProgram(bytes); }
+    void SetDocumentLimit(std::size_t bytes) { editor_.SetLimit(bytes); }
+    // After text was added at the end by the program: the view follows.
     void AppendedAtEnd(std::size_t oldLineCount);
     void EmptyAll();
     // Entries a subclass adds at the end of the context menu.
@@ -117,44 +120,41 @@ class ReportView : public QAbstractScrollArea {
     void UpdateMetrics();
     void UpdateScrollRanges();
     void EnsureCaretVisible();
-    void RepaintCaretLine();
+    void RepaintCaretLine() { RepaintLineOf(editor_.Caret()); }
+    void RepaintLineOf(std::size_t position);
     void RestartBlink();
     void PaintLine(QPainter& painter, std::size_t line);
 
-    // Caret and edits (report_view_edit.cpp).
+    // Up and Down aim by the layout's x (LineMeasure).
+    double XOf(std::size_t line, std::size_t column) const override;
+    std::size_t ColumnAt(std::size_t line, double x) const override;
+
+    // The editor's commands, each followed by showing what it changed
+    // (report_view_edit.cpp). An edit that returns false is refused with a
+    // beep.
+    void MoveCaretBy(const std::function<void()>& command);
     void MoveCaret(std::size_t position, bool keepAnchor);
-    std::size_t SelectionStart() const;
-    std::size_t SelectionEnd() const;
-    bool ReplaceSelection(std::string_view bytes);
-    void EraseRange(std::size_t from, std::size_t to);
-    void EraseSelectionOr(std::size_t from, std::size_t to);
-    void ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes);
-    void TellScreenReaders(const TextEdit& edit);
-    void TellScreenReadersOfChange();
+    void ShowCaretMove(std::size_t oldCaret, bool hadSelection);
+    bool Edit(const std::function<bool()>& command);
+    bool InsertText(const QString& text, bool typed);
+    void EraseSelection();
+    void TellScreenReaders(const TextChange& change);
     void AfterEdit();
-    void ApplyUndo(const TextEdit& edit, bool redo);
 
     // Keys and the mouse (report_view_input.cpp).
     bool HandleMoveKey(QKeyEvent* event);
-    // `how` is a caret move of report_view_input.cpp's own list.
-    std::size_t MoveTarget(int how, bool select);
+    void MoveByPages(long pages, bool select);
     bool HandleEditKey(QKeyEvent* event);
     bool HandleChangeKey(QKeyEvent* event);
-    std::size_t LineMoved(std::size_t position, long lines);
     void AutoScroll();
     void DragTo(std::size_t position);
 
-    ReportDocument document_;
-    EditHistory history_;
-    std::size_t caret_ = 0;
-    std::size_t anchor_ = 0;
-    qreal goalX_ = -1;  // where Up and Down aim, while they are pressed in a row
+    TextEditor editor_;
     int lineHeight_ = 1;
     int margin_ = 4;
     qreal estimatedAdvance_ = 1;  // per byte, for the width of lines not yet painted
     mutable qreal widestPainted_ = 0;
     bool tabChangesFocus_ = false;
-    bool readOnly_ = false;
     std::size_t clipboardLimit_ = static_cast<std::size_t>(-1);
     bool caretShown_ = true;
     bool dragging_ = false;

@@ -7,27 +7,29 @@
 #include <array>
 
 #include "caret_steps.h"
-#include "report_line.h"
 #include "report_view.h"
 
 namespace velgor {
 
 namespace {
 
-enum class Move {
-    NextChar,
-    PreviousChar,
-    NextWord,
-    PreviousWord,
-    NextLine,
-    PreviousLine,
-    LineStart,
-    LineEnd,
-    DocumentStart,
-    DocumentEnd,
-    NextPage,
-    PreviousPage
+// A caret move: one of the editor's steps, or by lines or pages (up when
+// negative).
+struct Move {
+    CaretStep step = CaretStep::kNextChar;
+    int lines = 0;
+    int pages = 0;
 };
+
+constexpr Move Step(CaretStep step) {
+    return {step, 0, 0};
+}
+constexpr Move Lines(int lines) {
+    return {CaretStep::kNextChar, lines, 0};
+}
+constexpr Move Pages(int pages) {
+    return {CaretStep::kNextChar, 0, pages};
+}
 
 struct MoveKey {
     QKeySequence::StandardKey key;
@@ -36,30 +38,30 @@ struct MoveKey {
 };
 
 constexpr std::array<MoveKey, 24> kMoveKeys = {{
-    {QKeySequence::MoveToNextChar, Move::NextChar, false},
-    {QKeySequence::MoveToPreviousChar, Move::PreviousChar, false},
-    {QKeySequence::MoveToNextWord, Move::NextWord, false},
-    {QKeySequence::MoveToPreviousWord, Move::PreviousWord, false},
-    {QKeySequence::MoveToNextLine, Move::NextLine, false},
-    {QKeySequence::MoveToPreviousLine, Move::PreviousLine, false},
-    {QKeySequence::MoveToStartOfLine, Move::LineStart, false},
-    {QKeySequence::MoveToEndOfLine, Move::LineEnd, false},
-    {QKeySequence::MoveToStartOfDocument, Move::DocumentStart, false},
-    {QKeySequence::MoveToEndOfDocument, Move::DocumentEnd, false},
-    {QKeySequence::MoveToNextPage, Move::NextPage, false},
-    {QKeySequence::MoveToPreviousPage, Move::PreviousPage, false},
-    {QKeySequence::SelectNextChar, Move::NextChar, true},
-    {QKeySequence::SelectPreviousChar, Move::PreviousChar, true},
-    {QKeySequence::SelectNextWord, Move::NextWord, true},
-    {QKeySequence::SelectPreviousWord, Move::PreviousWord, true},
-    {QKeySequence::SelectNextLine, Move::NextLine, true},
-    {QKeySequence::SelectPreviousLine, Move::PreviousLine, true},
-    {QKeySequence::SelectStartOfLine, Move::LineStart, true},
-    {QKeySequence::SelectEndOfLine, Move::LineEnd, true},
-    {QKeySequence::SelectStartOfDocument, Move::DocumentStart, true},
-    {QKeySequence::SelectEndOfDocument, Move::DocumentEnd, true},
-    {QKeySequence::SelectNextPage, Move::NextPage, true},
-    {QKeySequence::SelectPreviousPage, Move::PreviousPage, true},
+    {QKeySequence::MoveToNextChar, Step(CaretStep::kNextChar), false},
+    {QKeySequence::MoveToPreviousChar, Step(CaretStep::kPreviousChar), false},
+    {QKeySequence::MoveToNextWord, Step(CaretStep::kNextWord), false},
+    {QKeySequence::MoveToPreviousWord, Step(CaretStep::kPreviousWord), false},
+    {QKeySequence::MoveToNextLine, Lines(1), false},
+    {QKeySequence::MoveToPreviousLine, Lines(-1), false},
+    {QKeySequence::MoveToStartOfLine, Step(CaretStep::kLineStart), false},
+    {QKeySequence::MoveToEndOfLine, Step(CaretStep::kLineEnd), false},
+    {QKeySequence::MoveToStartOfDocument, Step(CaretStep::kDocumentStart), false},
+    {QKeySequence::MoveToEndOfDocument, Step(CaretStep::kDocumentEnd), false},
+    {QKeySequence::MoveToNextPage, Pages(1), false},
+    {QKeySequence::MoveToPreviousPage, Pages(-1), false},
+    {QKeySequence::SelectNextChar, Step(CaretStep::kNextChar), true},
+    {QKeySequence::SelectPreviousChar, Step(CaretStep::kPreviousChar), true},
+    {QKeySequence::SelectNextWord, Step(CaretStep::kNextWord), true},
+    {QKeySequence::SelectPreviousWord, Step(CaretStep::kPreviousWord), true},
+    {QKeySequence::SelectNextLine, Lines(1), true},
+    {QKeySequence::SelectPreviousLine, Lines(-1), true},
+    {QKeySequence::SelectStartOfLine, Step(CaretStep::kLineStart), true},
+    {QKeySequence::SelectEndOfLine, Step(CaretStep::kLineEnd), true},
+    {QKeySequence::SelectStartOfDocument, Step(CaretStep::kDocumentStart), true},
+    {QKeySequence::SelectEndOfDocument, Step(CaretStep::kDocumentEnd), true},
+    {QKeySequence::SelectNextPage, Pages(1), true},
+    {QKeySequence::SelectPreviousPage, Pages(-1), true},
 }};
 
 constexpr std::array<QKeySequence::StandardKey, 9> kEditKeys = {
@@ -123,81 +125,30 @@ void ReportView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ReportView::HandleMoveKey(QKeyEvent* event) {
-    const MoveKey* found = nullptr;
     for (const MoveKey& entry : kMoveKeys) {
-        if (event->matches(entry.key)) {
-            found = &entry;
-            break;
+        if (!event->matches(entry.key)) {
+            continue;
         }
+        const Move& move = entry.move;
+        if (move.pages != 0) {
+            MoveByPages(move.pages, entry.select);
+        } else if (move.lines != 0) {
+            MoveCaretBy([&] { editor_.MoveLines(move.lines, entry.select, *this); });
+        } else {
+            MoveCaretBy([&] { editor_.Step(move.step, entry.select); });
+        }
+        return true;
     }
-    if (found == nullptr) {
-        return false;
-    }
-    const bool vertical = found->move == Move::NextLine || found->move == Move::PreviousLine ||
-                          found->move == Move::NextPage || found->move == Move::PreviousPage;
-    if (!vertical) {
-        goalX_ = -1;
-    }
-    MoveCaret(MoveTarget(static_cast<int>(found->move), found->select), found->select);
-    return true;
+    return false;
 }
 
-std::size_t ReportView::MoveTarget(int how, bool select) {
-    const std::size_t line = document_.LineOf(caret_);
-    const long page = FullLinesInView();
-    switch (static_cast<Move>(how)) {
-        case Move::NextChar:
-            // Without Shift, a selection collapses to its end.
-            return HasSelection() && !select ? SelectionEnd() : NextPosition(document_, caret_);
-        case Move::PreviousChar:
-            return HasSelection() && !select ? SelectionStart()
-                                             : PreviousPosition(document_, caret_);
-        case Move::NextWord:
-            return NextWordStart(document_, caret_);
-        case Move::PreviousWord:
-            return PreviousWordStart(document_, caret_);
-        case Move::NextLine:
-            return LineMoved(caret_, 1);
-        case Move::PreviousLine:
-            return LineMoved(caret_, -1);
-        case Move::LineStart:
-            return document_.LineStart(line);
-        case Move::LineEnd:
-            return document_.LineEnd(line);
-        case Move::DocumentStart:
-            return 0;
-        case Move::DocumentEnd:
-            return document_.LineEnd(document_.LineCount() - 1);
-        case Move::NextPage:
-        case Move::PreviousPage: {
-            // The view moves by a page as well.
-            const long lines = static_cast<Move>(how) == Move::NextPage ? page : -page;
-            const std::size_t target = LineMoved(caret_, lines);
-            const long top = static_cast<long>(TopLine()) + lines;
-            ScrollToLine(static_cast<std::size_t>(std::max(0L, top)));
-            return target;
-        }
-    }
-    return caret_;
-}
-
-std::size_t ReportView::LineMoved(std::size_t position, long lines) {
-    const auto line = static_cast<long>(document_.LineOf(position));
-    const auto last = static_cast<long>(document_.LineCount()) - 1;
-    const long wanted = line + lines;
-    // Past the first or last line the caret goes to the text's start or end.
-    if (wanted < 0) {
-        return 0;
-    }
-    if (wanted > last) {
-        return document_.LineEnd(static_cast<std::size_t>(last));
-    }
-    if (goalX_ < 0) {
-        goalX_ = LayOut(static_cast<std::size_t>(line))
-                     .XOf(position - document_.LineStart(static_cast<std::size_t>(line)));
-    }
-    const auto target = static_cast<std::size_t>(wanted);
-    return document_.LineStart(target) + LayOut(target).ColumnAt(goalX_);
+void ReportView::MoveByPages(long pages, bool select) {
+    // The view moves by as many lines as the caret.
+    const long lines = pages * FullLinesInView();
+    const std::size_t target = editor_.LinesTarget(lines, *this);
+    const long top = static_cast<long>(TopLine()) + lines;
+    ScrollToLine(static_cast<std::size_t>(std::max(0L, top)));
+    MoveCaretBy([&] { editor_.MoveTo(target, select); });
 }
 
 bool ReportView::HandleEditKey(QKeyEvent* event) {
@@ -209,10 +160,16 @@ bool ReportView::HandleEditKey(QKeyEvent* event) {
         selectAll();
         return true;
     }
-    return !readOnly_ && HandleChangeKey(event);
+    return HandleChangeKey(event);
 }
 
 bool ReportView::HandleChangeKey(QKeyEvent* event) {
+    const auto erase = [this](CaretStep step) {
+        Edit([&] {
+            editor_.Erase(step);
+            return true;
+        });
+    };
     if (event->matches(QKeySequence::Cut)) {
         cut();
     } else if (event->matches(QKeySequence::Paste)) {
@@ -222,17 +179,16 @@ bool ReportView::HandleChangeKey(QKeyEvent* event) {
     } else if (event->matches(QKeySequence::Redo)) {
         redo();
     } else if (event->matches(QKeySequence::Delete)) {
-        EraseSelectionOr(caret_, NextPosition(document_, caret_));
+        erase(CaretStep::kNextChar);
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        EraseSelectionOr(PreviousWordStart(document_, caret_), caret_);
+        erase(CaretStep::kPreviousWord);
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        EraseSelectionOr(caret_, NextWordStart(document_, caret_));
+        erase(CaretStep::kNextWord);
     } else if (event->key() == Qt::Key_Backspace &&
                (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
-        EraseSelectionOr(PreviousPosition(document_, caret_), caret_);
+        erase(CaretStep::kPreviousChar);
     } else if (IsReturn(*event)) {
-        history_.EndTyping();
-        ReplaceWithText(QStringLiteral("\n"));
+        InsertText(QStringLiteral("\n"), false);
     } else if (IsTypedText(*event)) {
         ReplaceWithText(event->text());
     } else {
@@ -243,7 +199,7 @@ bool ReportView::HandleChangeKey(QKeyEvent* event) {
 
 void ReportView::mousePressEvent(QMouseEvent* event) {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection() && !readOnly_) {
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
         // X11's pasting of the selection with the middle button.
         MoveCaret(PositionAt(event->position().toPoint()), false);
         ReplaceWithText(clipboard->text(QClipboard::Selection));
@@ -254,7 +210,7 @@ void ReportView::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    goalX_ = -1;
+    editor_.ForgetGoal();
     wordDrag_ = false;
     const QPoint at = event->position().toPoint();
     const bool third = tripleArmed_ &&
@@ -265,10 +221,11 @@ void ReportView::mousePressEvent(QMouseEvent* event) {
     if (third) {
         // A third click soon after a double-click selects the line with its
         // line break. The events' own times decide, not a timer.
-        const std::size_t line = document_.LineOf(PositionAt(at));
-        const std::size_t end = line + 1 < document_.LineCount() ? document_.LineStart(line + 1)
-                                                                 : document_.LineEnd(line);
-        SetSelection(document_.LineStart(line), end);
+        const ReportDocument& document = Document();
+        const std::size_t line = document.LineOf(PositionAt(at));
+        const std::size_t end =
+            line + 1 < document.LineCount() ? document.LineStart(line + 1) : document.LineEnd(line);
+        SetSelection(document.LineStart(line), end);
         dragging_ = false;
         event->accept();
         return;
@@ -313,14 +270,11 @@ void ReportView::DragTo(std::size_t position) {
     }
     // After a double-click the selection grows by whole words, always
     // holding the word first clicked.
-    const auto [start, end] = WordAround(document_, position);
-    if (start < wordStart_) {
-        anchor_ = wordEnd_;
-        MoveCaret(start, true);
-    } else {
-        anchor_ = wordStart_;
-        MoveCaret(std::max(end, wordEnd_), true);
-    }
+    const auto [start, end] = WordAround(Document(), position);
+    const bool back = start < wordStart_;
+    MoveCaretBy([&] {
+        editor_.SetSelection(back ? wordEnd_ : wordStart_, back ? start : std::max(end, wordEnd_));
+    });
 }
 
 void ReportView::mouseReleaseEvent(QMouseEvent* event) {
@@ -334,7 +288,7 @@ void ReportView::mouseReleaseEvent(QMouseEvent* event) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     constexpr std::size_t kLargestSelectionCopy = std::size_t{16} * 1024 * 1024;
     if (clipboard->supportsSelection() && HasSelection() &&
-        SelectionEnd() - SelectionStart() <= kLargestSelectionCopy) {
+        editor_.SelectionEnd() - editor_.SelectionStart() <= kLargestSelectionCopy) {
         const std::string selected = SelectedUtf8();
         clipboard->setText(
             QString::fromUtf8(selected.data(), static_cast<qsizetype>(selected.size())),
@@ -348,7 +302,7 @@ void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    const auto [start, end] = WordAround(document_, PositionAt(event->position().toPoint()));
+    const auto [start, end] = WordAround(Document(), PositionAt(event->position().toPoint()));
     SetSelection(start, end);
     wordStart_ = start;
     wordEnd_ = end;

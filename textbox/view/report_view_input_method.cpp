@@ -10,22 +10,18 @@
 namespace velgor {
 
 void ReportView::inputMethodEvent(QInputMethodEvent* event) {
-    if (readOnly_) {
-        event->ignore();
-        return;
-    }
     if (event->replacementLength() > 0 && !HasSelection()) {
         // The input method replaces characters around the caret.
-        std::size_t from = caret_;
+        const ReportDocument& document = Document();
+        std::size_t from = editor_.Caret();
         for (int i = event->replacementStart(); i < 0; ++i) {
-            from = PreviousPosition(document_, from);
+            from = PreviousPosition(document, from);
         }
         std::size_t to = from;
         for (int i = 0; i < event->replacementLength(); ++i) {
-            to = NextPosition(document_, to);
+            to = NextPosition(document, to);
         }
-        anchor_ = from;
-        caret_ = to;
+        editor_.SetSelection(from, to);
     }
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         ReplaceWithText(event->commitString());
@@ -42,11 +38,13 @@ void ReportView::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
-    const std::size_t line = document_.LineOf(caret_);
-    const std::size_t start = document_.LineStart(line);
+    const ReportDocument& document = Document();
+    const std::size_t caret = editor_.Caret();
+    const std::size_t line = document.LineOf(caret);
+    const std::size_t start = document.LineStart(line);
     switch (query) {
         case Qt::ImEnabled:
-            return !readOnly_;
+            return true;
         case Qt::ImHints:
             return static_cast<int>(Qt::ImhMultiLine);
         case Qt::ImFont:
@@ -54,9 +52,9 @@ QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImCursorRectangle:
             return CaretRect().translated(viewport()->pos());
         case Qt::ImCursorPosition:
-            return LayOut(line).Utf16Of(caret_ - start);
+            return LayOut(line).Utf16Of(caret - start);
         case Qt::ImAnchorPosition: {
-            const std::size_t anchor = std::clamp(anchor_, start, document_.LineEnd(line));
+            const std::size_t anchor = std::clamp(editor_.Anchor(), start, document.LineEnd(line));
             return LayOut(line).Utf16Of(anchor - start);
         }
         case Qt::ImSurroundingText:

@@ -23,7 +23,6 @@ QString WithShortcut(const QString& text, QKeySequence::StandardKey key) {
 QMenu* ReportView::CreateContextMenu() {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("txtAusgabeMenu"));
-    const bool editable = !readOnly_;
     auto add = [&](const QString& text, QKeySequence::StandardKey key, bool enabled,
                    const char* name, auto handler) {
         QAction* action = menu->addAction(WithShortcut(text, key));
@@ -32,22 +31,22 @@ QMenu* ReportView::CreateContextMenu() {
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    add(QStringLiteral("&R\u00fcckg\u00e4ngig"), QKeySequence::Undo, editable && history_.CanUndo(),
-        "undo", [this] { undo(); });
-    add(QStringLiteral("Wiede&rherstellen"), QKeySequence::Redo, editable && history_.CanRedo(),
-        "redo", [this] { redo(); });
+    add(QStringLiteral("&R\u00fcckg\u00e4ngig"), QKeySequence::Undo, editor_.CanUndo(), "undo",
+        [this] { undo(); });
+    add(QStringLiteral("Wiede&rherstellen"), QKeySequence::Redo, editor_.CanRedo(), "redo",
+        [this] { redo(); });
     menu->addSeparator();
-    add(QStringLiteral("&Ausschneiden"), QKeySequence::Cut, editable && HasSelection(), "cut",
+    add(QStringLiteral("&Ausschneiden"), QKeySequence::Cut, HasSelection(), "cut",
         [this] { cut(); });
     add(QStringLiteral("&Kopieren"), QKeySequence::Copy, HasSelection(), "copy",
         [this] { copy(); });
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    add(QStringLiteral("Einf&\u00fcgen"), QKeySequence::Paste,
-        editable && clip != nullptr && clip->hasText(), "paste", [this] { paste(); });
-    add(QStringLiteral("L\u00f6schen"), QKeySequence::UnknownKey, editable && HasSelection(),
-        "delete", [this] { EraseRange(SelectionStart(), SelectionEnd()); });
+    add(QStringLiteral("Einf&\u00fcgen"), QKeySequence::Paste, clip != nullptr && clip->hasText(),
+        "paste", [this] { paste(); });
+    add(QStringLiteral("L\u00f6schen"), QKeySequence::UnknownKey, HasSelection(), "delete",
+        [this] { EraseSelection(); });
     menu->addSeparator();
-    add(QStringLiteral("Alles ausw\u00e4hlen"), QKeySequence::SelectAll, !document_.IsEmpty(),
+    add(QStringLiteral("Alles ausw\u00e4hlen"), QKeySequence::SelectAll, !Document().IsEmpty(),
         "selectAll", [this] { selectAll(); });
     ExtendContextMenu(*menu);
     return menu;

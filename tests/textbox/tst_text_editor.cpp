@@ -1,0 +1,271 @@
+// The editor without a widget: caret steps, selections, Up and Down with
+// their goal column, the edit commands, undo grouping and the size limit.
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "text_editor.h"
+
+using velgor::CaretStep;
+using velgor::TextEditor;
+
+namespace {
+
+// A layout of one unit per character, as a fixed-pitch font would lay out.
+class CharacterMeasure final : public velgor::LineMeasure {
+  public:
+    explicit CharacterMeasure(const velgor::ReportDocument& document) : document_(document) {}
+
+    double XOf(std::size_t line, std::size_t column) const override {
+        const std::string text = document_.LineText(line).substr(0, column);
+        double x = 0;
+        for (const char byte : text) {
+            x += IsContinuation(byte) ? 0 : 1;
+        }
+        return x;
+    }
+
+    std::size_t ColumnAt(std::size_t line, double x) const override {
+        const std::string text = document_.LineText(line);
+        std::size_t column = 0;
+        for (double at = 0; column < text.size() && at < x; at += 1) {
+            ++column;
+            while (column < text.size() && IsContinuation(text[column])) {
+                ++column;
+            }
+        }
+        return column;
+    }
+
+  private:
+    static bool IsContinuation(char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+    }
+
+    const velgor::ReportDocument& document_;
+};
+
+// Performs one command of a script: "S+" before a caret move keeps the anchor.
+//   next, previous, nextword, previousword, linestart, lineend, start, end,
+//   down, up, downby:N, moveto:N     caret moves
+//   type:text, insert:text           typing, and a paste or line break
+//   backspace, delete, wordback, wordforth, erase
+//                                    erasing back or on, by character or word,
+//                                    and the selection
+//   undo, redo, selectall, program:text
+//                                    the history, Ctrl+A, the program's writes
+// Returns what the command returned, for those that can be refused.
+bool Perform(TextEditor& editor, const QString& action) {
+    const bool select = action.startsWith(QStringLiteral("S+"));
+    const QString command = select ? action.mid(2) : action;
+    const QString kind = command.section(QLatin1Char(':'), 0, 0);
+    const QString argument = command.section(QLatin1Char(':'), 1);
+    const std::string bytes = argument.toStdString();
+    const CharacterMeasure measure(editor.Document());
+    static const QHash<QString, CaretStep> steps = {
+        {"next", CaretStep::kNextChar},          {"previous", CaretStep::kPreviousChar},
+        {"nextword", CaretStep::kNextWord},      {"previousword", CaretStep::kPreviousWord},
+        {"linestart", CaretStep::kLineStart},    {"lineend", CaretStep::kLineEnd},
+        {"start", CaretStep::kDocumentStart},    {"end", CaretStep::kDocumentEnd},
+        {"backspace", CaretStep::kPreviousChar}, {"delete", CaretStep::kNextChar},
+        {"wordback", CaretStep::kPreviousWord},  {"wordforth", CaretStep::kNextWord},
+    };
+    if (kind == "down" || kind == "up" || kind == "downby") {
+        const long lines = kind == "downby" ? argument.toLong() : (kind == "down" ? 1 : -1);
+        editor.MoveLines(lines, select, measure);
+    } else if (kind == "moveto") {
+        editor.MoveTo(argument.toULongLong(), select);
+    } else if (kind == "type") {
+        return editor.Type(bytes);
+    } else if (kind == "insert") {
+        return editor.Insert(bytes);
+    } else if (kind == "program") {
+        return editor.AppendByProgram(bytes);
+    } else if (kind == "backspace" || kind == "delete" || kind == "wordback" ||
+               kind == "wordforth") {
+        editor.Erase(steps.value(kind));
+    } else if (kind == "erase") {
+        editor.EraseSelection();
+    } else if (kind == "undo") {
+        return editor.Undo();
+    } else if (kind == "redo") {
+        return editor.Redo();
+    } else if (kind == "selectall") {
+        editor.SelectAll();
+    } else if (steps.contains(kind)) {
+        editor.Step(steps.value(kind), select);
+    } else {
+        qFatal("unknown command %s", qPrintable(action));
+    }
+    return true;
+}
+
+std::string TextOf(const TextEditor& editor) {
+    return editor.Document().Text();
+}
+
+}  // namespace
+
+class TextEditorTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void commands_data();
+    void commands();
+    void refusedEditsChangeNothing_data();
+    void refusedEditsChangeNothing();
+    void listenersHearEveryChange();
+};
+
+void TextEditorTest::commands_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor");  // the selection before the commands
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<int>("anchorAfter");
+    QTest::addColumn<int>("caretAfter");
+
+    const QString two = QStringLiteral(" 12 =  2 * 2 * 3\r\n        = Summe von");
+    // Positions: line 0 is 0..16, its CR LF 16..18, line 1 is 18..37.
+    const QString umlaut = QStringLiteral("l\u00e4uft");  // the umlaut is two bytes
+    const QString columns = QStringLiteral("abcdefghij\r\nab\r\nabcdefghij");
+    auto row = [](const char* name, const QString& text, int anchor, int caret,
+                  const QStringList& actions, const QString& after, int anchorAfter,
+                  int caretAfter) {
+        QTest::newRow(name) << text << anchor << caret << actions << after << anchorAfter
+                            << caretAfter;
+    };
+    row("next over the line break", two, 16, 16, {"next"}, two, 18, 18);
+    row("previous over the line break", two, 18, 18, {"previous"}, two, 16, 16);
+    row("next over an umlaut", umlaut, 1, 1, {"next"}, umlaut, 3, 3);
+    row("next collapses a selection to its end", two, 9, 3, {"next"}, two, 9, 9);
+    row("previous collapses a selection to its start", two, 3, 9, {"previous"}, two, 3, 3);
+    row("selecting steps keep the anchor", two, 1, 1, {"S+next", "S+next"}, two, 1, 3);
+    row("words", two, 1, 1, {"nextword", "nextword"}, two, 7, 7);
+    row("back to the word start", two, 9, 9, {"previousword"}, two, 7, 7);
+    row("line start and end", two, 20, 20, {"lineend", "linestart"}, two, 18, 18);
+    row("text start and end", two, 5, 5, {"S+end", "start"}, two, 0, 0);
+    row("down keeps the column", two, 3, 3, {"down"}, two, 21, 21);
+    row("up on the first line goes to the start", two, 5, 5, {"up"}, two, 0, 0);
+    row("down on the last line goes to the end", two, 20, 20, {"down"}, two, 37, 37);
+    row("down through a short line comes back to the column", columns, 8, 8, {"down", "down"},
+        columns, 24, 24);
+    row("a step forgets the goal column", columns, 8, 8, {"down", "previous", "down"}, columns, 17,
+        17);
+    row("a page down", columns, 8, 8, {"downby:2"}, columns, 24, 24);
+    row("down counts characters, not bytes", QStringLiteral("\u00e4\u00e4x\r\nabc"), 4, 4, {"down"},
+        QStringLiteral("\u00e4\u00e4x\r\nabc"), 9, 9);
+    row("selecting down", two, 0, 0, {"S+down"}, two, 0, 18);
+    row("select all", two, 3, 3, {"selectall"}, two, 0, 37);
+    row("moveto and extend", two, 0, 0, {"moveto:4", "S+moveto:20"}, two, 4, 20);
+    row("typing", two, 0, 0, {"type:ab"}, "ab" + two, 2, 2);
+    row("typing replaces the selection", two, 1, 3, {"type:x"},
+        QStringLiteral(" x =  2 * 2 * 3\r\n        = Summe von"), 2, 2);
+    row("backspace takes a whole umlaut", umlaut, 3, 3, {"backspace"}, QStringLiteral("luft"), 1,
+        1);
+    row("backspace takes a whole line break", QStringLiteral("ab\r\ncd"), 4, 4, {"backspace"},
+        QStringLiteral("abcd"), 2, 2);
+    row("backspace at the start", QStringLiteral("ab"), 0, 0, {"backspace"}, QStringLiteral("ab"),
+        0, 0);
+    row("delete at the end", QStringLiteral("ab"), 2, 2, {"delete"}, QStringLiteral("ab"), 2, 2);
+    row("delete takes the selection", two, 0, 18, {"delete"}, QStringLiteral("        = Summe von"),
+        0, 0);
+    row("erasing back by a word", two, 4, 4, {"wordback"},
+        QStringLiteral(" =  2 * 2 * 3\r\n        = Summe von"), 1, 1);
+    row("erasing on by a word", two, 1, 1, {"wordforth"},
+        QStringLiteral(" =  2 * 2 * 3\r\n        = Summe von"), 1, 1);
+    row("typing in a row is one undo step", QStringLiteral("ab"), 2, 2,
+        {"type:x", "type:y", "type:z", "undo"}, QStringLiteral("ab"), 2, 2);
+    row("a caret move ends the typing", QStringLiteral("ab"), 2, 2,
+        {"type:x", "previous", "next", "type:y", "undo"}, QStringLiteral("abx"), 3, 3);
+    row("an insert is a step of its own", QStringLiteral("ab"), 2, 2,
+        {"type:x", "insert:yz", "type:w", "undo", "undo"}, QStringLiteral("abx"), 3, 3);
+    row("undo brings back the selection", QStringLiteral("abc"), 0, 3, {"erase", "undo"},
+        QStringLiteral("abc"), 0, 3);
+    row("redo puts the caret after the edit", QStringLiteral("ab"), 2, 2,
+        {"type:xyz", "undo", "redo"}, QStringLiteral("abxyz"), 5, 5);
+    row("a new edit drops what could be redone", QStringLiteral("ab"), 2, 2,
+        {"type:x", "undo", "type:y", "redo"}, QStringLiteral("aby"), 3, 3);
+    row("the program's writes end the history", QStringLiteral("ab"), 2, 2,
+        {"type:x", "program:\r\n7", "undo"}, QStringLiteral("abx\r\n7"), 3, 3);
+}
+
+void TextEditorTest::commands() {
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(QStringList, actions);
+    QFETCH(QString, textAfter);
+    QFETCH(int, anchorAfter);
+    QFETCH(int, caretAfter);
+
+    TextEditor editor;
+    QVERIFY(editor.AppendByProgram(text.toStdString()));
+    editor.SetSelection(anchor, caret);
+    for (const QString& action : actions) {
+        Perform(editor, action);
+    }
+    QCOMPARE(QString::fromStdString(TextOf(editor)), textAfter);
+    QCOMPARE(static_cast<int>(editor.Anchor()), anchorAfter);
+    QCOMPARE(static_cast<int>(editor.Caret()), caretAfter);
+}
+
+void TextEditorTest::refusedEditsChangeNothing_data() {
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("textAfter");
+
+    // "abcdxy" in a document of at most six bytes.
+    QTest::newRow("typing at the end") << 6 << 6 << "type:z" << false << "abcdxy";
+    QTest::newRow("a paste at the end") << 6 << 6 << "insert:zz" << false << "abcdxy";
+    QTest::newRow("more bytes than selected") << 0 << 2 << "insert:123" << false << "abcdxy";
+    QTest::newRow("as many bytes as selected") << 0 << 2 << "insert:12" << true << "12cdxy";
+    QTest::newRow("the program's write") << 6 << 6 << "program:z" << false << "abcdxy";
+}
+
+void TextEditorTest::refusedEditsChangeNothing() {
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(QString, action);
+    QFETCH(bool, done);
+    QFETCH(QString, textAfter);
+
+    TextEditor editor;
+    editor.SetLimit(6);
+    QVERIFY(editor.AppendByProgram("abcd"));
+    editor.MoveTo(4, false);
+    QVERIFY(editor.Type("xy"));
+    editor.SetSelection(anchor, caret);
+    QCOMPARE(Perform(editor, action), done);
+    QCOMPARE(QString::fromStdString(TextOf(editor)), textAfter);
+    if (!done) {
+        QCOMPARE(static_cast<int>(editor.Anchor()), anchor);
+        QCOMPARE(static_cast<int>(editor.Caret()), caret);
+        QVERIFY(editor.Undo());  // the typing before is still the last step
+        QCOMPARE(QString::fromStdString(TextOf(editor)), QStringLiteral("abcd"));
+    }
+}
+
+void TextEditorTest::listenersHearEveryChange() {
+    TextEditor editor;
+    QStringList heard;
+    editor.SetChangeListener([&](const velgor::TextChange& change) {
+        heard << QStringLiteral("%1:-%2+%3")
+                     .arg(change.at)
+                     .arg(QString::fromStdString(std::string(change.removed)),
+                          QString::fromStdString(std::string(change.inserted)));
+    });
+    QVERIFY(editor.AppendByProgram("abc"));
+    editor.SetSelection(1, 2);
+    QVERIFY(editor.Type("X"));
+    editor.Erase(CaretStep::kPreviousChar);
+    QVERIFY(editor.Undo());
+    QVERIFY(editor.Undo());
+    QCOMPARE(heard, QStringList({"1:-b+X", "1:-X+", "1:-+X", "1:-X+b"}));
+}
+
+QTEST_APPLESS_MAIN(TextEditorTest)
+#include "tst_text_editor.moc"

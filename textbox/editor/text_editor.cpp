@@ -1,0 +1,211 @@
+#include "text_editor.h"
+
+#include <algorithm>
+
+#include "caret_steps.h"
+
+namespace velgor {
+
+std::size_t TextEditor::SelectionStart() const {
+    return std::min(caret_, anchor_);
+}
+
+std::size_t TextEditor::SelectionEnd() const {
+    return std::max(caret_, anchor_);
+}
+
+std::string TextEditor::SelectedBytes() const {
+    return document_.Slice(SelectionStart(), SelectionEnd() - SelectionStart());
+}
+
+void TextEditor::SetSelection(std::size_t anchor, std::size_t caret) {
+    anchor_ = std::min(anchor, document_.Size());
+    caret_ = std::min(caret, document_.Size());
+    goalX_ = -1;
+    history_.EndTyping();
+}
+
+void TextEditor::SelectAll() {
+    anchor_ = 0;
+    caret_ = document_.Size();
+    history_.EndTyping();
+}
+
+void TextEditor::MoveTo(std::size_t position, bool select) {
+    caret_ = std::min(position, document_.Size());
+    if (!select) {
+        anchor_ = caret_;
+    }
+    history_.EndTyping();
+}
+
+std::size_t TextEditor::StepTarget(CaretStep step, bool select) const {
+    const std::size_t line = document_.LineOf(caret_);
+    switch (step) {
+        case CaretStep::kNextChar:
+            return HasSelection() && !select ? SelectionEnd() : NextPosition(document_, caret_);
+        case CaretStep::kPreviousChar:
+            return HasSelection() && !select ? SelectionStart()
+                                             : PreviousPosition(document_, caret_);
+        case CaretStep::kNextWord:
+            return NextWordStart(document_, caret_);
+        case CaretStep::kPreviousWord:
+            return PreviousWordStart(document_, caret_);
+        case CaretStep::kLineStart:
+            return document_.LineStart(line);
+        case CaretStep::kLineEnd:
+            return document_.LineEnd(line);
+        case CaretStep::kDocumentStart:
+            return 0;
+        case CaretStep::kDocumentEnd:
+            return document_.LineEnd(document_.LineCount() - 1);
+    }
+    return caret_;
+}
+
+void TextEditor::Step(CaretStep step, bool select) {
+    goalX_ = -1;
+    MoveTo(StepTarget(step, select), select);
+}
+
+std::size_t TextEditor::LinesTarget(long lines, const LineMeasure& measure) {
+    const auto line = static_cast<long>(document_.LineOf(caret_));
+    const auto last = static_cast<long>(document_.LineCount()) - 1;
+    const long wanted = line + lines;
+    if (wanted < 0) {
+        return 0;
+    }
+    if (wanted > last) {
+        return document_.LineEnd(static_cast<std::size_t>(last));
+    }
+    if (goalX_ < 0) {
+        const auto from = static_cast<std::size_t>(line);
+        goalX_ = measure.XOf(from, caret_ - document_.LineStart(from));
+    }
+    const auto target = static_cast<std::size_t>(wanted);
+    return document_.LineStart(target) + measure.ColumnAt(target, goalX_);
+}
+
+void TextEditor::MoveLines(long lines, bool select, const LineMeasure& measure) {
+    MoveTo(LinesTarget(lines, measure), select);
+}
+
+bool TextEditor::Fits(std::size_t inserted) const {
+    const std::size_t selected = SelectionEnd() - SelectionStart();
+    return inserted <= selected || document_.Fits(inserted - selected);
+}
+
+bool TextEditor::Type(std::string_view bytes) {
+    return ReplaceSelection(bytes);
+}
+
+bool TextEditor::Insert(std::string_view bytes) {
+    history_.EndTyping();
+    const bool done = ReplaceSelection(bytes);
+    history_.EndTyping();
+    return done;
+}
+
+void TextEditor::Erase(CaretStep step) {
+    if (HasSelection()) {
+        EraseSelection();
+        return;
+    }
+    const std::size_t target = StepTarget(step, false);
+    EraseRange(std::min(caret_, target), std::max(caret_, target));
+}
+
+void TextEditor::EraseSelection() {
+    EraseRange(SelectionStart(), SelectionEnd());
+}
+
+bool TextEditor::ReplaceSelection(std::string_view bytes) {
+    if (!Fits(bytes.size())) {
+        return false;
+    }
+    ApplyEdit(SelectionStart(), SelectionEnd(), bytes);
+    return true;
+}
+
+void TextEditor::EraseRange(std::size_t from, std::size_t to) {
+    if (from >= to) {
+        return;
+    }
+    ApplyEdit(from, to, {});
+    history_.EndTyping();
+}
+
+void TextEditor::ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes) {
+    goalX_ = -1;
+    const std::size_t removed = to - from;
+    if (removed + bytes.size() > EditHistory::kMaxBytes) {
+        // Too large to undo: not even copied for the history.
+        history_.Clear();
+        document_.Erase(from, removed);
+        document_.Insert(from, bytes);
+        caret_ = anchor_ = from + bytes.size();
+        Tell({from, {}, {}, true});
+        return;
+    }
+    TextEdit edit{from, document_.Slice(from, removed), std::string(bytes), caret_, anchor_};
+    document_.Erase(from, removed);
+    document_.Insert(from, bytes);
+    caret_ = anchor_ = from + bytes.size();
+    Tell({from, edit.removed, edit.inserted, false});
+    history_.Record(std::move(edit));
+}
+
+bool TextEditor::Undo() {
+    const auto edit = history_.TakeUndo();
+    if (edit) {
+        ApplyHistoryStep(*edit, false);
+    }
+    return edit.has_value();
+}
+
+bool TextEditor::Redo() {
+    const auto edit = history_.TakeRedo();
+    if (edit) {
+        ApplyHistoryStep(*edit, true);
+    }
+    return edit.has_value();
+}
+
+void TextEditor::ApplyHistoryStep(const TextEdit& edit, bool redo) {
+    const std::string& gone = redo ? edit.removed : edit.inserted;
+    const std::string& back = redo ? edit.inserted : edit.removed;
+    document_.Erase(edit.at, gone.size());
+    document_.Insert(edit.at, back);
+    if (redo) {
+        caret_ = anchor_ = edit.at + back.size();
+    } else {
+        caret_ = edit.caretBefore;
+        anchor_ = edit.anchorBefore;
+    }
+    goalX_ = -1;
+    Tell({edit.at, gone, back, false});
+}
+
+bool TextEditor::AppendByProgram(std::string_view bytes) {
+    if (!document_.Append(bytes)) {
+        return false;
+    }
+    history_.Clear();
+    return true;
+}
+
+void TextEditor::Clear() {
+    document_.Clear();
+    history_.Clear();
+    caret_ = 0;
+    anchor_ = 0;
+    goalX_ = -1;
+}
+
+void TextEditor::Tell(const TextChange& change) const {
+    if (listener_) {
+        listener_(change);
+    }
+}
+
+}  // namespace velgor

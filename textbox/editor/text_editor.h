@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "edit_history.h"
+#include "report_document.h"
+
+namespace velgor {
+
+// Where a position lies across its line as the view lays the line out, and
+// back. Up and Down keep to the same x from line to line, which only the
+// layout knows; the units are the layout's own.
+class LineMeasure {
+  public:
+    virtual double XOf(std::size_t line, std::size_t column) const = 0;
+    virtual std::size_t ColumnAt(std::size_t line, double x) const = 0;
+
+  protected:
+    ~LineMeasure() = default;
+};
+
+// One change of the text: at `at`, `removed` gave way to `inserted`. A change
+// too large to be kept for undo comes without its texts (`untold`), which
+// spares a copy of half a report.
+struct TextChange {
+    std::size_t at = 0;
+    std::string_view removed;
+    std::string_view inserted;
+    bool untold = false;
+};
+
+enum class CaretStep {
+    kNextChar,
+    kPreviousChar,
+    kNextWord,
+    kPreviousWord,
+    kLineStart,
+    kLineEnd,
+    kDocumentStart,
+    kDocumentEnd,
+};
+
+// The editing of a report document, without a widget: the caret and the
+// anchor (the selection lies between them), the goal column of Up and Down,
+// the user's edit commands and their undo history. Positions are byte
+// offsets into the document, and the caret never stands inside a character
+// or a CR LF. The program's own writes are not the user's edits: they cannot
+// be undone, and they end the history of the edits before them.
+class TextEditor {
+  public:
+    using ChangeListener = std::function<void(const TextChange&)>;
+
+    const ReportDocument& Document() const { return document_; }
+    void SetLimit(std::size_t bytes) { document_.SetLimit(bytes); }
+    // Told of every change of the text, after it is made.
+    void SetChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
+
+    std::size_t Caret() const { return caret_; }
+    std::size_t Anchor() const { return anchor_; }
+    bool HasSelection() const { return caret_ != anchor_; }
+    std::size_t SelectionStart() const;
+    std::size_t SelectionEnd() const;
+    std::string SelectedBytes() const;
+
+    void SetSelection(std::size_t anchor, std::size_t caret);
+    void SelectAll();
+    // Puts the caret at a position; `select` keeps the anchor where it is.
+    void MoveTo(std::size_t position, bool select);
+    // Where a step would take the caret: without `select` a selection
+    // collapses to its start or end first.
+    std::size_t StepTarget(CaretStep step, bool select) const;
+    void Step(CaretStep step, bool select);
+    // Up and Down by `lines`, aiming at the x where the first of a row of
+    // them started; past the first or last line to the text's start or end.
+    std::size_t LinesTarget(long lines, const LineMeasure& measure);
+    void MoveLines(long lines, bool select, const LineMeasure& measure);
+    // The next Up or Down aims afresh.
+    void ForgetGoal() { goalX_ = -1; }
+
+    // Each edit returns false, changing nothing, when the text would pass
+    // the document's limit. Typing in a row is one undo step.
+    bool Fits(std::size_t inserted) const;
+    bool Type(std::string_view bytes);
+    // A paste or a line break: an undo step of its own.
+    bool Insert(std::string_view bytes);
+    // The selection, or else the stretch from the caret to a step's target.
+    void Erase(CaretStep step);
+    void EraseSelection();
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    bool Undo();
+    bool Redo();
+
+    // The program's writes at the end of the text.
+    bool AppendByProgram(std::string_view bytes);
+    void Clear();
+
+  private:
+    bool ReplaceSelection(std::string_view bytes);
+    void EraseRange(std::size_t from, std::size_t to);
+    void ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes);
+    void ApplyHistoryStep(const TextEdit& edit, bool redo);
+    void Tell(const TextChange& change) const;
+
+    ReportDocument document_;
+    EditHistory history_;
+    std::size_t caret_ = 0;
+    std::size_t anchor_ = 0;
+    double goalX_ = -1;  // where Up and Down aim, while they are pressed in a row
+    ChangeListener listener_;
+};
+
+}  // namespace velgor
