@@ -43,7 +43,7 @@ std::string NumberText(double value) {
 
 double FieldValue(std::string_view text) {
     std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
+    while (pos < text.size() && text[pos] == ' ') {
         ++pos;
     }
     bool negative = false;

@@ -14,10 +14,10 @@ namespace velgor {
 std::string NumberText(double value);
 std::string NumberText(std::int64_t value);
 
-// The number a range field's text reads as: leading blanks skipped, then an
-// optional sign, digits and an optional "." with further digits; reading stops
-// at the first character that cannot continue the number. No number at the
-// start reads as 0, and -0 reads as 0.
+// The number a range field's text reads as: leading blanks skipped (only
+// blanks: "\t7" reads as 0), then an optional sign, digits and an optional
+// "." with further digits; reading stops at the first character that cannot
+// continue the number. No number at the start reads as 0, and -0 reads as 0.
 double FieldValue(std::string_view text);
 
 // The nearest 32-bit whole number, of two equally near the even one; empty

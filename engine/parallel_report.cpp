@@ -10,6 +10,7 @@
 
 #include "number_text.h"
 #include "prime_factors.h"
+#include "range_limits.h"
 #include "report_texts.h"
 #include "square_sum_listing.h"
 #include "two_square_table.h"
@@ -237,7 +238,8 @@ class WorkerRun {
 // Whole numbers from `start` to `last` that the sieve lists, or none.
 bool WorthWorkers(double start, double last) {
     return start == std::floor(start) && start >= 0 && start <= last &&
-           WholeNumber(last).has_value() && std::floor(last) > TwoSquareTable::kMaxLimit;
+           std::floor(last) <= static_cast<double>(kLargestWhole) &&
+           std::floor(last) > TwoSquareTable::kMaxLimit;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "report_engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "number_text.h"
+#include "range_limits.h"
 #include "report_texts.h"
 
 namespace velgor {
@@ -41,13 +43,13 @@ RunOutcome ReportEngine::Run() {
     }
     const double last = FieldValue(host_.EndText());
     const double start = FieldValue(host_.StartText());
-    // Square roots of n and the 32-bit factor argument bound a range; an
-    // empty range touches neither.
+    // Square roots of n and the 32-bit factor argument bound the numbers a
+    // run reaches; an empty range reaches none.
     if (start <= last) {
         if (start < 0) {
             return RunOutcome::NegativeStart;
         }
-        if (!WholeNumber(last)) {
+        if (ReachesBeyondWholeLimit(start, last)) {
             return RunOutcome::LastNumberTooLarge;
         }
     }
@@ -68,7 +70,10 @@ RunOutcome ReportEngine::RunRange(double start, double last) {
     if (state_.n > last) {
         return RunOutcome::Completed;
     }
-    const auto largestWhole = static_cast<std::int64_t>(std::floor(last));
+    // Run() has checked that no number reached lies beyond the 32-bit range,
+    // though `last` itself may (2147483647 to 2147483647.5).
+    const auto largestWhole =
+        static_cast<std::int64_t>(std::floor(std::min(last, static_cast<double>(kLargestWhole))));
     listing_.emplace(SquareSumListing::ChooseMethod(std::floor(last - start) + 1, largestWhole),
                      largestWhole);
     do {

@@ -66,7 +66,10 @@ TEST(FieldValue, ReadsTheNumberAtTheStart) {
         {"1e5", 1},
         {"0x10", 0},
         {"1 2", 1},
-        {"\t3", 3},
+        {"\t3", 0},  // only blanks are skipped
+        {" \t7", 0},
+        {"\t-5", 0},
+        {"7\t", 7},
         {"007", 7},
         {"2147483647.5", 2147483647.5},
     };

@@ -234,6 +234,15 @@ TEST(ReportCommand, StatusAndMessages) {
          2,
          "",
          "Die letzte Zahl darf h\u00f6chstens 2147483647 sein.\n"},
+        {{"0.5", "2147483648"},
+         Output::Pipe,
+         2,
+         "",
+         "Die letzte Zahl darf h\u00f6chstens 2147483647 sein.\n"},
+        // Only the numbers the run reaches count: this one is 2147483647.
+        {{"2147483647", "2147483647.5"}, Output::FullDevice, 3, "", WriteFailed(kDiskFull)},
+        // A tab is not a blank: the range is 0 to 3.
+        {{"\t7", "3"}, Output::Pipe, 0, report0To3, ""},
         // After "--" everything is a number, read as the fields read it.
         {{"--", "-l", "3"}, Output::Pipe, 0, report0To3, ""},
         {{"--", "--help", "3"}, Output::Pipe, 0, report0To3, ""},

@@ -154,10 +154,16 @@ TEST(Refusal, NegativeStartOrHugeLastChangesNothing) {
         {"-0.5", "0", RunOutcome::NegativeStart},
         {"-20", "-10", RunOutcome::NegativeStart},
         {"-5", "9999999999", RunOutcome::NegativeStart},
-        {"0", "2147483647.5", RunOutcome::LastNumberTooLarge},
+        {"0.5", "2147483647.5", RunOutcome::LastNumberTooLarge},
         {"2147483647", "2147483648", RunOutcome::LastNumberTooLarge},
         {"1", "99999999999999999999999999999999999999999999999999999",
          RunOutcome::LastNumberTooLarge},
+        // The run reaches a number past the limit before its last one.
+        {"2147483646.5", "2147483647.5", RunOutcome::LastNumberTooLarge},
+        {"2147483646.6", "2147483648.5", RunOutcome::LastNumberTooLarge},
+        {"0.5", "2147483648", RunOutcome::LastNumberTooLarge},
+        {"2147483647.5", "2147483647.5", RunOutcome::LastNumberTooLarge},
+        {"99999999999", "999999999999", RunOutcome::LastNumberTooLarge},
     };
     for (const auto& c : cases) {
         ScriptedHost host;
@@ -186,6 +192,46 @@ TEST(Refusal, EmptyRangesAreNeverRefused) {
         ReportEngine engine(host);
         EXPECT_EQ(engine.Run(), RunOutcome::Completed);
         EXPECT_EQ(host.report, "");
+    }
+}
+
+// A last number that cannot be converted is no reason to refuse when the
+// run stops before it. Whole numbers this large are interrupted at the first
+// pump of their listing, which leaves their header.
+TEST(Refusal, OnlyTheNumbersReachedCount) {
+    struct Case {
+        const char* start;
+        const char* last;
+        std::string report;
+        bool interrupt;
+    };
+    const std::string factors2147483646 = " 2 * 3 * 3 * 7 * 11 * 31 * 151 * 331";
+    const Case cases[] = {
+        {"2147483647", "2147483647.5", " 2147483647 =  2147483647\r\n" + kHead, true},
+        {"2147483647", "2147483647.9", " 2147483647 =  2147483647\r\n" + kHead, true},
+        {"0", "2147483647.5", " 0 = \r\n" + kHead, true},
+        {"2147483646.4", "2147483648.3",
+         " 2147483646.4 = " + factors2147483646 + "\r\n" + kHead + "\r\n" +
+             " 2147483647.4 =  2147483647\r\n" + kHead + "\r\n",
+         false},
+        {"2147483646.5", "2147483647.4",
+         " 2147483646.5 = " + factors2147483646 + "\r\n" + kHead + "\r\n", false},
+    };
+    for (const auto& c : cases) {
+        ScriptedHost host;
+        host.start = c.start;
+        host.last = c.last;
+        if (c.interrupt) {
+            host.onPump = [](ScriptedHost& h) {
+                if (h.pumps == 2) {
+                    h.ClickInterrupt();
+                }
+            };
+        }
+        ReportEngine engine(host);
+        const RunOutcome expected = c.interrupt ? RunOutcome::Interrupted : RunOutcome::Completed;
+        EXPECT_EQ(engine.Run(), expected) << c.start << ".." << c.last;
+        EXPECT_EQ(host.report, c.report) << c.start << ".." << c.last;
     }
 }
 

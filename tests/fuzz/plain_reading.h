@@ -15,13 +15,13 @@ inline bool IsDigit(char ch) {
     return ch >= '0' && ch <= '9';
 }
 
-// Leading blanks and tabs, an optional sign, digits, and a "." only when a
+// Leading blanks (not tabs), an optional sign, digits, and a "." only when a
 // digit follows it; the characters taken are handed to strtod as they stand.
 // strtod gives infinity past the largest double and 0 below the smallest
 // one, which is what the field reading promises too.
 inline double PlainFieldValue(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+    while (i < text.size() && text[i] == ' ') {
         ++i;
     }
     std::string taken;

@@ -127,6 +127,35 @@ int PumpsOfNumber(double n) {
     return pumps;
 }
 
+// Whether a run from start to last (0 <= start <= last) reaches a number
+// whose nearest whole number is above 2147483647, told plainly where that
+// is easy, or nothing where it is not. The run stops at the last n with
+// n + 1 > last, and that one addition is off by at most a millionth, so a
+// last number a whole step and a bit above the limit is always reached
+// past. Below that only a short range (counted literally) or a run whose
+// every step is exact (a whole start, or a start in the limit's own binade)
+// can be told.
+std::optional<bool> PlainBeyondLimit(double start, double last) {
+    constexpr double kLimit = 2147483647.5;  // nearest whole number 2147483648
+    if (last < kLimit) {
+        return false;
+    }
+    if (start >= kLimit || last >= kLimit + 1.01) {
+        return true;
+    }
+    if (last - start <= 1000) {
+        double reached = start;
+        for (double n = start; n <= last; n += 1) {
+            reached = n;
+        }
+        return reached >= kLimit;
+    }
+    if (start == std::floor(start) || start >= 1073741824.0) {
+        return start + std::floor(last - start) >= kLimit;
+    }
+    return std::nullopt;
+}
+
 struct Input {
     std::string start;
     std::string last;
@@ -166,7 +195,7 @@ void CheckPlainRun(const Input& input, double start, double last) {
 
     if (start <= last && start < 0) {
         FUZZ_CHECK(outcome == RunOutcome::NegativeStart, what + ": negative start not refused");
-    } else if (start <= last && PlainNearestWhole(last) > 2147483647.0) {
+    } else if (start <= last && PlainBeyondLimit(start, last) == true) {
         FUZZ_CHECK(outcome == RunOutcome::LastNumberTooLarge,
                    what + ": last number " + Show(last) + " not refused");
     } else {
@@ -456,15 +485,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CheckLargeNumber(input, static_cast<std::int64_t>(last));
             return 0;
         }
-        if (PlainNearestWhole(last) <= 2147483647.0) {
-            return 0;  // accepted, but too long a run
+        if (PlainBeyondLimit(start, last) != true) {
+            return 0;  // accepted but too long a run, or not plainly told
         }
     }
     CheckPlainRun(input, start, last);
 
     // The literal run follows the rule to the letter, so it only goes where
     // that rule is defined: no refused range and no factor step on 1.
-    const bool refused = start <= last && (start < 0 || PlainNearestWhole(last) > 2147483647.0);
+    const bool refused = start <= last && (start < 0 || PlainBeyondLimit(start, last) == true);
     if (!input.script.empty() && !refused && !hasFactorOne && numbers <= kMaxScriptedNumbers &&
         (numbers == 0 || last <= kMaxScriptedLast)) {
         CheckScriptedRun(input);

@@ -128,6 +128,10 @@ void FormCommandsTest::keypad_data() {
                             << "5"
                             << "-205"
                             << "-195";
+    QTest::newRow("tab, 5") << "\t7"
+                            << "5"
+                            << "\t75"
+                            << " 10";  // only blanks are skipped
     QTest::newRow("every key") << ""
                                << "1234567890"
                                << "1234567890"
@@ -394,6 +398,9 @@ void FormCommandsTest::refusedRange_data() {
     QTest::newRow("last number too large")
         << "2147483600"
         << "3000000000" << QStringLiteral("Die letzte Zahl darf h\u00f6chstens 2147483647 sein.");
+    QTest::newRow("a number reached too large")
+        << "2147483646.6"
+        << "2147483648.5" << QStringLiteral("Die letzte Zahl darf h\u00f6chstens 2147483647 sein.");
 }
 
 void FormCommandsTest::refusedRange() {
