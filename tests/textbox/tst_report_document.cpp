@@ -1,7 +1,10 @@
 // The report box's text store: appends in chunks, edits anywhere, the line
 // index across block borders, CR LF pairs that chunks and edits bring
 // together or apart, the size limit; and the caret's steps and the undo
-// history that work on it.
+// history that work on it. Each case runs twice: with the text in memory,
+// and with it in a block file and a cache so small that every case reads
+// blocks back from the file.
+#include <QTemporaryDir>
 #include <QTest>
 #include <random>
 #include <string>
@@ -101,7 +104,25 @@ Q_DECLARE_METATYPE(Step)
 class ReportDocumentTest : public QObject {
     Q_OBJECT
 
+    // A document as the running case's storage wants it.
+    ReportDocument NewDocument() {
+        QFETCH_GLOBAL(bool, onDisk);
+        ReportDocument document;
+        if (onDisk) {
+            int error = 0;
+            auto file = velgor::BlockFile::Open(directory_.path().toStdString(), error);
+            if (file == nullptr) {
+                qFatal("no block file in the test's directory: errno %d", error);
+            }
+            document.UseFile(std::move(file), 4);
+        }
+        return document;
+    }
+
+    QTemporaryDir directory_;
+
   private slots:
+    void initTestCase_data();
     void appendsInChunksKeepTheLines_data();
     void appendsInChunksKeepTheLines();
     void crAtABlockEndPairsWithTheNextLf();
@@ -119,6 +140,12 @@ class ReportDocumentTest : public QObject {
     void historyDropsWhatIsTooLarge();
 };
 
+void ReportDocumentTest::initTestCase_data() {
+    QTest::addColumn<bool>("onDisk");
+    QTest::newRow("in memory") << false;
+    QTest::newRow("on disk, 4 blocks cached") << true;
+}
+
 void ReportDocumentTest::appendsInChunksKeepTheLines_data() {
     QTest::addColumn<std::size_t>("bytes");
     QTest::addColumn<std::size_t>("chunk");
@@ -133,7 +160,7 @@ void ReportDocumentTest::appendsInChunksKeepTheLines() {
     QFETCH(std::size_t, bytes);
     QFETCH(std::size_t, chunk);
     const std::string text = ReportLines(1, bytes);
-    ReportDocument document;
+    ReportDocument document = NewDocument();
     AppendInChunks(document, text, chunk);
     const QString mismatch = Mismatch(document, text);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
@@ -143,7 +170,7 @@ void ReportDocumentTest::appendsInChunksKeepTheLines() {
 void ReportDocumentTest::crAtABlockEndPairsWithTheNextLf() {
     // The CR is the last byte that fits the first block; its LF comes in
     // the next append and must not start a line of its own.
-    ReportDocument document;
+    ReportDocument document = NewDocument();
     std::string text(kBlock - 1, 'x');
     text += '\r';
     QVERIFY(document.Append(text));
@@ -196,7 +223,7 @@ void ReportDocumentTest::edits() {
     QFETCH(std::string, bytes);
     QFETCH(std::string, after);
 
-    ReportDocument document;
+    ReportDocument document = NewDocument();
     QVERIFY(document.Append(before));
     if (insert) {
         QVERIFY(document.Insert(at, bytes));
@@ -213,7 +240,7 @@ void ReportDocumentTest::editsAcrossBlockBordersKeepTheIndex() {
     // across borders (which empty and merge them), at the start, in the
     // middle and at the end.
     std::string text = ReportLines(1, 4 * kBlock);
-    ReportDocument document;
+    ReportDocument document = NewDocument();
     AppendInChunks(document, text, 4096);
     std::mt19937 random(7);
     const std::vector<std::string> pieces = {"x", "\r\n", "\u00e4\u00f6", "ab\r\ncd\r\n",
@@ -247,7 +274,7 @@ void ReportDocumentTest::editsAcrossBlockBordersKeepTheIndex() {
 void ReportDocumentTest::eraseThatJoinsCrAndLfMakesOneBreak() {
     // "a\r" then, a block later, "\n": erasing what lies between makes the
     // two one line break, whichever blocks they were in.
-    ReportDocument document;
+    ReportDocument document = NewDocument();
     std::string text = "a\r" + std::string(2 * kBlock, 'y') + "\nb";
     AppendInChunks(document, text, 1000);
     QCOMPARE(document.LineCount(), std::size_t{2});
@@ -260,7 +287,7 @@ void ReportDocumentTest::eraseThatJoinsCrAndLfMakesOneBreak() {
 }
 
 void ReportDocumentTest::limit() {
-    ReportDocument document;
+    ReportDocument document = NewDocument();
     document.SetLimit(10);
     QVERIFY(document.Append("12345"));
     QVERIFY(!document.Append("678901"));  // would make 11
@@ -281,7 +308,7 @@ void ReportDocumentTest::limit() {
 }
 
 void ReportDocumentTest::longestLine() {
-    ReportDocument document;
+    ReportDocument document = NewDocument();
     // A line of 300 bytes handed over in pieces that split it.
     QVERIFY(document.Append("short\r\n" + std::string(120, 'a')));
     QVERIFY(document.Append(std::string(180, 'b') + "\r\nx"));
@@ -339,7 +366,7 @@ void ReportDocumentTest::caretSteps() {
     QFETCH(std::size_t, from);
     QFETCH(std::size_t, to);
 
-    ReportDocument document;
+    ReportDocument document = NewDocument();
     QVERIFY(document.Append(text));
     std::size_t reached = 0;
     switch (step) {
@@ -371,7 +398,7 @@ void ReportDocumentTest::wordAround_data() {
 void ReportDocumentTest::wordAround() {
     QFETCH(std::size_t, at);
     QFETCH(std::string, word);
-    ReportDocument document;
+    ReportDocument document = NewDocument();
     QVERIFY(document.Append(" 120 =  l\u00e4uft\r\n"));
     const auto [start, end] = velgor::WordAround(document, at);
     QCOMPARE(document.Slice(start, end - start), word);

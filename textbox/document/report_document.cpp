@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace velgor {
 
@@ -39,15 +40,21 @@ std::size_t AddLineStarts(std::vector<std::uint32_t>& starts, std::string_view b
 
 }  // namespace
 
+void ReportDocument::UseFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks) {
+    Clear();
+    file_ = std::move(file);
+    cacheBlocks_ = file_ == nullptr ? kUnlimited : std::max<std::size_t>(cacheBlocks, 4);
+}
+
 bool ReportDocument::Append(std::string_view bytes) {
-    if (!Fits(bytes.size())) {
+    if (!Fits(bytes.size()) || storageError_ != 0) {
         return false;
     }
     while (!bytes.empty()) {
-        if (blocks_.empty() || blocks_.back().bytes.size() >= kBlockBytes) {
+        if (blocks_.empty() || blocks_.back().size >= kBlockBytes) {
             StartBlock();
         }
-        const std::size_t room = kBlockBytes - blocks_.back().bytes.size();
+        const std::size_t room = kBlockBytes - blocks_.back().size;
         const std::size_t take = std::min(room, bytes.size());
         AppendToLastBlock(bytes.substr(0, take));
         bytes.remove_prefix(take);
@@ -63,9 +70,9 @@ bool ReportDocument::Insert(std::size_t at, std::string_view bytes) {
         return Append(bytes);
     }
     const Place place = Locate(at);
-    Block& block = blocks_[place.block];
-    block.bytes.insert(place.offset, bytes);
-    auto& starts = block.lineStarts;
+    Slot& slot = Changed(place.block);
+    slot.bytes.insert(place.offset, bytes);
+    auto& starts = slot.lineStarts;
     const auto first = std::upper_bound(starts.begin(), starts.end(), place.offset);
     const auto index = first - starts.begin();
     for (auto it = first; it != starts.end(); ++it) {
@@ -74,6 +81,9 @@ bool ReportDocument::Insert(std::size_t at, std::string_view bytes) {
     std::vector<std::uint32_t> added;
     longestLine_ = std::max(longestLine_, AddLineStarts(added, bytes, place.offset));
     starts.insert(starts.begin() + index, added.begin(), added.end());
+    Block& block = blocks_[place.block];
+    block.size += bytes.size();
+    block.breaks += added.size();
     size_ += bytes.size();
     lineBreaks_ += added.size();
     Invalidate(place.block + 1);
@@ -94,25 +104,33 @@ void ReportDocument::Erase(std::size_t at, std::size_t count) {
     }
     const Place place = Locate(at);
     std::size_t block = place.block;
-    std::size_t offset = place.offset;
-    while (count > 0) {
-        const std::size_t here = std::min(count, blocks_[block].bytes.size() - offset);
-        EraseInBlock(block, offset, here);
+    if (place.offset > 0) {
+        const std::size_t here = std::min(count, blocks_[block].size - place.offset);
+        EraseInBlock(block, place.offset, here);
         count -= here;
-        if (blocks_[block].bytes.empty()) {
-            blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(block));
-        } else {
-            ++block;
-        }
-        offset = 0;
+        ++block;
+    }
+    // Blocks erased whole go without being read.
+    std::size_t wholeEnd = block;
+    while (wholeEnd < blocks_.size() && count >= blocks_[wholeEnd].size) {
+        count -= blocks_[wholeEnd].size;
+        size_ -= blocks_[wholeEnd].size;
+        lineBreaks_ -= blocks_[wholeEnd].breaks;
+        FreeSlot(wholeEnd);
+        ++wholeEnd;
+    }
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(block),
+                  blocks_.begin() + static_cast<std::ptrdiff_t>(wholeEnd));
+    RenumberOwners();
+    if (count > 0) {
+        EraseInBlock(block, 0, count);
     }
     Invalidate(place.block);
     // The blocks on either side of the cut are merged if they are small, so
     // that erasing does not leave the text in crumbs.
     const std::size_t left =
         place.offset > 0 ? place.block : std::max<std::size_t>(place.block, 1) - 1;
-    if (left + 1 < blocks_.size() &&
-        blocks_[left].bytes.size() + blocks_[left + 1].bytes.size() <= kBlockBytes) {
+    if (left + 1 < blocks_.size() && blocks_[left].size + blocks_[left + 1].size <= kBlockBytes) {
         MergeWithNext(left);
     }
     if (IsEmpty()) {
@@ -125,6 +143,13 @@ void ReportDocument::Erase(std::size_t at, std::size_t count) {
 void ReportDocument::Clear() {
     blocks_.clear();
     blocks_.shrink_to_fit();
+    slots_.clear();
+    slots_.shrink_to_fit();
+    freeSlots_.clear();
+    if (file_ != nullptr) {
+        file_->Empty();
+    }
+    storageError_ = 0;
     bytesBefore_.clear();
     breaksBefore_.clear();
     firstStale_ = 0;
@@ -136,7 +161,7 @@ void ReportDocument::Clear() {
 
 char ReportDocument::ByteAt(std::size_t at) const {
     const Place place = Locate(at);
-    return blocks_[place.block].bytes[place.offset];
+    return Load(place.block).bytes[place.offset];
 }
 
 std::string ReportDocument::Slice(std::size_t at, std::size_t count) const {
@@ -153,7 +178,7 @@ void ReportDocument::AppendSliceTo(std::string& out, std::size_t at, std::size_t
     out.reserve(out.size() + count);
     Place place = Locate(at);
     while (count > 0) {
-        const BlockBytes& bytes = blocks_[place.block].bytes;
+        const BlockBytes& bytes = Load(place.block).bytes;
         const std::size_t here = std::min(count, bytes.size() - place.offset);
         out.append(bytes.data() + place.offset, here);
         count -= here;
@@ -163,12 +188,7 @@ void ReportDocument::AppendSliceTo(std::string& out, std::size_t at, std::size_t
 }
 
 std::string ReportDocument::Text() const {
-    std::string out;
-    out.reserve(size_);
-    for (const Block& block : blocks_) {
-        out.append(block.bytes.data(), block.bytes.size());
-    }
-    return out;
+    return Slice(0, size_);
 }
 
 std::size_t ReportDocument::LineStart(std::size_t line) const {
@@ -181,7 +201,7 @@ std::size_t ReportDocument::LineStart(std::size_t line) const {
     const auto after = std::lower_bound(breaksBefore_.begin(), breaksBefore_.end(), line);
     const auto block = static_cast<std::size_t>(after - breaksBefore_.begin()) - 1;
     const std::size_t index = line - breaksBefore_[block] - 1;
-    return bytesBefore_[block] + blocks_[block].lineStarts[index];
+    return bytesBefore_[block] + Load(block).lineStarts[index];
 }
 
 std::size_t ReportDocument::LineEnd(std::size_t line) const {
@@ -198,7 +218,7 @@ std::size_t ReportDocument::LineOf(std::size_t position) const {
         return 0;
     }
     const Place place = Locate(std::min(position, size_));
-    const auto& starts = blocks_[place.block].lineStarts;
+    const auto& starts = Load(place.block).lineStarts;
     const auto before = std::upper_bound(starts.begin(), starts.end(), place.offset);
     return breaksBefore_[place.block] + static_cast<std::size_t>(before - starts.begin());
 }
@@ -223,8 +243,8 @@ void ReportDocument::EnsurePrefix() const {
     bytesBefore_.resize(count);
     breaksBefore_.resize(count);
     for (std::size_t b = firstStale_; b < count; ++b) {
-        bytesBefore_[b] = b == 0 ? 0 : bytesBefore_[b - 1] + blocks_[b - 1].bytes.size();
-        breaksBefore_[b] = b == 0 ? 0 : breaksBefore_[b - 1] + blocks_[b - 1].lineStarts.size();
+        bytesBefore_[b] = b == 0 ? 0 : bytesBefore_[b - 1] + blocks_[b - 1].size;
+        breaksBefore_[b] = b == 0 ? 0 : breaksBefore_[b - 1] + blocks_[b - 1].breaks;
     }
     firstStale_ = count;
 }
@@ -233,49 +253,182 @@ void ReportDocument::Invalidate(std::size_t fromBlock) const {
     firstStale_ = std::min(firstStale_, fromBlock);
 }
 
-void ReportDocument::AppendToLastBlock(std::string_view bytes) {
-    Block& block = blocks_.back();
-    const std::size_t before = block.lineStarts.size();
-    const std::size_t longest =
-        AddLineStarts(block.lineStarts, bytes, block.bytes.size(), openLine_);
-    longestLine_ = std::max(longestLine_, longest);
-    block.bytes.append(bytes);
-    size_ += bytes.size();
-    lineBreaks_ += block.lineStarts.size() - before;
+ReportDocument::Slot& ReportDocument::Load(std::size_t block) const {
+    Block& entry = blocks_[block];
+    if (entry.slot == kNoSlot) {
+        entry.slot = TakeSlot();
+        Slot& slot = slots_[entry.slot];
+        slot.owner = block;
+        slot.bytes.resize(entry.size);
+        if (!file_->Read(entry.fileOffset, entry.size, slot.bytes.data())) {
+            // Our own file failing to give back what it took: the block
+            // shows blanks rather than the program ending.
+            std::fill(slot.bytes.begin(), slot.bytes.end(), ' ');
+            if (storageError_ == 0) {
+                storageError_ = file_->LastError();
+            }
+        }
+        AddLineStarts(slot.lineStarts, slot.bytes, 0);
+    }
+    Slot& slot = slots_[entry.slot];
+    slot.lastUse = ++useClock_;
+    return slot;
 }
 
+// The block's bytes in memory, to be changed: the file's copy is stale.
+ReportDocument::Slot& ReportDocument::Changed(std::size_t block) {
+    Slot& slot = Load(block);
+    blocks_[block].fileOffset = kNowhere;
+    return slot;
+}
+
+std::size_t ReportDocument::TakeSlot() const {
+    if (!freeSlots_.empty()) {
+        const std::size_t slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        return slot;
+    }
+    if (BlocksInMemory() < cacheBlocks_) {
+        slots_.emplace_back();
+        return slots_.size() - 1;
+    }
+    // The least recently used block goes; one that cannot be written stays,
+    // and the next one is tried. The block used last is never taken: a
+    // caller may hold it while it loads another. Only when none can go does
+    // the cache grow.
+    std::vector<std::size_t> order;
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+        if (slots_[slot].owner != kNoSlot && slots_[slot].lastUse != useClock_) {
+            order.push_back(slot);
+        }
+    }
+    const auto older = [this](std::size_t a, std::size_t b) {
+        return slots_[a].lastUse < slots_[b].lastUse;
+    };
+    const auto oldest = std::min_element(order.begin(), order.end(), older);
+    if (oldest != order.end() && Evict(*oldest)) {
+        return *oldest;
+    }
+    std::sort(order.begin(), order.end(), older);
+    for (const std::size_t slot : order) {
+        if (Evict(slot)) {
+            return slot;
+        }
+    }
+    slots_.emplace_back();
+    return slots_.size() - 1;
+}
+
+bool ReportDocument::Evict(std::size_t slot) const {
+    Slot& victim = slots_[slot];
+    if (!WriteOut(victim.owner)) {
+        return false;
+    }
+    blocks_[victim.owner].slot = kNoSlot;
+    victim.owner = kNoSlot;
+    victim.bytes.clear();  // keeps its memory for the next block
+    victim.lineStarts.clear();
+    return true;
+}
+
+// Makes sure the file holds the block's bytes as they are.
+bool ReportDocument::WriteOut(std::size_t block) const {
+    Block& entry = blocks_[block];
+    if (entry.fileOffset != kNowhere) {
+        return true;
+    }
+    if (file_ == nullptr) {
+        return false;
+    }
+    const BlockBytes& bytes = slots_[entry.slot].bytes;
+    if (!file_->Add(std::string_view(bytes.data(), bytes.size()), entry.fileOffset)) {
+        if (storageError_ == 0) {
+            storageError_ = file_->LastError();
+        }
+        return false;
+    }
+    return true;
+}
+
+void ReportDocument::FreeSlot(std::size_t block) {
+    const std::size_t slot = std::exchange(blocks_[block].slot, kNoSlot);
+    if (slot == kNoSlot) {
+        return;
+    }
+    slots_[slot] = Slot();
+    freeSlots_.push_back(slot);
+}
+
+// After blocks were inserted or erased: each slot names its block again.
+void ReportDocument::RenumberOwners() const {
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+        if (blocks_[b].slot != kNoSlot) {
+            slots_[blocks_[b].slot].owner = b;
+        }
+    }
+}
+
+void ReportDocument::AppendToLastBlock(std::string_view bytes) {
+    const std::size_t last = blocks_.size() - 1;
+    Slot& slot = Changed(last);
+    const std::size_t before = slot.lineStarts.size();
+    const std::size_t longest = AddLineStarts(slot.lineStarts, bytes, slot.bytes.size(), openLine_);
+    longestLine_ = std::max(longestLine_, longest);
+    slot.bytes.append(bytes);
+    Block& block = blocks_[last];
+    block.size += bytes.size();
+    block.breaks += slot.lineStarts.size() - before;
+    size_ += bytes.size();
+    lineBreaks_ += slot.lineStarts.size() - before;
+}
+
+// A full block goes to the file at once, so that a write that fails stops
+// the run while the text so far is whole.
 void ReportDocument::StartBlock() {
     if (!blocks_.empty()) {
-        blocks_.back().lineStarts.shrink_to_fit();
+        if (file_ == nullptr) {
+            Load(blocks_.size() - 1).lineStarts.shrink_to_fit();
+        } else {
+            (void)WriteOut(blocks_.size() - 1);
+        }
     }
     Invalidate(blocks_.size());
     blocks_.emplace_back();
-    blocks_.back().bytes.reserve(kBlockBytes);
+    blocks_.back().slot = TakeSlot();
+    Slot& slot = slots_[blocks_.back().slot];
+    slot.owner = blocks_.size() - 1;
+    slot.lastUse = ++useClock_;
+    slot.bytes.reserve(kBlockBytes);
 }
 
 void ReportDocument::SplitIfLarge(std::size_t block) {
-    if (blocks_[block].bytes.size() <= 2 * kBlockBytes) {
+    if (blocks_[block].size <= 2 * kBlockBytes) {
         return;
     }
-    const BlockBytes whole = std::move(blocks_[block].bytes);
-    std::vector<Block> pieces;
-    for (std::size_t from = 0; from < whole.size();) {
+    const BlockBytes whole = std::move(Load(block).bytes);
+    FreeSlot(block);
+    const std::size_t pieces = (whole.size() + kBlockBytes - 1) / kBlockBytes;
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1, pieces - 1, Block());
+    RenumberOwners();
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        const std::size_t from = piece * kBlockBytes;
         const std::size_t cut = std::min(from + kBlockBytes, whole.size());
-        Block piece;
-        piece.bytes.assign(whole, from, cut - from);
-        AddLineStarts(piece.lineStarts, piece.bytes, 0);
-        pieces.push_back(std::move(piece));
-        from = cut;
+        Block& entry = blocks_[block + piece];
+        entry = Block();
+        entry.slot = TakeSlot();
+        Slot& slot = slots_[entry.slot];
+        slot.owner = block + piece;
+        slot.lastUse = ++useClock_;
+        slot.bytes.assign(whole, from, cut - from);
+        AddLineStarts(slot.lineStarts, slot.bytes, 0);
+        entry.size = slot.bytes.size();
+        entry.breaks = slot.lineStarts.size();
     }
-    const auto at = blocks_.begin() + static_cast<std::ptrdiff_t>(block);
-    *at = std::move(pieces.front());
-    blocks_.insert(at + 1, std::make_move_iterator(pieces.begin() + 1),
-                   std::make_move_iterator(pieces.end()));
     Invalidate(block + 1);
 }
 
 void ReportDocument::EraseInBlock(std::size_t block, std::size_t offset, std::size_t count) {
-    Block& target = blocks_[block];
+    Slot& target = Changed(block);
     target.bytes.erase(offset, count);
     auto& starts = target.lineStarts;
     // LFs at offset..offset+count-1 are gone; starts after them move back.
@@ -284,20 +437,27 @@ void ReportDocument::EraseInBlock(std::size_t block, std::size_t offset, std::si
     for (auto it = last; it != starts.end(); ++it) {
         *it -= static_cast<std::uint32_t>(count);
     }
-    lineBreaks_ -= static_cast<std::size_t>(last - first);
+    const auto gone = static_cast<std::size_t>(last - first);
+    lineBreaks_ -= gone;
     starts.erase(first, last);
+    blocks_[block].size -= count;
+    blocks_[block].breaks -= gone;
     size_ -= count;
 }
 
 void ReportDocument::MergeWithNext(std::size_t block) {
-    Block& next = blocks_[block + 1];
-    Block& target = blocks_[block];
+    const Slot& next = Load(block + 1);
+    Slot& target = Changed(block);
     const auto base = static_cast<std::uint32_t>(target.bytes.size());
     target.bytes += next.bytes;
     for (const std::uint32_t start : next.lineStarts) {
         target.lineStarts.push_back(base + start);
     }
+    blocks_[block].size = target.bytes.size();
+    blocks_[block].breaks = target.lineStarts.size();
+    FreeSlot(block + 1);
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1);
+    RenumberOwners();
     Invalidate(block + 1);
 }
 

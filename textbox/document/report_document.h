@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "block_file.h"
 #include "block_memory.h"
 
 namespace velgor {
@@ -21,6 +24,13 @@ namespace velgor {
 // so wherever appends and blocks begin and end, a CR that ends one append
 // and the LF that starts the next are one line break. Positions are byte
 // offsets into the whole text.
+//
+// Given a block file, the document keeps full blocks there and only a
+// bounded cache of them in memory: per block, memory then holds its size,
+// its count of line breaks and where it rests in the file, and the offsets
+// of line starts only for the blocks in the cache. An edited block stays in
+// the cache until it is the least recently used, and is then written again
+// at the file's end. Without a file every block stays in memory.
 class ReportDocument {
   public:
     static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
@@ -31,12 +41,23 @@ class ReportDocument {
     std::size_t LineCount() const { return lineBreaks_ + 1; }
     std::size_t BlockCount() const { return blocks_.size(); }
 
+    // Keeps the blocks in `file`, with at most `cacheBlocks` of them (at
+    // least 4) in memory. Empties the document.
+    void UseFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks);
+    const BlockFile* File() const { return file_.get(); }
+    std::size_t BlocksInMemory() const { return slots_.size() - freeSlots_.size(); }
+    // The errno of the first write or read of the file that failed since the
+    // document was last emptied, 0 when none did. Once a write has failed,
+    // Append refuses everything: the bytes it could not write stay in memory.
+    int StorageError() const { return storageError_; }
+
     // The most bytes the text may hold; edits that would pass it are refused.
     void SetLimit(std::size_t bytes) { limit_ = bytes; }
     std::size_t Limit() const { return limit_; }
     bool Fits(std::size_t extra) const { return extra <= limit_ && size_ <= limit_ - extra; }
 
-    // Each returns false, changing nothing, when the text would pass the limit.
+    // Each returns false, changing nothing, when the text would pass the
+    // limit; Append also after a failed write.
     bool Append(std::string_view bytes);
     bool Insert(std::size_t at, std::string_view bytes);
     void Erase(std::size_t at, std::size_t count);
@@ -61,9 +82,21 @@ class ReportDocument {
     std::size_t LongestLineBytes() const { return longestLine_; }
 
   private:
+    static constexpr std::uint64_t kNowhere = std::numeric_limits<std::uint64_t>::max();
+    static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
+
     struct Block {
+        std::size_t size = 0;
+        std::size_t breaks = 0;               // LFs in it
+        std::uint64_t fileOffset = kNowhere;  // of a copy of its bytes as they are
+        std::size_t slot = kNoSlot;           // of its bytes in memory, if there
+    };
+    // A block's bytes in memory, with the offsets just after each LF.
+    struct Slot {
         BlockBytes bytes;
-        std::vector<std::uint32_t> lineStarts;  // offsets just after each LF
+        std::vector<std::uint32_t> lineStarts;
+        std::size_t owner = kNoSlot;  // the block's index
+        std::uint64_t lastUse = 0;
     };
     struct Place {
         std::size_t block;
@@ -73,6 +106,13 @@ class ReportDocument {
     Place Locate(std::size_t position) const;
     void EnsurePrefix() const;
     void Invalidate(std::size_t fromBlock) const;
+    Slot& Load(std::size_t block) const;
+    Slot& Changed(std::size_t block);
+    std::size_t TakeSlot() const;
+    bool Evict(std::size_t slot) const;
+    bool WriteOut(std::size_t block) const;
+    void FreeSlot(std::size_t block);
+    void RenumberOwners() const;
     void AppendToLastBlock(std::string_view bytes);
     void StartBlock();
     void SplitIfLarge(std::size_t block);
@@ -80,7 +120,14 @@ class ReportDocument {
     void MergeWithNext(std::size_t block);
     void NoteEditedLine(std::size_t position);
 
-    std::vector<Block> blocks_;
+    // The cache may load and evict in const members: it is not the text.
+    mutable std::vector<Block> blocks_;
+    mutable std::deque<Slot> slots_;  // a deque, so that a Slot& stays valid
+    mutable std::vector<std::size_t> freeSlots_;
+    mutable std::uint64_t useClock_ = 0;
+    mutable int storageError_ = 0;
+    std::unique_ptr<BlockFile> file_;
+    std::size_t cacheBlocks_ = kUnlimited;
     // Bytes and line breaks before each block, valid below firstStale_.
     mutable std::vector<std::size_t> bytesBefore_;
     mutable std::vector<std::size_t> breaksBefore_;

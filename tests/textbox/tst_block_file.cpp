@@ -1,0 +1,350 @@
+// The report's block file: where it goes, that it has no name, that a
+// document on it keeps a bounded cache and edits blocks read back from it,
+// and that a failed write stops the appends with the text so far whole.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "block_file.h"
+#include "report_document.h"
+
+using velgor::BlockFile;
+using velgor::ReportDocument;
+
+namespace {
+
+constexpr std::size_t kBlock = ReportDocument::kBlockBytes;
+
+// Report-like text of about `bytes`, different in every line.
+std::string ReportLines(std::size_t bytes) {
+    std::string text;
+    for (int n = 1; text.size() < bytes; ++n) {
+        text += " " + std::to_string(n) + " = " + std::to_string(n) + "^2\r\n";
+    }
+    return text;
+}
+
+std::unique_ptr<BlockFile> FileIn(const QTemporaryDir& directory) {
+    int error = 0;
+    auto file = BlockFile::Open(directory.path().toStdString(), error);
+    if (file == nullptr) {
+        qFatal("no block file in the test's directory: errno %d", error);
+    }
+    return file;
+}
+
+bool Append(ReportDocument& document, const std::string& text, std::size_t chunk) {
+    for (std::size_t at = 0; at < text.size(); at += chunk) {
+        if (!document.Append(std::string_view(text).substr(at, chunk))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList EntriesOf(const QString& directory) {
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Lowers the largest file size this process may write for as long as it
+// lives; the kernel then fails writes past it with EFBIG.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, SIG_IGN);  // the write fails instead of the process ending
+        const rlimit lower{bytes, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+};
+
+const char* LookUp(const std::map<std::string, std::string>& variables, const char* name) {
+    const auto found = variables.find(name);
+    return found == variables.end() ? nullptr : found->second.c_str();
+}
+
+std::map<std::string, std::string> gVariables;
+
+const char* TestEnv(const char* name) {
+    return LookUp(gVariables, name);
+}
+
+}  // namespace
+
+class BlockFileTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void directories_data();
+    void directories();
+    void openCreatesTheDirectoryAndLeavesNoName();
+    void openSkipsPlacesThatCannotTakeAFile();
+    void diskIsPreferredToMemory();
+    void freeBytesKeepAMargin_data();
+    void freeBytesKeepAMargin();
+    void cacheStaysBoundedAndEditsReachEvictedBlocks();
+    void eraseAcrossManyBlocksReadsNone();
+    void failedWriteStopsAppendsAndKeepsTheText();
+    void fileIsGoneAfterKill();
+};
+
+void BlockFileTest::directories_data() {
+    QTest::addColumn<QString>("cacheHome");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("tmpdir");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("cache home set") << "/c"
+                                    << "/h"
+                                    << "/t" << QStringList{"/c/velgor", "/t"};
+    QTest::newRow("home only") << ""
+                               << "/h"
+                               << "" << QStringList{"/h/.cache/velgor", "/tmp"};
+    QTest::newRow("relative cache home ignored") << "rel"
+                                                 << "/h"
+                                                 << "/t" << QStringList{"/h/.cache/velgor", "/t"};
+    QTest::newRow("nothing set") << ""
+                                 << ""
+                                 << "" << QStringList{"/tmp"};
+}
+
+void BlockFileTest::directories() {
+    QFETCH(QString, cacheHome);
+    QFETCH(QString, home);
+    QFETCH(QString, tmpdir);
+    QFETCH(QStringList, expected);
+    gVariables.clear();
+    const auto set = [](const char* name, const QString& value) {
+        if (!value.isEmpty()) {
+            gVariables[name] = value.toStdString();
+        }
+    };
+    set("XDG_CACHE_HOME", cacheHome);
+    set("HOME", home);
+    set("TMPDIR", tmpdir);
+    QStringList got;
+    for (const std::string& directory : velgor::BlockFileDirectories(TestEnv)) {
+        got << QString::fromStdString(directory);
+    }
+    QCOMPARE(got, expected);
+}
+
+void BlockFileTest::openCreatesTheDirectoryAndLeavesNoName() {
+    QTemporaryDir root;
+    const QString place = root.path() + "/cache/velgor";
+    auto file = velgor::OpenBlockFile({place.toStdString()});
+    QVERIFY(file != nullptr);
+    QVERIFY(EntriesOf(place).isEmpty());
+    struct stat about {};
+    QCOMPARE(stat(place.toLocal8Bit().constData(), &about), 0);
+    QCOMPARE(about.st_mode & 0777U, 0700U);
+    QCOMPARE(fstat(file->Descriptor(), &about), 0);
+    QCOMPARE(about.st_mode & 0777U, 0600U);
+    QCOMPARE(about.st_nlink, nlink_t{0});
+
+    std::uint64_t first = 1;
+    std::uint64_t second = 0;
+    QVERIFY(file->Add("abc", first));
+    QVERIFY(file->Add("defg", second));
+    QCOMPARE(first, std::uint64_t{0});
+    QCOMPARE(second, std::uint64_t{3});
+    std::string back(4, ' ');
+    QVERIFY(file->Read(second, 4, back.data()));
+    QCOMPARE(back, std::string("defg"));
+}
+
+void BlockFileTest::openSkipsPlacesThatCannotTakeAFile() {
+    QTemporaryDir root;
+    QFile blocker(root.path() + "/plain");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const std::string underAFile = (root.path() + "/plain/velgor").toStdString();
+    QVERIFY(velgor::OpenBlockFile({underAFile}) == nullptr);
+    auto file = velgor::OpenBlockFile({underAFile, (root.path() + "/second").toStdString()});
+    QVERIFY(file != nullptr);
+    QVERIFY(QDir(root.path() + "/second").exists());
+}
+
+void BlockFileTest::diskIsPreferredToMemory() {
+    QTemporaryDir disk;
+    const QString memory = QStringLiteral("/dev/shm");
+    const int diskFd = open(disk.path().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+    const int memoryFd = open(memory.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+    const bool usable = diskFd >= 0 && memoryFd >= 0 && !velgor::IsOnMemoryFileSystem(diskFd) &&
+                        velgor::IsOnMemoryFileSystem(memoryFd) && access("/dev/shm", W_OK) == 0;
+    close(diskFd);
+    close(memoryFd);
+    if (!usable) {
+        QSKIP("needs a disk temporary directory and a writable /dev/shm");
+    }
+    auto file = velgor::OpenBlockFile({memory.toStdString(), disk.path().toStdString()});
+    QVERIFY(file != nullptr);
+    QVERIFY(!velgor::IsOnMemoryFileSystem(file->Descriptor()));
+    file = velgor::OpenBlockFile({memory.toStdString()});
+    QVERIFY(file != nullptr);  // memory, when nothing else will do
+    QVERIFY(velgor::IsOnMemoryFileSystem(file->Descriptor()));
+}
+
+void BlockFileTest::freeBytesKeepAMargin_data() {
+    constexpr std::uint64_t kGb = std::uint64_t{1} << 30;
+    QTest::addColumn<std::uint64_t>("freeBytes");
+    QTest::addColumn<std::uint64_t>("totalBytes");
+    QTest::addColumn<std::uint64_t>("expected");
+    QTest::newRow("large disk: 1 GB kept") << 50 * kGb << 500 * kGb << 49 * kGb;
+    QTest::newRow("small disk: a tenth kept") << 5 * kGb << 8 * kGb << 5 * kGb - 8 * kGb / 10;
+    QTest::newRow("less free than the margin") << kGb / 2 << 100 * kGb << std::uint64_t{0};
+    QTest::newRow("exactly the margin") << kGb << 100 * kGb << std::uint64_t{0};
+}
+
+void BlockFileTest::freeBytesKeepAMargin() {
+    QFETCH(std::uint64_t, freeBytes);
+    QFETCH(std::uint64_t, totalBytes);
+    QFETCH(std::uint64_t, expected);
+    QCOMPARE(velgor::FreeBytesForReport(freeBytes, totalBytes), expected);
+}
+
+void BlockFileTest::cacheStaysBoundedAndEditsReachEvictedBlocks() {
+    QTemporaryDir directory;
+    ReportDocument document;
+    document.UseFile(FileIn(directory), 4);
+    std::string text = ReportLines(40 * kBlock);
+    QVERIFY(Append(document, text, 16 * 1024));
+    QVERIFY(document.BlocksInMemory() <= 4);
+    QVERIFY(document.File()->End() >= 39 * kBlock);  // every full block was written
+
+    // Edits in blocks long evicted, each followed by reading far away so
+    // that the edited block is evicted in turn and must be written again.
+    const std::uint64_t endBeforeEdits = document.File()->End();
+    const std::vector<std::size_t> places = {5, 3 * kBlock + 7, 20 * kBlock - 1, kBlock};
+    for (const std::size_t at : places) {
+        QVERIFY(document.Insert(at, "\u00e4\r\n"));
+        text.insert(at, "\u00e4\r\n");
+        document.Erase(at + kBlock / 2, 100);
+        text.erase(at + kBlock / 2, 100);
+        QCOMPARE(document.Slice(text.size() - 2000, 2000), text.substr(text.size() - 2000));
+        QCOMPARE(document.Slice(30 * kBlock, 5 * kBlock), text.substr(30 * kBlock, 5 * kBlock));
+        QVERIFY(document.BlocksInMemory() <= 4);
+    }
+    QVERIFY(document.File()->End() > endBeforeEdits);
+    QCOMPARE(document.Text(), text);
+    // A selection over many evicted blocks, taken out and put back.
+    const std::size_t from = 2 * kBlock + 11;
+    const std::size_t count = 25 * kBlock;
+    const std::string selected = document.Slice(from, count);
+    QCOMPARE(selected, text.substr(from, count));
+    document.Erase(from, count);
+    QVERIFY(document.Insert(from, selected));
+    QCOMPARE(document.Text(), text);
+    QCOMPARE(document.LineCount(),
+             static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+}
+
+void BlockFileTest::eraseAcrossManyBlocksReadsNone() {
+    QTemporaryDir directory;
+    ReportDocument document;
+    document.UseFile(FileIn(directory), 4);
+    const std::string text = ReportLines(60 * kBlock);
+    QVERIFY(Append(document, text, kBlock));
+    const std::uint64_t end = document.File()->End();
+    document.Erase(10, text.size() - 20);
+    QCOMPARE(document.Text(), text.substr(0, 10) + text.substr(text.size() - 10));
+    // Only the two ends were changed: at most they were written again.
+    QVERIFY(document.File()->End() <= end + 2 * kBlock);
+    document.Clear();
+    QCOMPARE(document.File()->End(), std::uint64_t{0});
+}
+
+void BlockFileTest::failedWriteStopsAppendsAndKeepsTheText() {
+    QTemporaryDir directory;
+    ReportDocument document;
+    document.UseFile(FileIn(directory), 4);
+    const std::string text = ReportLines(12 * kBlock);
+    std::size_t taken = 0;
+    {
+        const FileSizeLimit limit(3 * kBlock + 100);
+        for (; taken < text.size(); taken += 4096) {
+            if (!document.Append(std::string_view(text).substr(taken, 4096))) {
+                break;
+            }
+        }
+        QVERIFY(taken < text.size());
+        QCOMPARE(document.StorageError(), EFBIG);
+        QCOMPARE(document.Text(), text.substr(0, taken));  // what was taken stays, all of it
+        QVERIFY(!document.Append("x"));
+        // Typing still works inside the text, in blocks read back from the file.
+        QVERIFY(document.Insert(10, "typed"));
+        QCOMPARE(document.Slice(0, 20),
+                 (text.substr(0, 10) + "typed" + text.substr(10)).substr(0, 20));
+    }
+    document.Clear();
+    QCOMPARE(document.StorageError(), 0);
+    QVERIFY(Append(document, text, 4096));
+    QCOMPARE(document.Text(), text);
+}
+
+void BlockFileTest::fileIsGoneAfterKill() {
+    // A child fills a document on disk and waits; killed with SIGKILL, it
+    // leaves the directory as empty as it was while the child lived.
+    QTemporaryDir directory;
+    const std::string place = (directory.path() + "/velgor").toStdString();
+    int ready[2];
+    QCOMPARE(pipe(ready), 0);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        close(ready[0]);
+        ReportDocument document;
+        document.UseFile(velgor::OpenBlockFile({place}), 4);
+        const bool filled =
+            document.File() != nullptr && Append(document, ReportLines(8 * kBlock), kBlock);
+        const char state = filled ? '1' : '0';
+        if (write(ready[1], &state, 1) == 1) {
+            pause();
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    char state = 0;
+    QCOMPARE(read(ready[0], &state, 1), ssize_t{1});
+    close(ready[0]);
+    const bool filled = state == '1';
+    // While it lives, its file is open, unlinked, and holds the blocks.
+    bool sawFile = false;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(child);
+    for (const QString& fd : EntriesOf(fds)) {
+        const QString target = QFile::symLinkTarget(fds + "/" + fd);
+        sawFile = sawFile || (target.startsWith(QString::fromStdString(place)) &&
+                              target.endsWith(QStringLiteral(" (deleted)")));
+    }
+    const QStringList whileAlive = EntriesOf(QString::fromStdString(place));
+    kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(filled);
+    QVERIFY(sawFile);
+    QVERIFY(whileAlive.isEmpty());
+    QVERIFY(EntriesOf(QString::fromStdString(place)).isEmpty());
+}
+
+QTEST_APPLESS_MAIN(BlockFileTest)
+#include "tst_block_file.moc"

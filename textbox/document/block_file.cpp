@@ -1,0 +1,163 @@
+#include "block_file.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace velgor {
+
+namespace {
+
+constexpr std::uint64_t kMargin = std::uint64_t{1} << 30;
+
+int OpenUnnamed(const std::string& directory) {
+    int fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+        return fd;
+    }
+    // No O_TMPFILE here: a fresh name, unlinked before anything is written.
+    std::string pattern = directory + "/report-XXXXXX";
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        (void)fchmod(fd, 0600);
+        (void)unlink(pattern.c_str());
+    }
+    return fd;
+}
+
+// mkdir -p with mode 0700 for the parts it makes.
+bool MakeDirectory(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<BlockFile> BlockFile::Open(const std::string& directory, int& error) {
+    const int fd = OpenUnnamed(directory);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    return std::unique_ptr<BlockFile>(new BlockFile(fd));
+}
+
+BlockFile::~BlockFile() {
+    (void)close(fd_);
+}
+
+bool BlockFile::Add(std::string_view bytes, std::uint64_t& offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote =
+            pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(end_ + done));
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            lastError_ = wrote < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    offset = end_;
+    end_ += bytes.size();
+    return true;
+}
+
+bool BlockFile::Read(std::uint64_t offset, std::size_t count, char* out) const {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            lastError_ = got < 0 ? errno : EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+void BlockFile::Empty() {
+    // A file that cannot be shortened is only written over from its start.
+    if (ftruncate(fd_, 0) != 0) {
+        lastError_ = errno;
+    }
+    end_ = 0;
+}
+
+std::vector<std::string> BlockFileDirectories(const char* (*getEnv)(const char*)) {
+    std::vector<std::string> directories;
+    const auto usable = [](const char* value) { return value != nullptr && value[0] == '/'; };
+    if (const char* cache = getEnv("XDG_CACHE_HOME"); usable(cache)) {
+        directories.push_back(std::string(cache) + "/velgor");
+    } else if (const char* home = getEnv("HOME"); usable(home)) {
+        directories.push_back(std::string(home) + "/.cache/velgor");
+    }
+    const char* temporary = getEnv("TMPDIR");
+    directories.emplace_back(usable(temporary) ? temporary : "/tmp");
+    return directories;
+}
+
+std::unique_ptr<BlockFile> OpenBlockFile(const std::vector<std::string>& directories) {
+    std::unique_ptr<BlockFile> inMemory;
+    for (const std::string& directory : directories) {
+        int error = 0;
+        std::unique_ptr<BlockFile> file;
+        if (MakeDirectory(directory)) {
+            file = BlockFile::Open(directory, error);
+        }
+        if (file == nullptr) {
+            continue;
+        }
+        if (!IsOnMemoryFileSystem(file->Descriptor())) {
+            return file;
+        }
+        if (inMemory == nullptr) {
+            inMemory = std::move(file);
+        }
+    }
+    return inMemory;
+}
+
+bool IsOnMemoryFileSystem(int descriptor) {
+    struct statfs about {};
+    if (fstatfs(descriptor, &about) != 0) {
+        return false;
+    }
+    const auto type = static_cast<unsigned long>(about.f_type);
+    return type == TMPFS_MAGIC || type == RAMFS_MAGIC;
+}
+
+std::uint64_t FreeBytesForReport(std::uint64_t freeBytes, std::uint64_t totalBytes) {
+    const std::uint64_t margin = std::min(kMargin, totalBytes / 10);
+    return freeBytes > margin ? freeBytes - margin : 0;
+}
+
+std::uint64_t FreeBytesForReport(int descriptor) {
+    struct statfs about {};
+    if (fstatfs(descriptor, &about) != 0) {
+        return 0;
+    }
+    const auto unit = static_cast<std::uint64_t>(about.f_bsize);
+    return FreeBytesForReport(static_cast<std::uint64_t>(about.f_bavail) * unit,
+                              static_cast<std::uint64_t>(about.f_blocks) * unit);
+}
+
+}  // namespace velgor
