@@ -4,7 +4,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdlib>
+#include <optional>
 
+#include "block_file.h"
 #include "controls.h"
 #include "form_host.h"
 #include "number_text.h"
@@ -13,6 +16,7 @@
 #include "report_engine.h"
 #include "report_limit.h"
 #include "report_saver.h"
+#include "system_error_text.h"
 
 namespace velgor {
 
@@ -24,6 +28,35 @@ const QString kRefusalTitle = QStringLiteral("Velgor");
 const QString kReportFull = QStringLiteral(
     "Das Berichtsfeld ist voll, die Rechnung wurde deshalb beendet. Berichte beliebiger "
     "L\u00e4nge schreibt das Programm velgor-report in eine Datei.");
+
+QString StorageFailedMessage(int errorNumber) {
+    return QStringLiteral(
+               "Der Bericht konnte nicht weiter auf den Datentr\u00e4ger geschrieben "
+               "werden: %1. Die Rechnung wurde deshalb beendet; der Bericht bis "
+               "hierher bleibt erhalten.")
+        .arg(QString::fromStdString(SystemErrorText(errorNumber)));
+}
+
+const char* Environment(const char* name) {
+    return std::getenv(name);
+}
+
+// The report box on a block file in the cache directory, with the disk's
+// room as its limit; in memory, with the memory's, when no disk place can be
+// had or the disk has no room to spare.
+void PlaceReport(ReportBox& box) {
+    std::unique_ptr<BlockFile> file = OpenBlockFile(BlockFileDirectories(Environment));
+    std::optional<std::uint64_t> room;
+    if (file != nullptr) {
+        room = FreeBytesForReport(file->Descriptor());
+        if (*room == 0) {
+            file.reset();
+            room.reset();
+        }
+    }
+    box.UseFile(std::move(file));
+    box.SetLimit(ReportLimitBytes(room));
+}
 
 double FieldValueOf(const QString& text) {
     return FieldValue(text.toStdString());
@@ -41,7 +74,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     host_ = std::make_unique<FormHost>(
         HostControls{txtStart, txtEnde, txtAusgabe, txtRechnung, cmdAnhalten});
     engine_ = std::make_unique<ReportEngine>(*host_);
-    txtAusgabe->SetLimit(ReportLimitBytes());
+    PlaceReport(*txtAusgabe);
     txtAusgabe->SetClipboardLimit(ClipboardLimitBytes());
     connect(txtAusgabe, &ReportBox::SaveRequested, this,
             [this] { SaveReportInteractively(this, txtAusgabe->TextUtf8()); });
@@ -85,7 +118,9 @@ void Form1::PerformRun() {
         QMessageBox::warning(this, kRefusalTitle, FromStd(std::string(refusal)));
     }
     if (host_->TakeReportFull() && !closeAfterRun_) {
-        QMessageBox::warning(this, kRefusalTitle, kReportFull);
+        const int storageError = txtAusgabe->StorageError();
+        QMessageBox::warning(this, kRefusalTitle,
+                             storageError != 0 ? StorageFailedMessage(storageError) : kReportFull);
     }
     if (closeAfterRun_) {
         closeAfterRun_ = false;

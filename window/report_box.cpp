@@ -22,7 +22,7 @@ bool ReportBox::Append(std::string_view piece) {
     if (full_ && CollectedSize() < sizeWhenFull_) {
         full_ = false;  // the user has made room
     }
-    if (full_ || !Document().Fits(pending_.size() + piece.size())) {
+    if (full_ || !Document().Fits(pending_.size() + piece.size()) || StorageError() != 0) {
         full_ = true;
         sizeWhenFull_ = CollectedSize();
         return false;
@@ -72,6 +72,11 @@ void ReportBox::Clear() {
     full_ = false;
     scrollToRunStart_ = false;
     EmptyAll();
+}
+
+void ReportBox::UseFile(std::unique_ptr<BlockFile> file) {
+    Clear();
+    UseBlockFile(std::move(file), kCachedBlocks);
 }
 
 void ReportBox::SetLimit(std::size_t bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,7 @@ class ReportBox : public ReportView {
 
   public:
     static constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
+    static constexpr std::size_t kCachedBlocks = 256;
 
     explicit ReportBox(QWidget* parent);
     ~ReportBox() override;
@@ -52,6 +54,12 @@ class ReportBox : public ReportView {
     void Clear();
 
     void SetLimit(std::size_t bytes);
+    // Keeps the report's full blocks in `file`, with 16 MB of them in
+    // memory; without a file the whole report stays in memory. Empties the box.
+    void UseFile(std::unique_ptr<BlockFile> file);
+    // Why the report stopped growing though it was below the limit: the
+    // errno of a write to its file that failed, 0 when none did.
+    int StorageError() const { return Document().StorageError(); }
 
     // Bracket a run. A run that starts after earlier text scrolls the view
     // once so that its first line is the top line, unless the user scrolls

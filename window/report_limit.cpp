@@ -1,5 +1,6 @@
 #include "report_limit.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,8 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace velgor {
 
@@ -48,7 +51,94 @@ std::uint64_t PhysicalMemoryBytes() {
     return wholePages * pageBytes;
 }
 
+constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+// A report on disk costs memory only for its block index: a 64 KB block's
+// entry and its prefix sums are well under 64 bytes.
+constexpr std::uint64_t kReportBytesPerIndexByte = (std::uint64_t{64} << 10) / 64;
+
+std::uint64_t Left(std::uint64_t limit, std::uint64_t used) {
+    return limit > used ? limit - used : 0;
+}
+
+std::uint64_t AddressSpaceLeft() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return kNoLimit;
+    }
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    return Left(limit.rlim_cur, pages * static_cast<std::uint64_t>(std::max(pageSize, 1L)));
+}
+
+// A cgroup file's value: a number, or "max".
+std::optional<std::uint64_t> CgroupValue(const std::string& path) {
+    std::ifstream file(path);
+    std::string word;
+    if (!(file >> word) || word == "max") {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc{} || stop != word.data() + word.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The least that this process's cgroup, or one above it, leaves below its
+// memory.max (cgroup v2).
+std::uint64_t CgroupLeft() {
+    std::ifstream membership("/proc/self/cgroup");
+    std::string line;
+    std::string path;
+    while (std::getline(membership, line)) {
+        if (line.rfind("0::", 0) == 0) {
+            path = line.substr(3);
+        }
+    }
+    if (path.empty() || path[0] != '/') {
+        return kNoLimit;
+    }
+    std::uint64_t least = kNoLimit;
+    while (!path.empty()) {
+        const std::string directory = "/sys/fs/cgroup" + path;
+        const auto max = CgroupValue(directory + "/memory.max");
+        const auto current = CgroupValue(directory + "/memory.current");
+        if (max.has_value()) {
+            least = std::min(least, Left(*max, current.value_or(0)));
+        }
+        path.resize(path.rfind('/'));
+    }
+    return least;
+}
+
 }  // namespace
+
+MemoryRoom MeasureMemoryRoom() {
+    return {PhysicalMemoryBytes(), AddressSpaceLeft(), CgroupLeft()};
+}
+
+std::size_t ReportLimitBytes(const char* envValue, const MemoryRoom& room,
+                             std::optional<std::uint64_t> diskBytes) {
+    const std::uint64_t memoryThird = std::min(room.addressSpaceLeft, room.cgroupLeft) / 3;
+    std::uint64_t limit = 0;
+    if (diskBytes.has_value()) {
+        const std::uint64_t indexCap = memoryThird > kNoLimit / kReportBytesPerIndexByte
+                                           ? kNoLimit
+                                           : memoryThird * kReportBytesPerIndexByte;
+        limit = std::min({*diskBytes, RequestedBytes(envValue).value_or(kNoLimit), indexCap});
+    } else {
+        limit =
+            std::min<std::uint64_t>(ReportLimitBytes(envValue, room.physicalBytes), memoryThird);
+    }
+    return static_cast<std::size_t>(std::min(limit, kAddressSpaceCap));
+}
+
+std::size_t ReportLimitBytes(std::optional<std::uint64_t> diskBytes) {
+    return ReportLimitBytes(std::getenv("VELGOR_REPORT_LIMIT_MB"), MeasureMemoryRoom(), diskBytes);
+}
 
 std::size_t ReportLimitBytes(const char* envValue, std::uint64_t physicalBytes) {
     const std::uint64_t physical = physicalBytes == 0 ? kAssumedPhysicalBytes : physicalBytes;

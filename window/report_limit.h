@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 namespace velgor {
 
@@ -11,6 +13,30 @@ namespace velgor {
 // selection on the clipboard still fit beside it. The environment variable
 // VELGOR_REPORT_LIMIT_MB sets it in megabytes (1 MB = 1,048,576 bytes).
 std::size_t ReportLimitBytes();
+
+// What memory the process can still take: the physical memory (0 when
+// unknown), and what its address-space limit and its cgroups' memory.max
+// leave beside what it uses now (the largest value when there is no limit).
+struct MemoryRoom {
+    std::uint64_t physicalBytes = 0;
+    std::uint64_t addressSpaceLeft = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t cgroupLeft = std::numeric_limits<std::uint64_t>::max();
+};
+MemoryRoom MeasureMemoryRoom();
+
+// The limit for a report whose blocks go to a file on a file system that
+// can take `diskBytes` more for it, or, without that figure, for one held
+// in memory; reads VELGOR_REPORT_LIMIT_MB and measures the memory room.
+std::size_t ReportLimitBytes(std::optional<std::uint64_t> diskBytes);
+
+// The rule behind it, on given figures. In memory the limit is the one of
+// ReportLimitBytes(envValue, physical) below, and at most a third of what the
+// address-space limit and the cgroups leave (the text, and a copy for saving
+// or the clipboard beside it). On disk it is the disk's room, capped by the
+// variable where set; memory bounds it only through the block index, which
+// takes about 64 bytes per 64 KB block.
+std::size_t ReportLimitBytes(const char* envValue, const MemoryRoom& room,
+                             std::optional<std::uint64_t> diskBytes);
 
 // The largest selection the report box copies to the clipboard, which
 // holds it about three times over (UTF-16, and UTF-8 for each paste): a

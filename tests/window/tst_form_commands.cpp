@@ -1,10 +1,13 @@
 // Start-up and the command buttons, idle and while a run is active.
+#include <sys/resource.h>
+
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 
 #include "form1.h"
 #include "report_box.h"
@@ -70,6 +73,7 @@ class FormCommandsTest : public QObject {
     void refusedRange_data();
     void refusedRange();
     void fullReportEndsTheRun();
+    void failedDiskWriteEndsTheRun();
 };
 
 void FormCommandsTest::startUpRunsThePresetRange() {
@@ -457,6 +461,41 @@ void FormCommandsTest::fullReportEndsTheRun() {
     QVERIFY(full.startsWith(report));
     QCOMPARE(RequestTag(form), QStringLiteral("0"));
     QVERIFY(Control(form, QStringLiteral("txtRechnung"))->isHidden());
+
+    // Emptied, the box takes a whole run again.
+    Click(Control(form, QStringLiteral("Command4")));
+    SetRange(form, QStringLiteral("1"), QStringLiteral("5"));
+    Click(Control(form, QStringLiteral("cmdZerlegung")));
+    QCOMPARE(ReportText(form), ReferenceReport(QStringLiteral("1"), QStringLiteral("5")));
+}
+
+void FormCommandsTest::failedDiskWriteEndsTheRun() {
+    // The report's block file may grow to 300 KB only: the kernel fails the
+    // write past it, as on a full disk.
+    constexpr rlim_t kFileBytes = rlim_t{300} * 1024;
+    Form1 form;
+    QVERIFY(ShowAndActivate(form));
+    QVERIFY(Report(form)->Document().File() != nullptr);
+    SetRange(form, QStringLiteral("1"), QStringLiteral("2000"));
+    const QString full = ReferenceReport(QStringLiteral("1"), QStringLiteral("2000"));
+    BoxSeen seen;
+    const auto answer = AnswerModalBox([&](QWidget* box) { seen = Inspect(box); });
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit lower{kFileBytes, old.rlim_max};
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &lower), 0);
+    Click(Control(form, QStringLiteral("cmdZerlegung")));
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+
+    QVERIFY2(seen.text.contains(QStringLiteral("Datentr\u00e4ger")), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(QStringLiteral("erhalten")), qPrintable(seen.text));
+    const QString report = ReportText(form);
+    QVERIFY(report.size() >= static_cast<qsizetype>(kFileBytes) - 64 * 1024);
+    QVERIFY(report.size() < full.size());
+    QVERIFY(full.startsWith(report));
+    QCOMPARE(RequestTag(form), QStringLiteral("0"));
 
     // Emptied, the box takes a whole run again.
     Click(Control(form, QStringLiteral("Command4")));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "report_limit.h"
 
@@ -24,6 +25,8 @@ class ReportLimitTest : public QObject {
     void clipboardLimit_data();
     void clipboardLimit();
     void readsTheEnvironment();
+    void limitWithMemoryRoomAndDisk_data();
+    void limitWithMemoryRoomAndDisk();
 };
 
 void ReportLimitTest::limit_data() {
@@ -96,6 +99,51 @@ void ReportLimitTest::readsTheEnvironment() {
     qunsetenv("VELGOR_REPORT_LIMIT_MB");
     QCOMPARE(quint64{velgor::ReportLimitBytes()}, fromMemory);
     QVERIFY(fromMemory > 0);
+}
+
+Q_DECLARE_METATYPE(std::optional<quint64>)
+
+void ReportLimitTest::limitWithMemoryRoomAndDisk_data() {
+    QTest::addColumn<QByteArray>("env");  // empty: unset
+    QTest::addColumn<quint64>("addressSpaceLeft");
+    QTest::addColumn<quint64>("cgroupLeft");
+    QTest::addColumn<std::optional<quint64>>("disk");
+    QTest::addColumn<quint64>("expected");
+
+    const quint64 none = std::numeric_limits<quint64>::max();
+    const std::optional<quint64> inMemory;
+    // 16 GB of physical memory throughout: a quarter is 4 GB.
+    QTest::newRow("memory, no limits: a quarter")
+        << QByteArray() << none << none << inMemory << 4 * kGB;
+    QTest::newRow("memory, address space: a third of what is left")
+        << QByteArray() << 3 * kGB << none << inMemory << kGB;
+    QTest::newRow("memory, cgroup tighter than address space")
+        << QByteArray() << 9 * kGB << 6 * kGB << inMemory << 2 * kGB;
+    QTest::newRow("memory, variable above what the address space leaves")
+        << QByteArray("1200") << 3 * kGB << none << inMemory << kGB;
+    QTest::newRow("memory, variable below it")
+        << QByteArray("500") << 3 * kGB << none << inMemory << 500 * kMB;
+    QTest::newRow("disk: its room, past a quarter of the memory")
+        << QByteArray() << none << none << std::optional<quint64>(40 * kGB) << 40 * kGB;
+    QTest::newRow("disk, capped by the variable")
+        << QByteArray("7") << none << none << std::optional<quint64>(40 * kGB) << 7 * kMB;
+    QTest::newRow("disk, variable above its room")
+        << QByteArray("100000") << none << none << std::optional<quint64>(9 * kGB) << 9 * kGB;
+    QTest::newRow("disk, address space leaves room for its index only")
+        << QByteArray() << 3 * kMB << none << std::optional<quint64>(40 * kGB) << kGB;
+    QTest::newRow("disk full") << QByteArray() << none << none << std::optional<quint64>(0)
+                               << quint64{0};
+}
+
+void ReportLimitTest::limitWithMemoryRoomAndDisk() {
+    QFETCH(QByteArray, env);
+    QFETCH(quint64, addressSpaceLeft);
+    QFETCH(quint64, cgroupLeft);
+    QFETCH(std::optional<quint64>, disk);
+    QFETCH(quint64, expected);
+    const velgor::MemoryRoom room{16 * kGB, addressSpaceLeft, cgroupLeft};
+    const char* value = env.isEmpty() ? nullptr : env.constData();
+    QCOMPARE(quint64{velgor::ReportLimitBytes(value, room, disk)}, expected);
 }
 
 QTEST_GUILESS_MAIN(ReportLimitTest)

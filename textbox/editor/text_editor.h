@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,11 @@ class TextEditor {
 
     const ReportDocument& Document() const { return document_; }
     void SetLimit(std::size_t bytes) { document_.SetLimit(bytes); }
+    // Keeps the text's blocks in `file` (see ReportDocument::UseFile); empties it.
+    void UseBlockFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks) {
+        Clear();
+        document_.UseFile(std::move(file), cacheBlocks);
+    }
     // Told of every change of the text, after it is made.
     void SetChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
 

@@ -4,6 +4,7 @@
 #include <QBasicTimer>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,9 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     // the user's edits before them can no longer be undone.
     bool AppendByProgram(std::string_view bytes) { return editor_.AppendByProgram(bytes); }
     void SetDocumentLimit(std::size_t bytes) { editor_.SetLimit(bytes); }
+    void UseBlockFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks) {
+        editor_.UseBlockFile(std::move(file), cacheBlocks);
+    }
     // After text was added at the end by the program: the view follows.
     void AppendedAtEnd(std::size_t oldLineCount);
     void EmptyAll();
