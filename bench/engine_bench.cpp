@@ -9,7 +9,6 @@
 
 #include "exhaustive_report.h"
 #include "outer_root_listings.h"
-#include "parallel_report.h"
 #include "plain_host.h"
 #include "prime_factors.h"
 #include "pump_gap_host.h"
@@ -136,10 +135,10 @@ void OuterRootStretches(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
-// The range through RunWithWorkers on range(2) worker threads; wall time.
+// The range through the engine on range(2) worker threads; wall time.
 void BM_Workers(benchmark::State& state) {
     TimeReport(state, [&state](SinkHost& host) {
-        velgor::RunWithWorkers(host, static_cast<unsigned>(state.range(2)));
+        velgor::ReportEngine(host, {.workers = static_cast<unsigned>(state.range(2))}).Run();
     });
 }
 

@@ -8,6 +8,11 @@
 
 namespace velgor {
 
+// lastTermCount before a number's first listing line: no group is open.
+inline constexpr std::int32_t kNoLineYet = 10;
+// lastTermCount after a line of four non-zero squares.
+inline constexpr std::int32_t kFourSquareLine = -4;
+
 // The roots a <= b <= c <= d of one matching sum a² + b² + c² + d² = n.
 using Roots = std::array<std::int64_t, 4>;
 
@@ -15,7 +20,7 @@ using Roots = std::array<std::int64_t, 4>;
 // open a new group (when its number of non-zero squares differs from
 // lastTermCount's), or the filler, then the non-zero squares and roots.
 // lastTermCount, minus the number of non-zero squares of the previous line
-// (10 before a number's first line), is set to the line's.
+// (kNoLineYet before a number's first line), is set to the line's.
 void AppendListingLine(const Roots& roots, std::int32_t& lastTermCount, ReportBuffer& out,
                        const NumberSlots& slots);
 

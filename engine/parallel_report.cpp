@@ -1,17 +1,21 @@
 #include "parallel_report.h"
 
-#include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <optional>
+#include <new>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "listing_line.h"
+#include "number_head.h"
 #include "number_text.h"
-#include "prime_factors.h"
-#include "range_limits.h"
+#include "plain_host.h"
 #include "report_texts.h"
+#include "run_pace.h"
 #include "square_sum_listing.h"
 #include "two_square_table.h"
 
@@ -19,159 +23,107 @@ namespace velgor {
 
 namespace {
 
-// The work of a run in units: spans of outer roots of one number, each
-// a from 0 while 4a² <= n (a <= b <= c <= d), with about valuesPerUnit
-// values of b in all, so that the handing over costs little beside the
-// listing.
+// One span of outer roots of one number.
+struct Unit {
+    std::int64_t n = 0;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    bool lastOfNumber = false;
+    bool lastOfRun = false;
+};
+
+// The work of a run cut into units: spans of outer roots of one number,
+// each a from 0 while 4a² <= n (a <= b <= c <= d), of about a given number
+// of values of b.
 class Units {
   public:
     // A value of a costs a square root per sieve prime besides its b.
     static constexpr std::int64_t kValuesPerOuterRoot = 256;
 
-    Units(std::int64_t first, std::int64_t last, std::int64_t valuesPerUnit)
-        : n_(first), last_(last), valuesPerUnit_(valuesPerUnit) {
-        Measure();
-    }
+    Units(std::int64_t first, std::int64_t last) : n_(first), last_(last) {}
 
     bool Done() const { return n_ > last_; }
-    std::int64_t N() const { return n_; }
-    std::int64_t From() const { return from_; }
-    std::int64_t To() const { return to_; }
-    bool LastOfNumber() const { return to_ == LastOuterRoot(); }
 
-    void Next() {
-        if (LastOfNumber()) {
+    Unit Take(std::int64_t values) {
+        Unit unit{n_, from_, from_};
+        const std::int64_t lastA = TwoSquareTable::IntegerSqrt(n_ / 4);
+        std::int64_t counted = 0;
+        for (; unit.to < lastA && counted < values; ++unit.to) {
+            const std::int64_t m = n_ - unit.to * unit.to;
+            counted += TwoSquareTable::IntegerSqrt(m / 3) - unit.to + 1 + kValuesPerOuterRoot;
+        }
+        unit.lastOfNumber = unit.to == lastA;
+        unit.lastOfRun = unit.lastOfNumber && n_ == last_;
+        if (unit.lastOfNumber) {
             ++n_;
             from_ = 0;
         } else {
-            from_ = to_ + 1;
+            from_ = unit.to + 1;
         }
-        Measure();
+        return unit;
     }
 
   private:
-    std::int64_t LastOuterRoot() const { return TwoSquareTable::IntegerSqrt(n_ / 4); }
-
-    void Measure() {
-        if (Done()) {
-            return;
-        }
-        const std::int64_t lastA = LastOuterRoot();
-        std::int64_t values = 0;
-        to_ = from_;
-        for (; to_ < lastA && values < valuesPerUnit_; ++to_) {
-            const std::int64_t m = n_ - to_ * to_;
-            values += TwoSquareTable::IntegerSqrt(m / 3) - to_ + 1 + kValuesPerOuterRoot;
-        }
-    }
-
     std::int64_t n_;
     std::int64_t from_ = 0;
-    std::int64_t to_ = 0;
     std::int64_t last_;
-    std::int64_t valuesPerUnit_;
 };
 
+// A unit's text as a worker made it: the number's head first when the
+// unit starts the number, then the lines of each a, then the closing line
+// break when it ends the number.
 struct Slot {
+    Unit unit;
     std::string text;
-    std::int32_t lastTermCount = 10;  // as the lines leave it
+    std::size_t headEnd = 0;
+    std::vector<std::size_t> lineEnds;        // where the lines of each a end
+    std::int32_t lastTermCount = kNoLineYet;  // as the lines leave it
     bool ready = false;
+};
+
+// What one worker needs, made before its thread starts, so that a lack of
+// memory shows as fewer workers instead of a failed run.
+struct Worker {
+    explicit Worker(std::int64_t last) : listing(SquareSumListing::Method::Sieve, last) {}
+    SquareSumListing listing;
+    StringHost host;
+    ReportBuffer out{host};
+    std::vector<std::size_t> lineEnds;
+    std::int32_t lastTermCount = kNoLineYet;
 };
 
 class WorkerRun {
   public:
-    WorkerRun(std::int64_t first, std::int64_t last, unsigned workers, std::int64_t valuesPerUnit)
-        : last_(last),
-          valuesPerUnit_(valuesPerUnit),
-          slots_(static_cast<std::size_t>(workers) + 4),
-          next_(first, last, valuesPerUnit) {}
+    WorkerRun(std::int64_t first, std::int64_t last, std::size_t ringSize,
+              std::int64_t valuesPerUnit)
+        : valuesPerUnit_(valuesPerUnit), slots_(ringSize), next_(first, last) {}
 
-    void Work() {
-        SquareSumListing listing(SquareSumListing::Method::Sieve, last_);
-        StringHost host;
-        ReportBuffer out(host);
-        for (;;) {
-            std::int64_t n = 0;
-            std::int64_t from = 0;
-            std::int64_t to = 0;
-            std::size_t unit = 0;
-            {
-                std::unique_lock lock(mutex_);
-                if (stopped_ || next_.Done()) {
-                    return;
-                }
-                n = next_.N();
-                from = next_.From();
-                to = next_.To();
-                unit = taken_++;
-                next_.Next();
-                // Memory stays bounded: no unit more than the ring ahead.
-                roomFree_.wait(lock, [&] { return stopped_ || unit < written_ + slots_.size(); });
-                if (stopped_) {
-                    return;
-                }
+    void Work(Worker& worker) {
+        try {
+            while (WorkOnce(worker)) {
             }
-            host.report.clear();
-            // For a >= 1 every line has four squares; written as if their
-            // group were open, the join fixes the first line's label.
-            std::int32_t lastTermCount = from == 0 ? 10 : -4;
-            for (std::int64_t a = from; a <= to; ++a) {
-                listing.AppendLines(n, a, lastTermCount, out);
-            }
-            out.Flush();
+        } catch (const std::bad_alloc&) {
+            // The unit this worker took can never be handed on.
             {
                 const std::lock_guard lock(mutex_);
-                // The slot's text, emptied by the join, keeps its room for
-                // the next unit: the texts circulate instead of each unit
-                // allocating one afresh.
-                Slot& slot = slots_[unit % slots_.size()];
-                slot.text.swap(host.report);
-                slot.lastTermCount = lastTermCount;
-                slot.ready = true;
+                outOfMemory_ = true;
+                stopped_ = true;
             }
-            unitReady_.notify_one();
-        }
-    }
-
-    // Appends the units in order; runs on the calling thread. False when
-    // the host asked for the run to end.
-    bool Join(PlainHost& host, std::int64_t first) {
-        ReportBuffer out(host);
-        std::int32_t lastTermCount = 10;
-        for (Units at(first, last_, valuesPerUnit_); !at.Done(); at.Next()) {
-            // Where the ordinary run would pump and pass a checkpoint: the
-            // host may flush its output there, or ask to stop.
-            if (!Pump(host, out)) {
-                Stop();
-                return false;
-            }
-            if (at.From() == 0) {
-                AppendHead(at.N(), host, out);
-                lastTermCount = 10;
-            }
-            // No worker touches this slot again before written_ passes it.
-            Slot& slot = slots_[written_ % slots_.size()];
-            {
-                std::unique_lock lock(mutex_);
-                unitReady_.wait(lock, [&] { return slot.ready; });
-            }
-            AppendUnit(slot, at.From(), lastTermCount, out);
-            if (at.LastOfNumber()) {
-                out.Put(texts::kLineBreak);
-            }
-            {
-                const std::lock_guard lock(mutex_);
-                slot.text.clear();
-                slot.ready = false;
-                ++written_;
-            }
+            unitReady_.notify_all();
             roomFree_.notify_all();
         }
-        out.Flush();
-        return true;
     }
 
-    // Lets the workers go when the joining ends early.
+    // Hands the units on in order; runs on the calling thread.
+    RunOutcome Join(ReportHost& host) {
+        const RunOutcome outcome = host.HandlesEvents() ? JoinExactly(host) : JoinInBatches(host);
+        // What came before a checkpoint that stopped the run stays.
+        HandOn(host);
+        Stop();
+        return outcome;
+    }
+
+    // Lets the workers go when the joining ends.
     void Stop() {
         {
             const std::lock_guard lock(mutex_);
@@ -181,49 +133,215 @@ class WorkerRun {
     }
 
   private:
-    static bool Pump(PlainHost& host, ReportBuffer& out) {
-        out.Flush();
-        host.PumpEvents();
-        if (FieldValue(host.InterruptionRequest()) != 1) {
-            return true;
+    static constexpr std::size_t kMostSlotsPerBatch = 16;
+
+    bool WorkOnce(Worker& worker) {
+        Unit unit;
+        std::size_t index = 0;
+        {
+            std::unique_lock lock(mutex_);
+            if (stopped_ || next_.Done()) {
+                return false;
+            }
+            unit = next_.Take(valuesPerUnit_);
+            index = taken_++;
+            // Memory stays bounded: no unit more than the ring ahead.
+            roomFree_.wait(lock, [&] { return stopped_ || index < written_ + slots_.size(); });
+            if (stopped_) {
+                return false;
+            }
         }
-        host.SetInterruptionRequest("0");
-        host.SetIndicatorVisible(false);
-        return false;
+        const std::size_t headEnd = Write(unit, worker);
+        {
+            const std::lock_guard lock(mutex_);
+            // The slot's text, emptied by the join, keeps its room for the
+            // next unit: the texts circulate instead of being made afresh.
+            Slot& slot = slots_[index % slots_.size()];
+            slot.unit = unit;
+            slot.text.swap(worker.host.report);
+            slot.lineEnds.swap(worker.lineEnds);
+            slot.headEnd = headEnd;
+            slot.lastTermCount = worker.lastTermCount;
+            slot.ready = true;
+        }
+        unitReady_.notify_one();
+        return true;
     }
 
-    static void AppendHead(std::int64_t n, PlainHost& host, ReportBuffer& out) {
-        const std::string number = NumberText(n);
-        host.SetIndicatorText(std::string(texts::kRunningAt) + number);
-        out.Put(number);
-        out.Put(texts::kEquals);
-        if (n > 1) {
-            auto cofactor = static_cast<std::int32_t>(n);
-            std::int64_t divisor = 0;
-            AppendFactorText(cofactor, divisor, out);
+    // Writes the unit's text into the worker's host; returns the head's end.
+    static std::size_t Write(const Unit& unit, Worker& worker) {
+        worker.host.report.clear();
+        worker.lineEnds.clear();
+        auto written = [&] { return worker.host.report.size() + worker.out.Pending(); };
+        if (unit.from == 0) {
+            AppendNumberHeadText(static_cast<double>(unit.n), worker.out);
         }
-        out.Put(texts::kLineBreak);
-        out.Put(texts::kSumOf);
-        out.Put(texts::kLineBreak);
+        const std::size_t headEnd = written();
+        // For a >= 1 every line has four squares; written as if their group
+        // were open, the join opens it where no earlier a has.
+        std::int32_t lastTermCount = unit.from == 0 ? kNoLineYet : kFourSquareLine;
+        for (std::int64_t a = unit.from; a <= unit.to; ++a) {
+            worker.listing.AppendLines(unit.n, a, lastTermCount, worker.out);
+            worker.lineEnds.push_back(written());
+        }
+        if (unit.lastOfNumber) {
+            worker.out.Put(texts::kLineBreak);
+        }
+        worker.out.Flush();
+        worker.lastTermCount = lastTermCount;
+        return headEnd;
     }
 
-    static void AppendUnit(const Slot& slot, std::int64_t from, std::int32_t& lastTermCount,
-                           ReportBuffer& out) {
-        if (slot.text.empty()) {
+    // Waits for the slot of the unit `ahead` places past the next one to be
+    // handed on; null when the workers have run out of memory. No worker
+    // touches a ready slot again before it is released.
+    Slot* WaitForSlot(std::size_t ahead) {
+        std::unique_lock lock(mutex_);
+        Slot& slot = slots_[(written_ + ahead) % slots_.size()];
+        unitReady_.wait(lock, [&] { return slot.ready || outOfMemory_; });
+        return slot.ready ? &slot : nullptr;
+    }
+
+    bool SlotIsReady(std::size_t ahead) {
+        const std::lock_guard lock(mutex_);
+        return ahead < slots_.size() && slots_[(written_ + ahead) % slots_.size()].ready;
+    }
+
+    // Frees the next `count` slots for the workers.
+    void Release(std::size_t count) {
+        {
+            const std::lock_guard lock(mutex_);
+            for (std::size_t k = 0; k < count; ++k) {
+                Slot& slot = slots_[written_ % slots_.size()];
+                slot.text.clear();
+                slot.ready = false;
+                ++written_;
+            }
+        }
+        roomFree_.notify_all();
+    }
+
+    // Adds the lines [begin, end) of a slot, opening the group of four
+    // squares when a span after the first brings the number's first line.
+    void AddLines(const Slot& slot, std::size_t begin, std::size_t end) {
+        if (begin == end) {
             return;
         }
-        if (from == 0 || lastTermCount == -4) {
-            out.Put(slot.text);
+        const std::string_view lines = std::string_view(slot.text).substr(begin, end - begin);
+        if (slot.unit.from > 0 && !fourOpen_) {
+            pieces_.push_back(texts::kLineBreak);
+            pieces_.push_back(texts::kLabel4);
+            pieces_.push_back(lines.substr(texts::kFiller.size()));
         } else {
-            // The first line of four squares in this number opens the group.
-            out.Put(texts::kLineBreak);
-            out.Put(texts::kLabel4);
-            out.Put(std::string_view(slot.text).substr(texts::kFiller.size()));
+            pieces_.push_back(lines);
         }
-        lastTermCount = slot.lastTermCount;
+        if (slot.unit.from > 0) {
+            fourOpen_ = true;
+        }
     }
 
-    std::int64_t last_;
+    void AddTail(const Slot& slot) {
+        if (slot.unit.from == 0) {
+            fourOpen_ = slot.lastTermCount == kFourSquareLine;
+        }
+        const std::size_t linesEnd = slot.lineEnds.back();
+        if (linesEnd < slot.text.size()) {
+            pieces_.push_back(std::string_view(slot.text).substr(linesEnd));
+        }
+    }
+
+    void HandOn(ReportHost& host) {
+        if (!pieces_.empty()) {
+            host.AppendPiecesToReport(pieces_);
+            pieces_.clear();
+        }
+    }
+
+    static void NameNumber(ReportHost& host, std::int64_t n) {
+        host.SetIndicatorText(std::string(texts::kRunningAt) + NumberText(n));
+    }
+
+    // With the one-thread run's pumps and checkpoints, and every piece handed
+    // on before the pump after it.
+    RunOutcome JoinExactly(ReportHost& host) {
+        auto pump = [&] {
+            HandOn(host);
+            host.PumpEvents();
+        };
+        for (;;) {
+            Slot* slot = WaitForSlot(0);
+            if (slot == nullptr) {
+                return RunOutcome::OutOfMemory;
+            }
+            const Unit& unit = slot->unit;
+            if (unit.from == 0) {
+                pump();
+                if (!PassCheckpoint(host)) {
+                    return RunOutcome::Interrupted;
+                }
+                NameNumber(host, unit.n);
+                pieces_.push_back(std::string_view(slot->text).substr(0, slot->headEnd));
+                pace_.emplace(host, static_cast<double>(unit.n));
+            }
+            std::size_t begin = slot->headEnd;
+            for (std::int64_t a = unit.from; a <= unit.to; ++a) {
+                if (pace_->Enter(a, pump) == OuterRootPace::Step::Stop) {
+                    return RunOutcome::Interrupted;
+                }
+                // Every a of a unit has a b iteration, since 4a² <= n.
+                const std::size_t end = slot->lineEnds[static_cast<std::size_t>(a - unit.from)];
+                AddLines(*slot, begin, end);
+                begin = end;
+            }
+            if (unit.lastOfNumber) {
+                // The outer roots past the last that can have lines.
+                for (std::int64_t a = unit.to + 1; pace_->Covers(a); ++a) {
+                    if (pace_->Enter(a, pump) == OuterRootPace::Step::Stop) {
+                        return RunOutcome::Interrupted;
+                    }
+                }
+            }
+            AddTail(*slot);
+            HandOn(host);
+            const bool lastOfRun = unit.lastOfRun;
+            Release(1);
+            if (lastOfRun) {
+                return RunOutcome::Completed;
+            }
+        }
+    }
+
+    // A pump and a checkpoint per batch: the slots that are ready, handed on
+    // together so that a host can write them in one go.
+    RunOutcome JoinInBatches(ReportHost& host) {
+        for (;;) {
+            host.PumpEvents();
+            if (!PassCheckpoint(host)) {
+                return RunOutcome::Interrupted;
+            }
+            std::size_t count = 0;
+            bool lastOfRun = false;
+            do {
+                Slot* slot = WaitForSlot(count);
+                if (slot == nullptr) {
+                    return RunOutcome::OutOfMemory;
+                }
+                if (slot->unit.from == 0) {
+                    NameNumber(host, slot->unit.n);
+                }
+                AddLines(*slot, 0, slot->lineEnds.back());
+                AddTail(*slot);
+                ++count;
+                lastOfRun = slot->unit.lastOfRun;
+            } while (!lastOfRun && count < kMostSlotsPerBatch && SlotIsReady(count));
+            HandOn(host);
+            Release(count);
+            if (lastOfRun) {
+                return RunOutcome::Completed;
+            }
+        }
+    }
+
     std::int64_t valuesPerUnit_;
     std::mutex mutex_;
     std::condition_variable unitReady_;
@@ -233,42 +351,43 @@ class WorkerRun {
     std::size_t taken_ = 0;
     std::size_t written_ = 0;
     bool stopped_ = false;
+    bool outOfMemory_ = false;
+    // The join's own state.
+    std::vector<std::string_view> pieces_;
+    std::optional<OuterRootPace> pace_;
+    bool fourOpen_ = false;  // whether the number's group of four squares is open
 };
-
-// Whole numbers from `start` to `last` that the sieve lists, or none.
-bool WorthWorkers(double start, double last) {
-    return start == std::floor(start) && start >= 0 && start <= last &&
-           std::floor(last) <= static_cast<double>(kLargestWhole) &&
-           std::floor(last) > TwoSquareTable::kMaxLimit;
-}
 
 }  // namespace
 
-RunOutcome RunWithWorkers(PlainHost& host, unsigned workers, std::int64_t valuesPerUnit) {
-    const double last = FieldValue(host.EndText());
-    const double start = FieldValue(host.StartText());
-    if (workers < 2 || !WorthWorkers(start, last)) {
-        ReportEngine engine(host);
-        return engine.Run();
+std::optional<RunOutcome> ListWithWorkers(ReportHost& host, std::int64_t first, std::int64_t last,
+                                          const RunOptions& options) {
+    std::vector<std::unique_ptr<Worker>> workers;
+    try {
+        while (workers.size() < options.workers) {
+            workers.push_back(std::make_unique<Worker>(last));
+        }
+    } catch (const std::bad_alloc&) {
+        // As many as memory allows.
     }
-    host.SetIndicatorText(texts::kRunning);
-    host.SetIndicatorVisible(true);
-    const auto first = static_cast<std::int64_t>(start);
-    WorkerRun run(first, static_cast<std::int64_t>(std::floor(last)), workers, valuesPerUnit);
+    WorkerRun run(first, last, workers.size() + 4, options.valuesPerUnit);
     std::vector<std::thread> threads;
-    threads.reserve(workers);
-    for (unsigned k = 0; k < workers; ++k) {
-        threads.emplace_back([&run] { run.Work(); });
+    threads.reserve(workers.size());
+    for (const auto& worker : workers) {
+        try {
+            threads.emplace_back([&run, &worker] { run.Work(*worker); });
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones running do the work
+        }
     }
-    const bool completed = run.Join(host, first);
+    if (threads.empty()) {
+        return std::nullopt;
+    }
+    const RunOutcome outcome = run.Join(host);
     for (std::thread& thread : threads) {
         thread.join();
     }
-    if (!completed) {
-        return RunOutcome::Interrupted;
-    }
-    host.SetIndicatorVisible(false);
-    return RunOutcome::Completed;
+    return outcome;
 }
 
 }  // namespace velgor

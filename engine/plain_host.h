@@ -23,6 +23,7 @@ class PlainHost : public ReportHost {
     std::string InterruptionRequest() const override { return "0"; }
     void SetInterruptionRequest(std::string_view /*digit*/) override {}
     void PumpEvents() override {}
+    bool HandlesEvents() const override { return false; }
 
   private:
     std::string start_;

@@ -1,7 +1,6 @@
 #include "prime_factors.h"
 
 #include "number_text.h"
-#include "report_engine.h"
 #include "report_texts.h"
 
 namespace velgor {
@@ -37,10 +36,6 @@ void AppendFactorText(std::int32_t& cofactor, std::int64_t& divisor, ReportBuffe
             return;
         }
     }
-}
-
-void ReportEngine::AppendPrimeFactors(std::int32_t& cofactor) {
-    AppendFactorText(cofactor, state_.d, out_);
 }
 
 }  // namespace velgor

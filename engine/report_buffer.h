@@ -40,6 +40,9 @@ class ReportBuffer {
     char* Cursor() { return bytes_.data() + used_; }
     void Advance(std::size_t size) { used_ += size; }
 
+    // Bytes collected and not yet handed on.
+    std::size_t Pending() const { return used_; }
+
     // Hands everything collected so far to the host.
     void Flush() {
         if (used_ > 0) {

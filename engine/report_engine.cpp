@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "number_head.h"
 #include "number_text.h"
+#include "parallel_report.h"
 #include "range_limits.h"
 #include "report_texts.h"
+#include "run_pace.h"
+#include "two_square_table.h"
 
 namespace velgor {
 
@@ -22,6 +26,48 @@ class FlagGuard {
   private:
     bool& flag_;
 };
+
+struct Range {
+    double start = 0;
+    double last = 0;
+    RunOutcome refusal = RunOutcome::Completed;  // Completed: not refused
+};
+
+// The last number, then the start number, each read once.
+Range ReadRange(const ReportHost& host) {
+    Range range;
+    range.last = FieldValue(host.EndText());
+    range.start = FieldValue(host.StartText());
+    // Square roots of n and the 32-bit factor argument bound the numbers a
+    // run reaches; an empty range reaches none.
+    if (range.start <= range.last) {
+        if (range.start < 0) {
+            range.refusal = RunOutcome::NegativeStart;
+        } else if (ReachesBeyondWholeLimit(range.start, range.last)) {
+            range.refusal = RunOutcome::LastNumberTooLarge;
+        }
+    }
+    return range;
+}
+
+// The first number of a non-empty range that the workers take, if any:
+// the whole numbers above the two-square table's reach. Those below it,
+// and fractional numbers, cost too little per number to hand over.
+std::optional<std::int64_t> FirstForWorkers(double start, double last, unsigned workers) {
+    constexpr std::int64_t kFirstLarge = TwoSquareTable::kMaxLimit + 1;
+    if (workers < 2 || start != std::floor(start) || std::floor(last) < kFirstLarge) {
+        return std::nullopt;
+    }
+    return std::max(static_cast<std::int64_t>(start), kFirstLarge);
+}
+
+// The largest whole number a run up to `last` reaches: the range's reading
+// has checked that none lies beyond the 32-bit range, though `last` itself
+// may (2147483647 to 2147483647.5).
+std::int64_t LargestWholeReached(double last) {
+    return static_cast<std::int64_t>(
+        std::floor(std::min(last, static_cast<double>(kLargestWhole))));
+}
 
 }  // namespace
 
@@ -41,22 +87,14 @@ RunOutcome ReportEngine::Run() {
     if (running_) {
         return RunOutcome::AlreadyRunning;
     }
-    const double last = FieldValue(host_.EndText());
-    const double start = FieldValue(host_.StartText());
-    // Square roots of n and the 32-bit factor argument bound the numbers a
-    // run reaches; an empty range reaches none.
-    if (start <= last) {
-        if (start < 0) {
-            return RunOutcome::NegativeStart;
-        }
-        if (ReachesBeyondWholeLimit(start, last)) {
-            return RunOutcome::LastNumberTooLarge;
-        }
+    const Range range = ReadRange(host_);
+    if (range.refusal != RunOutcome::Completed) {
+        return range.refusal;
     }
     FlagGuard running(running_);
     host_.SetIndicatorText(texts::kRunning);
     host_.SetIndicatorVisible(true);
-    const RunOutcome outcome = RunRange(start, last);
+    const RunOutcome outcome = RunRange(range.start, range.last);
     out_.Flush();
     listing_.reset();
     if (outcome == RunOutcome::Completed) {
@@ -70,19 +108,36 @@ RunOutcome ReportEngine::RunRange(double start, double last) {
     if (state_.n > last) {
         return RunOutcome::Completed;
     }
-    // Run() has checked that no number reached lies beyond the 32-bit range,
-    // though `last` itself may (2147483647 to 2147483647.5).
-    const auto largestWhole =
-        static_cast<std::int64_t>(std::floor(std::min(last, static_cast<double>(kLargestWhole))));
+    const std::optional<std::int64_t> first = FirstForWorkers(start, last, options_.workers);
+    if (!first) {
+        return RunOnThisThread(start, last);
+    }
+    if (start < static_cast<double>(*first)) {
+        const RunOutcome outcome = RunOnThisThread(start, static_cast<double>(*first - 1));
+        listing_.reset();
+        if (outcome != RunOutcome::Completed) {
+            return outcome;
+        }
+    }
+    out_.Flush();  // the workers' texts are handed on past this buffer
+    const std::optional<RunOutcome> outcome =
+        ListWithWorkers(host_, *first, LargestWholeReached(last), options_);
+    // Without a single worker to be had the range goes on here.
+    return outcome ? *outcome : RunOnThisThread(static_cast<double>(*first), last);
+}
+
+RunOutcome ReportEngine::RunOnThisThread(double start, double last) {
+    state_.n = start;
+    const std::int64_t largestWhole = LargestWholeReached(last);
     listing_.emplace(SquareSumListing::ChooseMethod(std::floor(last - start) + 1, largestWhole),
                      largestWhole);
     do {
-        state_.lastTermCount = 10;
+        state_.lastTermCount = kNoLineYet;
         PumpEvents();
-        if (!Checkpoint()) {
+        if (!PassCheckpoint(host_)) {
             return RunOutcome::Interrupted;
         }
-        AppendNumberBlockHead();
+        AppendNumberHead(state_.n, host_, out_);
         if (!AppendSquareSumListing()) {
             return RunOutcome::Interrupted;
         }
@@ -92,77 +147,44 @@ RunOutcome ReportEngine::RunRange(double start, double last) {
     return RunOutcome::Completed;
 }
 
-void ReportEngine::AppendNumberBlockHead() {
-    const std::string number = NumberText(state_.n);
-    host_.SetIndicatorText(std::string(texts::kRunningAt) + number);
-    out_.Put(number);
-    out_.Put(texts::kEquals);
-    if (state_.n > 1) {
-        // Run() has checked that every n of the range converts.
-        std::int32_t factorArgument = *WholeNumber(state_.n);
-        AppendPrimeFactors(factorArgument);
-    }
-    out_.Put(texts::kLineBreak);
-    out_.Put(texts::kSumOf);
-    out_.Put(texts::kLineBreak);
-}
-
-// Interruption. The event pump runs once per value of the outer root a,
-// after that iteration's checkpoint, as in a plain search with a
-// checkpoint at the top of every iteration of its four loops. The
-// interruption request changes only while the pump runs, so of all those
-// checkpoints only the first one after each pump can fire: the first b
-// iteration when there is one (a <= root of n - a²), else the top of the
-// next a iteration. Those are the checkpoints kept here; the rest could
-// never end a run. A fractional n matches nothing, so for it only the
-// pumps and those checkpoints remain.
+// A fractional n matches nothing, so for it only the pumps and the
+// checkpoints remain.
 bool ReportEngine::AppendSquareSumListing() {
     const double n = state_.n;
     const bool whole = n == std::floor(n);
-    const double aEnd = std::sqrt(n);
-    // Whether a pump has run since the last checkpoint: only then can the
-    // next checkpoint fire. The number's own checkpoint has just passed.
-    bool pumped = false;
-    for (state_.a = 0; static_cast<double>(state_.a) <= aEnd; ++state_.a) {
-        if (pumped && !Checkpoint()) {
-            return false;
-        }
-        PumpEvents();
-        pumped = true;
-        const auto a = static_cast<double>(state_.a);
-        // A negative difference (n just below a square) has a NaN root, and
-        // the comparison with NaN is false: the b loop runs zero times.
-        const double bEnd = std::sqrt(n - a * a);
-        if (!(a <= bEnd)) {
-            continue;
-        }
-        if (!Checkpoint()) {
-            return false;
-        }
-        pumped = false;
-        if (whole) {
-            listing_->AppendLines(static_cast<std::int64_t>(n), state_.a, state_.lastTermCount,
-                                  out_);
+    OuterRootPace pace(host_, n);
+    for (state_.a = 0; pace.Covers(state_.a); ++state_.a) {
+        switch (pace.Enter(state_.a, [this] { PumpEvents(); })) {
+            case OuterRootPace::Step::Stop:
+                return false;
+            case OuterRootPace::Step::NoLines:
+                break;
+            case OuterRootPace::Step::Lines:
+                if (whole) {
+                    listing_->AppendLines(static_cast<std::int64_t>(n), state_.a,
+                                          state_.lastTermCount, out_);
+                }
+                break;
         }
     }
     return true;
-}
-
-bool ReportEngine::Checkpoint() {
-    const std::string request = host_.InterruptionRequest();
-    // "0" is by far the most common answer; anything else is read as a number.
-    if (request == "0" || FieldValue(request) != 1) {
-        return true;
-    }
-    host_.SetInterruptionRequest("0");
-    host_.SetIndicatorVisible(false);
-    return false;
 }
 
 void ReportEngine::PumpEvents() {
     // What the handlers run by the pump see must be the whole report so far.
     out_.Flush();
     host_.PumpEvents();
+}
+
+bool PassCheckpoint(ReportHost& host) {
+    const std::string request = host.InterruptionRequest();
+    // "0" is by far the most common answer; anything else is read as a number.
+    if (request == "0" || FieldValue(request) != 1) {
+        return true;
+    }
+    host.SetInterruptionRequest("0");
+    host.SetIndicatorVisible(false);
+    return false;
 }
 
 }  // namespace velgor

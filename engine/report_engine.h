@@ -6,28 +6,24 @@
 
 #include "report_buffer.h"
 #include "report_host.h"
+#include "run_outcome.h"
 #include "run_state.h"
 #include "square_sum_listing.h"
 
 namespace velgor {
-
-enum class RunOutcome {
-    Completed,           // the range is done (an empty range included)
-    Interrupted,         // a checkpoint found the interruption request set
-    NegativeStart,       // refused before anything happened
-    LastNumberTooLarge,  // refused before anything happened
-    AlreadyRunning,      // asked for while a run is active: ignored
-};
 
 // The message for a refused range, for the caller to show; empty otherwise.
 std::string_view RefusalMessage(RunOutcome outcome);
 
 // The range run: for every number from the start field's value up to the
 // last-number field's, its prime factors and its sums of squares, appended
-// to the host's report.
+// to the host's report. Whole numbers above the two-square table's reach
+// are listed on worker threads when the options give two or more; the
+// bytes, the pumps and the checkpoints are the same either way.
 class ReportEngine {
   public:
-    explicit ReportEngine(ReportHost& host) : host_(host), out_(host) {}
+    explicit ReportEngine(ReportHost& host, RunOptions options = {})
+        : host_(host), options_(options), out_(host) {}
 
     RunOutcome Run();
 
@@ -35,13 +31,12 @@ class ReportEngine {
 
   private:
     RunOutcome RunRange(double start, double last);
-    void AppendNumberBlockHead();
-    void AppendPrimeFactors(std::int32_t& cofactor);
+    RunOutcome RunOnThisThread(double start, double last);
     bool AppendSquareSumListing();
-    bool Checkpoint();
     void PumpEvents();
 
     ReportHost& host_;
+    RunOptions options_;
     ReportBuffer out_;
     RunState state_;
     bool running_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,14 @@ class ReportHost {
     // PumpEvents() and before the run returns.
     virtual void AppendToReport(std::string_view text) = 0;
 
+    // Several pieces at once, in order, as the workers' texts arrive: a host
+    // that writes them out can do so without copying them together.
+    virtual void AppendPiecesToReport(std::span<const std::string_view> pieces) {
+        for (const std::string_view piece : pieces) {
+            AppendToReport(piece);
+        }
+    }
+
     // The running indicator.
     virtual void SetIndicatorText(std::string_view text) = 0;
     virtual void SetIndicatorVisible(bool visible) = 0;
@@ -31,6 +40,12 @@ class ReportHost {
 
     // Handles every pending event, each to its end, then returns.
     virtual void PumpEvents() = 0;
+
+    // Whether the pumps handle a user's events. A host without any has its
+    // pumps and checkpoints of a run with workers only where they cost
+    // nothing: once per span of outer roots, as places to hand on output
+    // or to ask to stop.
+    virtual bool HandlesEvents() const { return true; }
 };
 
 }  // namespace velgor

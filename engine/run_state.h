@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "listing_line.h"
+
 namespace velgor {
 
 // The variables a run works on. They outlive a run and are not cleared
@@ -9,10 +11,8 @@ namespace velgor {
 struct RunState {
     double n = 0;        // the current number
     std::int64_t a = 0;  // the outer root of the listing
-    std::int64_t d = 0;  // the trial divisor of the prime factor line
-    // Minus the number of non-zero squares of the previous listing line;
-    // 10 opens a group.
-    std::int32_t lastTermCount = 10;
+    // Minus the number of non-zero squares of the previous listing line.
+    std::int32_t lastTermCount = kNoLineYet;
 };
 
 }  // namespace velgor

@@ -7,11 +7,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "output_file.h"
-#include "parallel_report.h"
+#include "processor_count.h"
 #include "report_engine.h"
 #include "stream_host.h"
 #include "system_error_text.h"
@@ -104,10 +103,12 @@ int main(int argc, char** argv) {
     velgor::StreamHost host(fields[0], fields[1], lineFeedOnly, out, velgor::CoarseClock{});
     // Large numbers are listed ahead on worker threads; the bytes are the
     // same as the ordinary run's. Their texts are joined in order, so one
-    // worker that loses its core holds all of them up: three quarters of
-    // the cores less the joining one leave room for the rest of the machine.
-    const unsigned share = std::thread::hardware_concurrency() * 3 / 4;
-    const velgor::RunOutcome outcome = velgor::RunWithWorkers(host, share > 1 ? share - 1 : 1);
+    // worker that loses its processor holds all of them up: three quarters
+    // of the processors less the joining one leave room for the rest of
+    // the machine.
+    const unsigned share = velgor::UsableProcessors() * 3 / 4;
+    velgor::ReportEngine engine(host, {share > 1 ? share - 1 : 1});
+    const velgor::RunOutcome outcome = engine.Run();
     const std::string_view refusal = velgor::RefusalMessage(outcome);
     if (!refusal.empty()) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(refusal.size()), refusal.data());

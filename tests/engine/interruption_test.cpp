@@ -131,6 +131,57 @@ TEST(Interruption, ClickAtSampledPumpsOfLargeNumbers) {
     }
 }
 
+// The run of large numbers on workers, with a host that handles events,
+// against the same run on one thread: the same report, indicator history,
+// request and pump count, and the same report size at every pump. Pump 1
+// is the first number's, then one per outer root a while a² <= n; the
+// units of the workers end at the last a with 4a² <= n, so the samples
+// fall into spans, on their edges and past them, and into the second
+// number.
+TEST(Interruption, WorkersStopAtTheByteTheOneThreadRunStopsAt) {
+    struct Case {
+        const char* start;
+        const char* last;
+        std::int64_t valuesPerUnit;
+        std::vector<int> clicks;  // 0: none
+    };
+    // 4194305: 2049 outer roots, 1025 of them with lines (pumps 2..1026);
+    // 12000007 (7 mod 8) has no lines for a = 0.
+    const Case cases[] = {
+        {"4194305", "4194306", 1, {0, 1, 2, 3, 5, 40, 1026, 1027, 1028, 2050, 2051, 2052, 3077}},
+        {"4194303", "4194306", 4096, {0, 2, 700, 2051, 2052, 4102, 6200}},
+        {"10000001", "10000001", 20000, {0, 3, 1584}},
+        {"12000007", "12000007", 1, {2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        for (const int at : c.clicks) {
+            const Script script = [at](ScriptedHost& h) {
+                if (h.pumps == at) {
+                    h.ClickInterrupt();
+                }
+            };
+            std::vector<std::size_t> sizesAlone;
+            std::vector<std::size_t> sizesWorkers;
+            ScriptedHost alone = Prepared(c.start, c.last, [&](ScriptedHost& h) {
+                sizesAlone.push_back(h.report.size());
+                script(h);
+            });
+            ScriptedHost workers = Prepared(c.start, c.last, [&](ScriptedHost& h) {
+                sizesWorkers.push_back(h.report.size());
+                script(h);
+            });
+            const RunOutcome outcome = ReportEngine(alone).Run();
+            const std::string label =
+                std::string(c.start) + ".." + c.last + " click at pump " + std::to_string(at);
+            ASSERT_EQ(ReportEngine(workers, {3, c.valuesPerUnit}).Run(), outcome) << label;
+            ASSERT_EQ(workers.report, alone.report) << label;
+            ASSERT_EQ(workers.indicatorLog, alone.indicatorLog) << label;
+            ASSERT_EQ(workers.tag, alone.tag) << label;
+            ASSERT_EQ(sizesWorkers, sizesAlone) << label;
+        }
+    }
+}
+
 TEST(Interruption, TwoClicksEndTheRunAtTheSameCheckpointAsOne) {
     ExpectSameAsLiteralRun(
         "100", "102",

@@ -1,4 +1,5 @@
-#include "parallel_report.h"
+#include "plain_host.h"
+#include "report_engine.h"
 
 #include <string>
 
@@ -10,22 +11,24 @@ namespace {
 std::string ReportWithWorkers(const std::string& start, const std::string& last, unsigned workers,
                               std::int64_t valuesPerUnit = kValuesPerUnit) {
     StringHost host(start, last);
-    RunWithWorkers(host, workers, valuesPerUnit);
+    ReportEngine(host, {workers, valuesPerUnit}).Run();
     return host.report;
 }
 
-TEST(RunWithWorkers, SameBytesAsTheSingleThreadedRun) {
+TEST(WorkerRun, SameBytesAsTheSingleThreadedRun) {
     struct Range {
         const char* start;
         const char* last;
     };
     // Large single numbers of several kinds (1 mod 8; 7 mod 8, with no
     // lines for a = 0; a square), each split into many spans of outer
-    // roots; a range just above the two-square table; and ranges that take
-    // the ordinary run.
-    for (const Range& range : {Range{"10000001", "10000001"}, Range{"12000007", "12000007"},
-                               Range{"16000000", "16000000"}, Range{"4194295", "4194300"},
-                               Range{"100", "105"}, Range{"2.5", "7"}, Range{"7", "3"}}) {
+    // roots; ranges below, across and just above the two-square table's
+    // reach, across it from a fractional start; and ranges that take the
+    // ordinary run.
+    for (const Range& range :
+         {Range{"10000001", "10000001"}, Range{"12000007", "12000007"},
+          Range{"16000000", "16000000"}, Range{"4194295", "4194300"}, Range{"4194300", "4194306"},
+          Range{"4194304.5", "4194306"}, Range{"100", "105"}, Range{"2.5", "7"}, Range{"7", "3"}}) {
         const std::string expected = ReportOf(range.start, range.last);
         for (unsigned workers : {1u, 3u, 8u}) {
             ASSERT_EQ(ReportWithWorkers(range.start, range.last, workers), expected)
@@ -34,7 +37,7 @@ TEST(RunWithWorkers, SameBytesAsTheSingleThreadedRun) {
     }
 }
 
-TEST(RunWithWorkers, JoinsSpansOfSingleOuterRoots) {
+TEST(WorkerRun, JoinsSpansOfSingleOuterRoots) {
     // One value of a per span: the first span with lines of four squares
     // must open their group however many empty ones came before; 12000007
     // (7 mod 8) has no lines for a = 0.
@@ -63,11 +66,11 @@ class StoppingHost final : public PlainHost {
     int stopAt_;
 };
 
-TEST(RunWithWorkers, StopsWhenTheHostAsksAndLeavesAPrefix) {
+TEST(WorkerRun, StopsWhenTheHostAsksAndLeavesAPrefix) {
     const std::string whole = ReportOf("10000001", "10000001");
     for (int stopAt : {1, 2, 5, 20}) {
         StoppingHost host("10000001", stopAt);
-        EXPECT_EQ(RunWithWorkers(host, 4, 1), RunOutcome::Interrupted) << stopAt;
+        EXPECT_EQ(ReportEngine(host, {4, 1}).Run(), RunOutcome::Interrupted) << stopAt;
         EXPECT_TRUE(host.reset) << stopAt;
         EXPECT_EQ(host.pumps, stopAt);
         EXPECT_LT(host.report.size(), whole.size()) << stopAt;
@@ -75,11 +78,11 @@ TEST(RunWithWorkers, StopsWhenTheHostAsksAndLeavesAPrefix) {
     }
 }
 
-TEST(RunWithWorkers, RefusesWhatTheEngineRefuses) {
+TEST(WorkerRun, RefusesWhatTheEngineRefuses) {
     StringHost negative("-1", "5000000");
-    EXPECT_EQ(RunWithWorkers(negative, 4), RunOutcome::NegativeStart);
+    EXPECT_EQ(ReportEngine(negative, {4}).Run(), RunOutcome::NegativeStart);
     StringHost tooLarge("5000000", "2147483648");
-    EXPECT_EQ(RunWithWorkers(tooLarge, 4), RunOutcome::LastNumberTooLarge);
+    EXPECT_EQ(ReportEngine(tooLarge, {4}).Run(), RunOutcome::LastNumberTooLarge);
     EXPECT_TRUE(tooLarge.report.empty());
 }
 

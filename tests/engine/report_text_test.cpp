@@ -132,13 +132,13 @@ TEST(PrimeFactors, AscendingWithRepeats) {
     }
 }
 
-TEST(PrimeFactors, LargestPrimeFactorIsLeftInD) {
+TEST(PrimeFactors, FactorStepLeavesTheListingAlone) {
     ScriptedHost host;
     host.start = "1024";
     host.last = "1024";
     ReportEngine engine(host);
     engine.Run();
-    // The listing of the same number is unaffected by d's leftover value.
+    // The listing of the same number is unaffected by the factor step.
     EXPECT_NE(host.report.find("1024 =  2 * 2"), std::string::npos);
     EXPECT_NE(host.report.find("1 Quadratzahl:   1024    (Quadrate von   32)"), std::string::npos);
 }

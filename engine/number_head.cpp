@@ -1,0 +1,37 @@
+#include "number_head.h"
+
+#include "number_text.h"
+#include "prime_factors.h"
+#include "report_texts.h"
+
+namespace velgor {
+
+namespace {
+
+void AppendHead(const std::string& number, double n, ReportBuffer& out) {
+    out.Put(number);
+    out.Put(texts::kEquals);
+    if (n > 1) {
+        // The range's reading has checked that every n of it converts.
+        std::int32_t factorArgument = *WholeNumber(n);
+        std::int64_t divisor = 0;
+        AppendFactorText(factorArgument, divisor, out);
+    }
+    out.Put(texts::kLineBreak);
+    out.Put(texts::kSumOf);
+    out.Put(texts::kLineBreak);
+}
+
+}  // namespace
+
+void AppendNumberHead(double n, ReportHost& host, ReportBuffer& out) {
+    const std::string number = NumberText(n);
+    host.SetIndicatorText(std::string(texts::kRunningAt) + number);
+    AppendHead(number, n, out);
+}
+
+void AppendNumberHeadText(double n, ReportBuffer& out) {
+    AppendHead(NumberText(n), n, out);
+}
+
+}  // namespace velgor

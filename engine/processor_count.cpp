@@ -1,0 +1,68 @@
+#include "processor_count.h"
+
+#include <sched.h>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace velgor {
+
+namespace {
+
+std::optional<long long> ReadWhole(std::string_view& text) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end == text.data()) {
+        return std::nullopt;
+    }
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    return value;
+}
+
+unsigned AffinityCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) {
+            return static_cast<unsigned>(count);
+        }
+    }
+    const unsigned all = std::thread::hardware_concurrency();
+    return all > 0 ? all : 1;
+}
+
+}  // namespace
+
+std::optional<double> CpuQuota(std::string_view cpuMax) {
+    const std::optional<long long> quota = ReadWhole(cpuMax);
+    if (!quota || *quota <= 0 || cpuMax.empty() || cpuMax.front() != ' ') {
+        return std::nullopt;
+    }
+    cpuMax.remove_prefix(1);
+    const std::optional<long long> period = ReadWhole(cpuMax);
+    if (!period || *period <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<double>(*quota) / static_cast<double>(*period);
+}
+
+unsigned UsableProcessors() {
+    unsigned count = AffinityCount();
+    std::ifstream file("/sys/fs/cgroup/cpu.max");
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    if (const std::optional<double> quota = CpuQuota(text)) {
+        // A quota of 1.5 processors still leaves room for a second thread
+        // half the time; round up.
+        const auto allowed = static_cast<unsigned>(std::ceil(*quota));
+        count = std::min(count, std::max(allowed, 1u));
+    }
+    return count;
+}
+
+}  // namespace velgor

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace velgor {
+
+// The processors this process may run on: those of its affinity mask
+// (taskset, a cgroup's cpuset), fewer where a cgroup's CPU quota allows
+// less time than that. At least 1.
+unsigned UsableProcessors();
+
+// The processors' worth of time that a cgroup's cpu.max text ("QUOTA
+// PERIOD", or "max PERIOD" for none) allows; empty for no quota or a text
+// that does not read.
+std::optional<double> CpuQuota(std::string_view cpuMax);
+
+}  // namespace velgor

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace velgor {
+
+enum class RunOutcome {
+    Completed,           // the range is done (an empty range included)
+    Interrupted,         // a checkpoint found the interruption request set
+    NegativeStart,       // refused before anything happened
+    LastNumberTooLarge,  // refused before anything happened
+    AlreadyRunning,      // asked for while a run is active: ignored
+    OutOfMemory,         // memory ran out on a worker; the report ends early
+};
+
+// About how many values of b one span of outer roots holds, so that the
+// handing over of spans between threads costs little beside the listing.
+inline constexpr std::int64_t kValuesPerUnit = std::int64_t{1} << 13;
+
+struct RunOptions {
+    // Threads that list the outer roots of large numbers ahead of the run;
+    // with fewer than two the run stays on its own thread.
+    unsigned workers = 1;
+    std::int64_t valuesPerUnit = kValuesPerUnit;
+};
+
+}  // namespace velgor

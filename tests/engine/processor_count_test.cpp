@@ -1,0 +1,29 @@
+#include "processor_count.h"
+
+#include <gtest/gtest.h>
+
+namespace velgor {
+namespace {
+
+TEST(CpuQuota, ReadsQuotaOverPeriod) {
+    struct Case {
+        const char* text;
+        std::optional<double> quota;
+    };
+    const Case cases[] = {
+        {"max 100000\n", std::nullopt}, {"200000 100000\n", 2.0},   {"150000 100000", 1.5},
+        {"50000 100000\n", 0.5},        {"", std::nullopt},         {"100000", std::nullopt},
+        {"0 100000", std::nullopt},     {"100000 0", std::nullopt}, {"-5 100000", std::nullopt},
+        {"abc 100000", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CpuQuota(c.text), c.quota) << c.text;
+    }
+}
+
+TEST(UsableProcessors, AtLeastOne) {
+    EXPECT_GE(UsableProcessors(), 1u);
+}
+
+}  // namespace
+}  // namespace velgor
