@@ -1,8 +1,11 @@
 #include "output_file.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace velgor {
 
@@ -36,12 +39,51 @@ void OutputFile::WriteOut(std::string_view bytes) {
         const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
         if (written > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else if (written < 0 && errno != EINTR) {
-            error_ = errno;
-        } else if (written == 0) {
-            // write(2) gives 0 for a non-empty request only on devices that
-            // take nothing more; retrying would spin.
-            error_ = EIO;
+        } else {
+            Retry(written);
+        }
+    }
+}
+
+bool OutputFile::Retry(long written) {
+    if (written < 0 && errno == EINTR) {
+        return true;
+    }
+    // write(2) gives 0 for a non-empty request only on devices that take
+    // nothing more; retrying would spin.
+    error_ = written == 0 ? EIO : errno;
+    return false;
+}
+
+void OutputFile::WritePieces(std::span<const std::string_view> pieces) {
+    if (!Flush()) {
+        return;
+    }
+    std::vector<iovec>& vectors = vectors_;
+    vectors.clear();
+    for (const std::string_view piece : pieces) {
+        if (!piece.empty()) {
+            // writev(2) only reads the bytes.
+            vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+        }
+    }
+    std::size_t at = 0;
+    while (at < vectors.size() && !Failed()) {
+        const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - at, IOV_MAX));
+        const ssize_t written = ::writev(fd_, vectors.data() + at, count);
+        if (written <= 0) {
+            Retry(written);
+            continue;
+        }
+        // Step past what went out; a piece written in part goes on from there.
+        auto left = static_cast<std::size_t>(written);
+        while (left > 0 && left >= vectors[at].iov_len) {
+            left -= vectors[at].iov_len;
+            ++at;
+        }
+        if (left > 0) {
+            vectors[at].iov_base = static_cast<char*>(vectors[at].iov_base) + left;
+            vectors[at].iov_len -= left;
         }
     }
 }

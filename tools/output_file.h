@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +23,10 @@ class OutputFile {
     // Buffers `text`, writing out first whatever would overflow the buffer.
     void Write(std::string_view text);
 
+    // Writes out what is buffered and then the pieces, straight from where
+    // they stand, as few system calls as the kernel allows.
+    void WritePieces(std::span<const std::string_view> pieces);
+
     // Writes out everything buffered; false once any write has failed.
     bool Flush();
 
@@ -30,10 +37,13 @@ class OutputFile {
 
   private:
     void WriteOut(std::string_view bytes);
+    // False when the error is final; true to try again.
+    bool Retry(long written);
 
     int fd_;
     int error_ = 0;
     std::vector<char> buffer_;
+    std::vector<iovec> vectors_;  // kept for its room
 };
 
 }  // namespace velgor

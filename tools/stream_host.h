@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,15 @@ class StreamHost final : public PlainHost {
         if (text.size() >= kLargePiece) {
             FlushIfDue();
         }
+    }
+
+    // The workers' texts: written out from where they stand.
+    void AppendPiecesToReport(std::span<const std::string_view> pieces) override {
+        if (lineFeedOnly_) {
+            PlainHost::AppendPiecesToReport(pieces);  // each converted
+            return;
+        }
+        out_.WritePieces(pieces);
     }
 
     void PumpEvents() override { FlushIfDue(); }

@@ -1,5 +1,7 @@
 // velgor-report START LAST: the report of a range on standard output, exactly
 // as the window's report box would receive it from an empty report.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -68,6 +70,16 @@ bool IsNegativeNumber(std::string_view arg) {
     return arg.size() > 1 && arg[0] == '-' && (isDigit(1) || (arg[1] == '.' && isDigit(2)));
 }
 
+// A pipe takes 64 KB at a time unless its writer asks for more room; a
+// megabyte (what an unprivileged process may ask for by default) lets the
+// reader take large pieces instead of waking for each 64 KB.
+void EnlargePipe(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // a smaller pipe works too
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +111,7 @@ int main(int argc, char** argv) {
         return UsageError("zwei Zahlen erwartet: STARTZAHL LETZTE_ZAHL");
     }
 
+    EnlargePipe(STDOUT_FILENO);
     velgor::OutputFile out(STDOUT_FILENO);
     velgor::StreamHost host(fields[0], fields[1], lineFeedOnly, out, velgor::CoarseClock{});
     // Large numbers are listed ahead on worker threads; the bytes are the

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "exhaustive_report.h"
+#include "plain_host.h"
 
 namespace {
 
@@ -148,6 +149,14 @@ TEST(ReportCommand, WritesTheReportOfTheRange) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, velgor::reference::ExhaustiveReport(100, 105));
     EXPECT_EQ(result.err, "");
+}
+
+TEST(ReportCommand, LargeNumbersAsTheEngineListsThemOnOneThread) {
+    // On a machine with enough processors these go through the workers and
+    // out in pieces written straight from their texts.
+    const std::string expected = velgor::ReportOf("4194303", "4194306");
+    EXPECT_EQ(RunCommand("4194303 4194306").out, expected);
+    EXPECT_EQ(RunCommand("--lf 4194303 4194306").out, WithoutCarriageReturns(expected));
 }
 
 TEST(ReportCommand, ReadsArgumentsAsFieldTexts) {

@@ -128,6 +128,39 @@ TEST(OutputFile, HoldsBackUntilFlushedOrFull) {
     EXPECT_EQ(out.Error(), 0);
 }
 
+TEST(OutputFile, WritesPiecesInOrderAfterWhatIsBuffered) {
+    // More pieces than one writev(2) takes (IOV_MAX, 1024 on Linux), empty
+    // ones among them, and some larger than the buffer.
+    std::vector<std::string> texts;
+    for (int k = 0; k < 2500; ++k) {
+        texts.push_back(k % 7 == 0 ? std::string() : std::to_string(k) + ",");
+    }
+    texts.emplace_back(OutputFile::kCapacity + 3, 'L');
+    texts.emplace_back("end");
+    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+    std::string expected = "buffered;";
+    for (const std::string& text : texts) {
+        expected += text;
+    }
+    Pipe pipe;
+    OutputFile out(pipe.WriteEnd());
+    out.Write("buffered;");
+    out.WritePieces(pieces);
+    EXPECT_FALSE(out.HasPending());
+    EXPECT_TRUE(out.Flush());
+    EXPECT_EQ(pipe.Drain(), expected);
+
+    // After a failure nothing more goes out.
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    OutputFile failing(full);
+    failing.WritePieces(pieces);
+    EXPECT_EQ(failing.Error(), ENOSPC);
+    failing.WritePieces(pieces);
+    EXPECT_EQ(failing.Error(), ENOSPC);
+    ::close(full);
+}
+
 TEST(OutputFile, KeepsTheCauseOfTheFirstFailedWrite) {
     struct Case {
         const char* what;
