@@ -102,7 +102,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     // The run is a handler further down the stack: let it end at its next
     // checkpoint, then close.
     closeAfterRun_ = true;
-    SetTag(cmdAnhalten, QStringLiteral("1"));
+    host_->RequestInterruption();
     event->ignore();
 }
 
@@ -117,7 +117,7 @@ void Form1::PerformRun() {
     if (!refusal.empty()) {
         QMessageBox::warning(this, kRefusalTitle, FromStd(std::string(refusal)));
     }
-    if (host_->TakeReportFull() && !closeAfterRun_) {
+    if (txtAusgabe->IsFull() && !closeAfterRun_) {
         const int storageError = txtAusgabe->StorageError();
         QMessageBox::warning(this, kRefusalTitle,
                              storageError != 0 ? StorageFailedMessage(storageError) : kReportFull);
@@ -134,7 +134,7 @@ void Form1::cmdZerlegung_Click() {
 
 void Form1::cmdAnhalten_Click() {
     if (FieldValueOf(Tag(cmdAnhalten)) == 0) {
-        SetTag(cmdAnhalten, QStringLiteral("1"));
+        host_->RequestInterruption();
     }
 }
 

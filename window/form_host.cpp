@@ -38,17 +38,12 @@ std::string FormHost::EndText() const {
 }
 
 void FormHost::AppendToReport(std::string_view text) {
-    if (!controls_.report->Append(text)) {
-        stopForFullReport_ = true;
-        reportFull_ = true;
-    }
+    // Refused when the box is full, which the next checkpoint sees.
+    controls_.report->Append(text);
 }
 
-bool FormHost::TakeReportFull() {
-    const bool full = reportFull_;
-    reportFull_ = false;
-    stopForFullReport_ = false;
-    return full;
+void FormHost::RequestInterruption() {
+    SetTag(controls_.stop, QStringLiteral("1"));
 }
 
 void FormHost::SetIndicatorText(std::string_view text) {
@@ -63,13 +58,12 @@ void FormHost::SetIndicatorVisible(bool visible) {
 }
 
 std::string FormHost::InterruptionRequest() const {
-    return stopForFullReport_ ? "1" : request_->Value();
+    // A full box ends the run as a click on "unterbrechen" would. It stays
+    // full until the run is over, and a new run starts with it not full.
+    return controls_.report->IsFull() ? "1" : request_->Value();
 }
 
 void FormHost::SetInterruptionRequest(std::string_view digit) {
-    // Only a checkpoint that fires writes here, and it consumes both kinds of
-    // request at once.
-    stopForFullReport_ = false;
     SetTag(controls_.stop, FromUtf8(digit));
 }
 

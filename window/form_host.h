@@ -17,6 +17,10 @@ class TagMirror;
 // The window side of the items a run works on: the range fields, the report
 // box, the running indicator, the interruption request in the Tag of the
 // stop button, and the event pump.
+//
+// The host owns the interruption request: a click on "unterbrechen" and the
+// closing of the window set it here, and a full report box asks for it
+// while the box is full.
 struct HostControls {
     QLineEdit* start = nullptr;
     QLineEdit* end = nullptr;
@@ -40,9 +44,8 @@ class FormHost final : public ReportHost {
 
     void SetClock(PumpClock clock);
 
-    // Whether the last run was ended because the report box was full; asking
-    // clears it.
-    bool TakeReportFull();
+    // Asks the run to end at its next checkpoint.
+    void RequestInterruption();
 
   private:
     void ShowIndicatorText();
@@ -54,10 +57,6 @@ class FormHost final : public ReportHost {
     // The indicator's text as the run last set it; the control shows it at
     // the schedule's refreshes.
     std::string indicatorText_;
-    // A piece did not fit into the report box: the run's next checkpoint
-    // ends it, as a click on "unterbrechen" would.
-    bool stopForFullReport_ = false;
-    bool reportFull_ = false;
 };
 
 }  // namespace velgor

@@ -19,41 +19,29 @@ ReportBox::~ReportBox() {
 }
 
 bool ReportBox::Append(std::string_view piece) {
-    if (full_ && CollectedSize() < sizeWhenFull_) {
+    if (full_ && Document().Size() < sizeWhenFull_) {
         full_ = false;  // the user has made room
     }
-    if (full_ || !Document().Fits(pending_.size() + piece.size()) || StorageError() != 0) {
+    const std::size_t lastLine = Document().LineCount() - 1;
+    if (full_ || StorageError() != 0 || !AppendByProgram(piece)) {
         full_ = true;
-        sizeWhenFull_ = CollectedSize();
+        sizeWhenFull_ = Document().Size();
         return false;
     }
-    pending_.append(piece);
-    if (HasFullChunk()) {
-        AddCollected();
+    if (!unshown_) {
+        unshown_ = true;
+        firstUnshownLine_ = lastLine;
     }
     return true;
 }
 
 void ReportBox::Flush() {
-    AddCollected();
     if (!unshown_) {
         return;
     }
     unshown_ = false;
     AppendedAtEnd(firstUnshownLine_ + 1);
     ScrollToRunStart();
-}
-
-void ReportBox::AddCollected() {
-    if (pending_.empty()) {
-        return;
-    }
-    if (!unshown_) {
-        unshown_ = true;
-        firstUnshownLine_ = Document().LineCount() - 1;
-    }
-    AppendByProgram(pending_);  // fits: Append checked it
-    pending_.clear();
 }
 
 QString ReportBox::Text() {
@@ -67,7 +55,6 @@ std::string ReportBox::TextUtf8() {
 }
 
 void ReportBox::Clear() {
-    pending_.clear();
     unshown_ = false;
     full_ = false;
     scrollToRunStart_ = false;
@@ -86,6 +73,7 @@ void ReportBox::SetLimit(std::size_t bytes) {
 
 void ReportBox::BeginRun() {
     Flush();
+    full_ = false;
     scrollToRunStart_ = !Document().IsEmpty();
     runStartLine_ = Document().LineCount() - 1;
 }

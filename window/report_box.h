@@ -13,23 +13,21 @@ namespace velgor {
 
 class InputWatcher;
 
-// The report box. A run's pieces are collected and added to the document
-// at the end a chunk at a time; whoever pumps the run's events decides when
-// the text is shown (Flush), and collected text is always added and shown
-// before any user input is handled, so every handler sees, and every
-// keystroke edits, the whole report. Adding a chunk costs only its copy;
-// showing it costs a repaint of at least the scroll bars (about a
-// millisecond), which is why the two are apart.
+// The report box. A run's pieces go straight into the document's blocks;
+// whoever pumps the run's events decides when they are shown (Flush), and
+// what was added is always shown before any user input is handled, so every
+// handler sees, and every keystroke edits, the whole report. Adding a piece
+// costs only its copy; showing it costs a repaint of at least the scroll
+// bars (about a millisecond), which is why the two are apart.
 //
 // The box has a size limit: a piece that would take the report past it is
 // refused whole, and so is every piece after it until the report has been
-// emptied or has shrunk. The user's typing and pasting past it are refused
-// with a beep.
+// emptied or has shrunk, or a new run begins: the box is full. The user's
+// typing and pasting past the limit are refused with a beep.
 class ReportBox : public ReportView {
     Q_OBJECT
 
   public:
-    static constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
     static constexpr std::size_t kCachedBlocks = 256;
 
     explicit ReportBox(QWidget* parent);
@@ -37,20 +35,17 @@ class ReportBox : public ReportView {
 
     // Adds a piece at the end of the report; it is shown at the next flush.
     // False when it would take the report past the limit: then nothing of
-    // it is kept.
+    // it is kept, and the box is full.
     bool Append(std::string_view piece);
-    // A chunk's worth of collected text waits outside the document. Append
-    // moves every full chunk into the document itself, so this stays false
-    // between appends; a host may still ask it before pumping.
-    bool HasFullChunk() const { return pending_.size() >= kChunkBytes; }
-    // Adds what is collected and shows everything added since the last flush.
+    bool IsFull() const { return full_; }
+    // Shows everything added since the last flush.
     void Flush();
 
     // The report text, with CR LF line breaks: as Qt text, and as the UTF-8
     // bytes it is kept in (one copy, for saving).
     QString Text();
     std::string TextUtf8();
-    // Empties the report, collected text included.
+    // Empties the report.
     void Clear();
 
     void SetLimit(std::size_t bytes);
@@ -63,7 +58,7 @@ class ReportBox : public ReportView {
 
     // Bracket a run. A run that starts after earlier text scrolls the view
     // once so that its first line is the top line, unless the user scrolls
-    // or types in the box first.
+    // or types in the box first. A new run finds the box no longer full.
     void BeginRun();
     void EndRun();
 
@@ -75,12 +70,8 @@ class ReportBox : public ReportView {
     void ExtendContextMenu(QMenu& menu) override;
 
   private:
-    void AddCollected();
     void BeforeUserInput(QObject* receiver);
     void ScrollToRunStart();
-    std::size_t CollectedSize() const { return Document().Size() + pending_.size(); }
-
-    std::string pending_;
     bool unshown_ = false;
     std::size_t firstUnshownLine_ = 0;
     bool full_ = false;

@@ -126,7 +126,7 @@ class BoxHost final : public velgor::PlainHost {
     }
     void AppendToReport(std::string_view text) override { box_.Append(text); }
     void PumpEvents() override {
-        if (sinceFlush_.elapsed() >= 50 || box_.HasFullChunk()) {
+        if (sinceFlush_.elapsed() >= 50) {
             sinceFlush_.restart();
             box_.Flush();
             QCoreApplication::processEvents();
@@ -235,7 +235,7 @@ velgor::ReportBox& LargeReport() {
     if (!box) {
         box = WindowLikeBox();
         const std::string report = velgor::ReportOf("1", "10000");
-        constexpr std::size_t kChunk = velgor::ReportBox::kChunkBytes;
+        constexpr std::size_t kChunk = velgor::ReportDocument::kBlockBytes;
         for (std::size_t at = 0; at < report.size(); at += kChunk) {
             box->Append(std::string_view(report).substr(at, kChunk));
         }

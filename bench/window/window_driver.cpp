@@ -136,15 +136,15 @@ int RunWindow(const char* start, const char* last, int closeAt, bool pageThrough
     return QApplication::exec();
 }
 
-// Hands the report on in pieces of at least the report box's chunk size,
-// as the box inserts it, and the rest at the end.
+// Hands the report on in pieces of at least a document block (64 KB),
+// and the rest at the end.
 class ChunkHost final : public velgor::PlainHost {
   public:
     ChunkHost(std::string start, std::string last, std::function<void(const QString&)> take)
         : PlainHost(std::move(start), std::move(last)), take_(std::move(take)) {}
     void AppendToReport(std::string_view text) override {
         pending_.append(text);
-        if (pending_.size() >= velgor::ReportBox::kChunkBytes) {
+        if (pending_.size() >= velgor::ReportDocument::kBlockBytes) {
             Flush();
         }
     }

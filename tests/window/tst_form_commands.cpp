@@ -457,7 +457,8 @@ void FormCommandsTest::fullReportEndsTheRun() {
     // The text so far stays, as after an interruption; the request is clear.
     const QString report = ReportText(form);
     QVERIFY(report.size() <= kLimit);
-    QVERIFY(report.size() > kLimit - 2 * static_cast<qsizetype>(velgor::ReportBox::kChunkBytes));
+    constexpr qsizetype kChunk = qsizetype{64} * 1024;  // the engine's chunks are smaller
+    QVERIFY(report.size() > kLimit - 2 * kChunk);
     QVERIFY(full.startsWith(report));
     QCOMPARE(RequestTag(form), QStringLiteral("0"));
     QVERIFY(Control(form, QStringLiteral("txtRechnung"))->isHidden());

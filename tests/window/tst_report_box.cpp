@@ -160,18 +160,18 @@ void ReportBoxTest::collectedTextLandsBeforeInput() {
     Form1 form;
     QVERIFY(ShowAndActivate(form));
     ReportBox* box = Report(form);
-    box->Append("noch nicht gezeigt\r\n");
-    QVERIFY(box->Document().IsEmpty());  // collected, not yet in the document
+    box->Append(Lines(1, 300).toStdString());
+    QCOMPARE(box->verticalScrollBar()->maximum(), 0);  // added, not yet shown
 
-    QString seenAtInput;
+    int seenAtInput = 0;  // the scroll range that the input met
     struct Spy : QObject {
-        QString* seen;
+        int* seen;
         ReportBox* box;
         bool eventFilter(QObject* /*watched*/, QEvent* event) override {
             const QEvent::Type type = event->type();
             if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress ||
                 type == QEvent::Wheel || type == QEvent::Close) {
-                *seen = QString::fromStdString(box->Document().Text());
+                *seen = box->verticalScrollBar()->maximum();
             }
             return false;
         }
@@ -196,7 +196,8 @@ void ReportBoxTest::collectedTextLandsBeforeInput() {
         form.installEventFilter(&spy);
         form.close();
     }
-    QCOMPARE(seenAtInput, QStringLiteral("noch nicht gezeigt\r\n"));
+    QVERIFY(seenAtInput > 0);  // every line shown before the input is handled
+    QCOMPARE(seenAtInput, box->verticalScrollBar()->maximum());
 }
 
 void ReportBoxTest::copiedTextHasReportLineBreaks() {

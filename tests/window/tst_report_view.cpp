@@ -448,6 +448,13 @@ void ReportViewTest::appendPastTheLimitIsRefused() {
     QVERIFY(box.Append("6"));
     QCOMPARE(box.Text(), QStringLiteral("3456"));
     QVERIFY(!box.Append("1234567"));
+    QVERIFY(box.IsFull());
+    QVERIFY(!box.Append("7"));
+    box.BeginRun();  // a new run tries again with what room there is
+    QVERIFY(!box.IsFull());
+    QVERIFY(box.Append("78"));
+    box.EndRun();
+    QCOMPARE(box.Text(), QStringLiteral("345678"));
     box.Clear();
     QVERIFY(box.Append("1234567890"));
     QCOMPARE(box.TextUtf8(), std::string("1234567890"));
