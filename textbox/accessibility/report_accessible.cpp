@@ -34,6 +34,14 @@ ReportView* ReportAccessible::View() const {
     return static_cast<ReportView*>(widget());
 }
 
+std::size_t ReportAccessible::PositionOf(int offset) const {
+    return View()->PositionOfUtf16(static_cast<std::size_t>(std::max(0, offset)));
+}
+
+int ReportAccessible::OffsetOf(std::size_t position) const {
+    return static_cast<int>(std::min<std::size_t>(View()->Utf16OffsetOf(position), INT_MAX));
+}
+
 QAccessible::State ReportAccessible::state() const {
     QAccessible::State state = QAccessibleWidget::state();
     state.editable = true;
@@ -65,8 +73,8 @@ void ReportAccessible::selection(int selectionIndex, int* startOffset, int* endO
     *startOffset = 0;
     *endOffset = 0;
     if (selectionIndex == 0 && View()->HasSelection()) {
-        *startOffset = static_cast<int>(std::min(View()->Anchor(), View()->CaretPosition()));
-        *endOffset = static_cast<int>(std::max(View()->Anchor(), View()->CaretPosition()));
+        *startOffset = OffsetOf(std::min(View()->Anchor(), View()->CaretPosition()));
+        *endOffset = OffsetOf(std::max(View()->Anchor(), View()->CaretPosition()));
     }
 }
 
@@ -86,24 +94,23 @@ void ReportAccessible::removeSelection(int selectionIndex) {
 
 void ReportAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
     if (selectionIndex == 0) {
-        View()->SetSelection(static_cast<std::size_t>(std::max(0, startOffset)),
-                             static_cast<std::size_t>(std::max(0, endOffset)));
+        View()->SetSelection(PositionOf(startOffset), PositionOf(endOffset));
     }
 }
 
 int ReportAccessible::cursorPosition() const {
-    return static_cast<int>(View()->CaretPosition());
+    return OffsetOf(View()->CaretPosition());
 }
 
 void ReportAccessible::setCursorPosition(int position) {
-    const auto at = static_cast<std::size_t>(std::max(0, position));
+    const std::size_t at = PositionOf(position);
     View()->SetSelection(at, at);
 }
 
 QString ReportAccessible::text(int startOffset, int endOffset) const {
     const ReportDocument& document = View()->Document();
-    const auto start = static_cast<std::size_t>(std::max(0, startOffset));
-    const auto end = static_cast<std::size_t>(std::max(startOffset, endOffset));
+    const std::size_t start = PositionOf(startOffset);
+    const std::size_t end = std::max(start, PositionOf(endOffset));
     const std::string bytes = document.Slice(start, end - start);
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
@@ -111,13 +118,13 @@ QString ReportAccessible::text(int startOffset, int endOffset) const {
 std::pair<int, int> ReportAccessible::UnitAt(int offset,
                                              QAccessible::TextBoundaryType boundary) const {
     const ReportDocument& document = View()->Document();
-    const auto at = std::min(static_cast<std::size_t>(std::max(0, offset)), document.Size());
+    const std::size_t at = PositionOf(offset);
     switch (boundary) {
         case QAccessible::CharBoundary:
-            return {static_cast<int>(at), static_cast<int>(NextPosition(document, at))};
+            return {OffsetOf(at), OffsetOf(NextPosition(document, at))};
         case QAccessible::WordBoundary: {
             const auto [start, end] = WordAround(document, at);
-            return {static_cast<int>(start), static_cast<int>(end)};
+            return {OffsetOf(start), OffsetOf(end)};
         }
         case QAccessible::NoBoundary:
             return {0, characterCount()};
@@ -126,7 +133,7 @@ std::pair<int, int> ReportAccessible::UnitAt(int offset,
             const std::size_t line = document.LineOf(at);
             const std::size_t end =
                 line + 1 < document.LineCount() ? document.LineStart(line + 1) : document.Size();
-            return {static_cast<int>(document.LineStart(line)), static_cast<int>(end)};
+            return {OffsetOf(document.LineStart(line)), OffsetOf(end)};
         }
     }
 }
@@ -160,12 +167,12 @@ QString ReportAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryT
 }
 
 int ReportAccessible::characterCount() const {
-    return static_cast<int>(std::min<std::size_t>(View()->Document().Size(), INT_MAX));
+    return OffsetOf(View()->Document().Size());
 }
 
 QRect ReportAccessible::characterRect(int offset) const {
     ReportView* view = View();
-    const auto at = static_cast<std::size_t>(std::max(0, offset));
+    const std::size_t at = PositionOf(offset);
     const QRect start = view->RectAt(at);
     const QRect end = view->RectAt(NextPosition(view->Document(), at));
     const int width = end.top() == start.top() ? std::max(1, end.left() - start.left()) : 1;
@@ -173,7 +180,7 @@ QRect ReportAccessible::characterRect(int offset) const {
 }
 
 int ReportAccessible::offsetAtPoint(const QPoint& point) const {
-    return static_cast<int>(View()->PositionAt(View()->viewport()->mapFromGlobal(point)));
+    return OffsetOf(View()->PositionAt(View()->viewport()->mapFromGlobal(point)));
 }
 
 void ReportAccessible::scrollToSubstring(int startIndex, int /*endIndex*/) {
@@ -195,8 +202,7 @@ void ReportAccessible::insertText(int offset, const QString& text) {
 }
 
 void ReportAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
-    View()->SetSelection(static_cast<std::size_t>(std::max(0, startOffset)),
-                         static_cast<std::size_t>(std::max(0, endOffset)));
+    View()->SetSelection(PositionOf(startOffset), PositionOf(endOffset));
     View()->ReplaceWithText(text);
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 
 #include <QAccessibleWidget>
+#include <cstddef>
+#include <utility>
 
 namespace velgor {
 
 class ReportView;
 
 // How the report view presents itself to screen readers: an editable,
-// multi-line text whose lines can be read one by one. Offsets are the
-// document's byte positions, which are characters for the report's own
-// ASCII text; only the neighbourhood asked for is ever turned into Qt text,
-// so a reader never makes a copy of a large report.
+// multi-line text whose lines can be read one by one. Offsets count UTF-16
+// units, as Qt's own text boxes do, not the document's bytes, so that they
+// stay right after an umlaut; only the neighbourhood asked for is ever
+// turned into Qt text, so a reader never makes a copy of a large report.
+//
+// Whoever uses the view installs it (Install), so the view itself knows
+// nothing of it.
 class ReportAccessible : public QAccessibleWidget,
                          public QAccessibleTextInterface,
                          public QAccessibleEditableTextInterface {
@@ -50,6 +55,8 @@ class ReportAccessible : public QAccessibleWidget,
 
   private:
     ReportView* View() const;
+    std::size_t PositionOf(int offset) const;
+    int OffsetOf(std::size_t position) const;
     // The stretch of the given kind around `offset`, as start and end.
     std::pair<int, int> UnitAt(int offset, QAccessible::TextBoundaryType boundary) const;
 };

@@ -14,7 +14,7 @@
 namespace velgor {
 
 ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
-    editor_.SetChangeListener([this](const TextChange& change) { TellScreenReaders(change); });
+    editor_.SetChangeListener([this](const TextChange& change) { TextChanged(change); });
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
@@ -283,6 +283,7 @@ void ReportView::AppendedAtEnd(std::size_t oldLineCount) {
 
 void ReportView::EmptyAll() {
     editor_.Clear();
+    utf16_.ChangedFrom(0);
     preedit_.clear();
     widestPainted_ = 0;
     UpdateScrollRanges();

@@ -10,6 +10,7 @@
 
 #include "report_document.h"
 #include "text_editor.h"
+#include "utf16_index.h"
 
 class QMenu;
 
@@ -46,6 +47,9 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     bool HasSelection() const { return editor_.HasSelection(); }
     void SetSelection(std::size_t anchor, std::size_t position);
     std::string SelectedUtf8() const { return editor_.SelectedBytes(); }
+    // Positions as the UTF-16 offsets that Qt's text interfaces count in.
+    std::size_t Utf16OffsetOf(std::size_t position) const { return utf16_.OffsetOf(position); }
+    std::size_t PositionOfUtf16(std::size_t offset) const { return utf16_.PositionOf(offset); }
 
     // The line shown at the top, and the caret position nearest to a point
     // of the viewport.
@@ -142,6 +146,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     bool Edit(const std::function<bool()>& command);
     bool InsertText(const QString& text, bool typed);
     void EraseSelection();
+    void TextChanged(const TextChange& change);
     void TellScreenReaders(const TextChange& change);
     void AfterEdit();
 
@@ -154,6 +159,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     void DragTo(std::size_t position);
 
     TextEditor editor_;
+    Utf16Index utf16_{editor_.Document()};
     int lineHeight_ = 1;
     int margin_ = 4;
     qreal estimatedAdvance_ = 1;  // per byte, for the width of lines not yet painted

@@ -57,7 +57,7 @@ void ReportView::MoveCaretBy(const std::function<void()>& command) {
 void ReportView::ShowCaretMove(std::size_t oldCaret, bool hadSelection) {
     const std::size_t caret = editor_.Caret();
     if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent moved(this, static_cast<int>(caret));
+        QAccessibleTextCursorEvent moved(this, static_cast<int>(utf16_.OffsetOf(caret)));
         QAccessible::updateAccessibility(&moved);
     }
     if (hadSelection || editor_.HasSelection()) {
@@ -90,6 +90,11 @@ void ReportView::EraseSelection() {
     });
 }
 
+void ReportView::TextChanged(const TextChange& change) {
+    utf16_.ChangedFrom(change.at);
+    TellScreenReaders(change);
+}
+
 void ReportView::TellScreenReaders(const TextChange& change) {
     if (!QAccessible::isActive()) {
         return;
@@ -102,7 +107,7 @@ void ReportView::TellScreenReaders(const TextChange& change) {
         QAccessible::updateAccessibility(&changed);
         return;
     }
-    const auto at = static_cast<int>(change.at);
+    const auto at = static_cast<int>(utf16_.OffsetOf(change.at));
     if (!change.removed.empty()) {
         QAccessibleTextRemoveEvent removed(this, at, FromUtf8(change.removed));
         QAccessible::updateAccessibility(&removed);
