@@ -15,8 +15,15 @@
 //   KeystrokeInMiddle      typing a character in the middle of that report
 //                          and repainting, then taking it back;
 //   CopyAll                selecting all of that report and copying it to
-//                          the clipboard.
+//                          the clipboard;
+//   PageOnDisk             with that report on disk (a block file in the
+//                          temporary directory, 16 MB of it cached): Ctrl+End,
+//                          Ctrl+Home and the thumb dragged to the middle, each
+//                          with its repaint, for blocks not read before (out
+//                          of the cache and of the page cache) and once read.
+// The last three run on the report in memory (0) and on disk (1).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,8 +38,10 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <cstdlib>
 #include <string>
 
+#include "block_file.h"
 #include "fonts.h"
 #include "form1.h"
 #include "plain_host.h"
@@ -222,18 +231,22 @@ void LongestPumpGap(benchmark::State& state) {
 }
 BENCHMARK(LongestPumpGap)->DenseRange(0, 3)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// One box holding the report of 1..10000 for the benchmarks that need a
-// large report; made on first use and kept until the application ends (a
-// widget must not outlive it).
-std::unique_ptr<velgor::ReportBox>& LargeReportHolder() {
-    static std::unique_ptr<velgor::ReportBox> box;
-    return box;
+// Boxes holding the report of 1..10000 for the benchmarks that need a
+// large report, in memory and on disk; made on first use and kept until the
+// application ends (a widget must not outlive it).
+std::array<std::unique_ptr<velgor::ReportBox>, 2>& LargeReportHolder() {
+    static std::array<std::unique_ptr<velgor::ReportBox>, 2> boxes;
+    return boxes;
 }
 
-velgor::ReportBox& LargeReport() {
-    std::unique_ptr<velgor::ReportBox>& box = LargeReportHolder();
+velgor::ReportBox& LargeReport(bool onDisk = false) {
+    std::unique_ptr<velgor::ReportBox>& box = LargeReportHolder().at(onDisk ? 1 : 0);
     if (!box) {
         box = WindowLikeBox();
+        if (onDisk) {
+            const char* temporary = std::getenv("TMPDIR");
+            box->UseFile(velgor::OpenBlockFile({temporary != nullptr ? temporary : "/tmp"}));
+        }
         const std::string report = velgor::ReportOf("1", "10000");
         constexpr std::size_t kChunk = velgor::ReportDocument::kBlockBytes;
         for (std::size_t at = 0; at < report.size(); at += kChunk) {
@@ -241,7 +254,11 @@ velgor::ReportBox& LargeReport() {
         }
         box->Flush();
         QCoreApplication::processEvents();
-        qAddPostRoutine([] { LargeReportHolder().reset(); });
+        qAddPostRoutine([] {
+            for (auto& each : LargeReportHolder()) {
+                each.reset();
+            }
+        });
     }
     return *box;
 }
@@ -259,15 +276,16 @@ void PaintFullView(benchmark::State& state) {
 }
 BENCHMARK(PaintFullView)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
-void SendKey(QWidget& target, int key, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+void SendKey(QWidget& target, int key, const QString& text,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QCoreApplication::sendEvent(&target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QCoreApplication::sendEvent(&target, &release);
 }
 
 void KeystrokeInMiddle(benchmark::State& state) {
-    velgor::ReportBox& box = LargeReport();
+    velgor::ReportBox& box = LargeReport(state.range(0) != 0);
     const std::size_t middle = box.Document().LineStart(box.Document().LineCount() / 2) + 3;
     box.setFocus();
     box.SetSelection(middle, middle);
@@ -280,10 +298,10 @@ void KeystrokeInMiddle(benchmark::State& state) {
     }
     state.SetLabel("two keystrokes, each with its repaint");
 }
-BENCHMARK(KeystrokeInMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeystrokeInMiddle)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 void CopyAll(benchmark::State& state) {
-    velgor::ReportBox& box = LargeReport();
+    velgor::ReportBox& box = LargeReport(state.range(0) != 0);
     for (auto _ : state) {
         box.selectAll();
         box.copy();
@@ -291,6 +309,57 @@ void CopyAll(benchmark::State& state) {
     }
     box.SetSelection(0, 0);
 }
-BENCHMARK(CopyAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CopyAll)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+enum class Page { kEnd, kHome, kMiddle };
+
+void PageTo(velgor::ReportBox& box, Page page) {
+    QScrollBar* bar = box.verticalScrollBar();
+    switch (page) {
+        case Page::kEnd:
+            SendKey(box, Qt::Key_End, QString(), Qt::ControlModifier);
+            break;
+        case Page::kHome:
+            SendKey(box, Qt::Key_Home, QString(), Qt::ControlModifier);
+            break;
+        case Page::kMiddle:
+            bar->setSliderPosition(bar->maximum() / 2);  // as a drag of the thumb moves it
+            break;
+    }
+    box.viewport()->repaint();
+}
+
+// Args: the place (0 end, 1 start, 2 middle), and 1 for blocks not read
+// before. Between timings the view goes to a quarter of the report and 300
+// blocks there are read, which drives every other block out of the cache;
+// for cold blocks the page cache then drops the file's pages too.
+void PageOnDisk(benchmark::State& state) {
+    velgor::ReportBox& box = LargeReport(true);
+    const auto page = static_cast<Page>(state.range(0));
+    const bool cold = state.range(1) != 0;
+    const velgor::ReportDocument& document = box.Document();
+    box.setFocus();
+    QScrollBar* bar = box.verticalScrollBar();
+    for (auto _ : state) {
+        bar->setSliderPosition(bar->maximum() / 4);
+        box.viewport()->repaint();
+        if (cold) {
+            (void)document.Slice(document.Size() / 4, 300 * velgor::ReportDocument::kBlockBytes);
+            (void)posix_fadvise(document.File()->Descriptor(), 0, 0, POSIX_FADV_DONTNEED);
+        } else {
+            PageTo(box, page);  // read once before the timing
+        }
+        QElapsedTimer clock;
+        clock.start();
+        PageTo(box, page);
+        state.SetIterationTime(Seconds(clock));
+    }
+    state.SetLabel(cold ? "blocks not read before" : "blocks read before");
+}
+BENCHMARK(PageOnDisk)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
