@@ -17,8 +17,6 @@ import sys
 import tempfile
 import time
 
-TICK = os.sysconf("SC_CLK_TCK")
-PAGE = os.sysconf("SC_PAGE_SIZE")
 
 
 def twips(value):
@@ -32,9 +30,15 @@ RUN_BUTTON = (twips(240 + 876), twips(4080 + 546))
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICK
+    """Processor time of all the process's threads, to the nanosecond."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                total += int(stat.read().split()[0])
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return total / 1e9
 
 
 def resident_bytes(pid):
@@ -47,7 +51,7 @@ def resident_bytes(pid):
     return kinds["RssAnon"] + kinds["RssShmem"]
 
 
-def wait_idle(pid, quiet=0.5, step=0.05):
+def wait_idle(pid, quiet=0.5, step=0.01):
     """Waits until the process has used no processor time for `quiet`
     seconds; returns the wall time when it last did."""
     last_cpu = cpu_seconds(pid)
@@ -55,7 +59,7 @@ def wait_idle(pid, quiet=0.5, step=0.05):
     while time.monotonic() - last_change < quiet:
         time.sleep(step)
         now = cpu_seconds(pid)
-        if now != last_cpu:
+        if now - last_cpu > 0.002:  # more than an idle event loop's wake-ups
             last_cpu = now
             last_change = time.monotonic()
     return last_change
@@ -110,8 +114,11 @@ def one_run(program, env, start, last):
         pressed = time.monotonic()
         session.click(RUN_BUTTON)
         idle = wait_idle(pid)
+        # A message box (the full box, a failed write) is titled "Velgor".
+        boxes = session.xdotool("search", "--onlyvisible", "--name", "^Velgor$", check=False)
         return {"cpu": cpu_seconds(pid) - cpu_before, "wall": idle - pressed,
-                "resident_mb": (resident_bytes(pid) - resident_before) / 2**20}
+                "resident_mb": (resident_bytes(pid) - resident_before) / 2**20,
+                "box": bool(boxes.stdout.split())}
     finally:
         session.close()
 
@@ -134,7 +141,7 @@ def main():
     place = "memory" if args.memory else "disk"
     for run in runs:
         print(f"{args.start}..{args.last} {place}: cpu {run['cpu']:.2f} s, wall {run['wall']:.2f} s, "
-              f"resident +{run['resident_mb']:.0f} MB")
+              f"resident +{run['resident_mb']:.0f} MB" + (", ended with a message box" if run["box"] else ""))
     print(f"median {args.start}..{args.last} {place}: "
           f"cpu {statistics.median(r['cpu'] for r in runs):.2f} s, "
           f"wall {statistics.median(r['wall'] for r in runs):.2f} s, "
