@@ -37,8 +37,8 @@
 #include <QTextCursor>
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "block_file.h"

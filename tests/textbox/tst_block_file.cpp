@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "block_file.h"
+#include "extent_copy.h"
 #include "report_document.h"
 
 using velgor::BlockFile;
@@ -107,6 +108,8 @@ class BlockFileTest : public QObject {
     void eraseAcrossManyBlocksReadsNone();
     void failedWriteStopsAppendsAndKeepsTheText();
     void fileIsGoneAfterKill();
+    void persistedTextCopiesFileToFile();
+    void copyOfAnEmptiedDocumentFails();
 };
 
 void BlockFileTest::directories_data() {
@@ -344,6 +347,86 @@ void BlockFileTest::fileIsGoneAfterKill() {
     QVERIFY(sawFile);
     QVERIFY(whileAlive.isEmpty());
     QVERIFY(EntriesOf(QString::fromStdString(place)).isEmpty());
+}
+
+namespace {
+
+std::string CopyOut(int from, std::vector<ReportDocument::FileExtent> extents, int to, int& error) {
+    velgor::ExtentCopy copy(from, std::move(extents));
+    while (!copy.Done()) {
+        if (!copy.CopySlice(to)) {
+            error = copy.Error();
+            return {};
+        }
+    }
+    error = 0;
+    std::string back(copy.Total(), '\0');
+    if (pread(to, back.data(), back.size(), 0) != static_cast<ssize_t>(back.size())) {
+        error = EIO;
+    }
+    return back;
+}
+
+}  // namespace
+
+void BlockFileTest::persistedTextCopiesFileToFile() {
+    // Edited blocks in the cache, an open last block never written: Persist
+    // writes them, and the stretches it names are the text, however it is
+    // edited afterwards.
+    QTemporaryDir directory;
+    ReportDocument document;
+    document.UseFile(FileIn(directory), 4);
+    std::string text = ReportLines(10 * kBlock + 777);
+    QVERIFY(Append(document, text, 4096));
+    QVERIFY(document.Insert(5 * kBlock, "\u00fcber"));
+    text.insert(5 * kBlock, "\u00fcber");
+    document.Erase(kBlock - 10, 30);
+    text.erase(kBlock - 10, 30);
+    const std::vector<ReportDocument::FileExtent> extents = document.Persist();
+    QVERIFY(extents.size() > 1);  // the rewritten blocks lie at the file's end
+    QVERIFY(document.Insert(0, "later"));
+
+    const int from = document.File()->Descriptor();
+    QFile target(directory.path() + "/saved");
+    QVERIFY(target.open(QIODevice::ReadWrite));
+    int error = -1;
+    QCOMPARE(CopyOut(from, extents, target.handle(), error), text);
+    QCOMPARE(error, 0);
+
+    // Into a pipe the kernel will not copy: through the buffer.
+    ReportDocument small;
+    small.UseFile(FileIn(directory), 4);
+    const std::string few = ReportLines(20000);
+    QVERIFY(small.Append(few));
+    velgor::ExtentCopy copy(small.File()->Descriptor(), small.Persist());
+    int ends[2];
+    QCOMPARE(pipe(ends), 0);
+    QVERIFY(copy.CopySlice(ends[1]));
+    QVERIFY(copy.Done());
+    close(ends[1]);
+    std::string piped(few.size() + 1, '\0');
+    std::size_t got = 0;
+    for (ssize_t n = 1; n > 0; got += static_cast<std::size_t>(std::max<ssize_t>(n, 0))) {
+        n = read(ends[0], piped.data() + got, piped.size() - got);
+    }
+    close(ends[0]);
+    piped.resize(got);
+    QCOMPARE(piped, few);
+    QVERIFY(ReportDocument().Persist().empty());  // in memory: nothing to copy from
+}
+
+void BlockFileTest::copyOfAnEmptiedDocumentFails() {
+    QTemporaryDir directory;
+    ReportDocument document;
+    document.UseFile(FileIn(directory), 4);
+    QVERIFY(Append(document, ReportLines(3 * kBlock), 4096));
+    const std::vector<ReportDocument::FileExtent> extents = document.Persist();
+    document.Clear();
+    QFile target(directory.path() + "/saved");
+    QVERIFY(target.open(QIODevice::ReadWrite));
+    int error = 0;
+    (void)CopyOut(document.File()->Descriptor(), extents, target.handle(), error);
+    QCOMPARE(error, EIO);
 }
 
 QTEST_APPLESS_MAIN(BlockFileTest)

@@ -191,6 +191,25 @@ std::string ReportDocument::Text() const {
     return Slice(0, size_);
 }
 
+std::vector<ReportDocument::FileExtent> ReportDocument::Persist() {
+    std::vector<FileExtent> extents;
+    if (file_ == nullptr) {
+        return extents;
+    }
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+        if (!WriteOut(b)) {
+            return {};
+        }
+        const Block& block = blocks_[b];
+        if (!extents.empty() && extents.back().offset + extents.back().bytes == block.fileOffset) {
+            extents.back().bytes += block.size;
+        } else {
+            extents.push_back({block.fileOffset, block.size});
+        }
+    }
+    return extents;
+}
+
 std::size_t ReportDocument::LineStart(std::size_t line) const {
     if (line == 0 || blocks_.empty()) {
         return 0;

@@ -68,6 +68,18 @@ class ReportDocument {
     void AppendSliceTo(std::string& out, std::size_t at, std::size_t count) const;
     std::string Text() const;
 
+    // A stretch of the block file.
+    struct FileExtent {
+        std::uint64_t offset;
+        std::uint64_t bytes;
+    };
+    // Writes every block the file does not hold as it is, and returns the
+    // stretches of the file that hold the text, in order (neighbours joined):
+    // a copy of the text that later edits leave alone, since the file is
+    // only ever added to until the document is emptied. Empty when there is
+    // no file, when the text is empty, or when a write fails.
+    std::vector<FileExtent> Persist();
+
     // Lines are numbered from 0. A line's end is where its line break (or
     // the text) begins; a CR that ends the text counts as the start of a
     // break whose LF is still to come.
