@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "listing_line.h"
+#include "memory_budget.h"
 #include "number_head.h"
 #include "number_text.h"
 #include "plain_host.h"
@@ -363,8 +364,9 @@ class WorkerRun {
 std::optional<RunOutcome> ListWithWorkers(ReportHost& host, std::int64_t first, std::int64_t last,
                                           const RunOptions& options) {
     std::vector<std::unique_ptr<Worker>> workers;
+    const unsigned wanted = WorkersWithinAddressSpace(options.workers, last);
     try {
-        while (workers.size() < options.workers) {
+        while (workers.size() < wanted) {
             workers.push_back(std::make_unique<Worker>(last));
         }
     } catch (const std::bad_alloc&) {

@@ -1,12 +1,15 @@
 // velgor-report START LAST: the report of a range on standard output, exactly
 // as the window's report box would receive it from an empty report.
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +26,7 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kUsageOrRefused = 2;
 constexpr int kWriteFailed = 3;
+constexpr int kOutOfMemory = 4;
 
 constexpr std::string_view kUsage =
     "Aufruf: velgor-report [--lf] [--] STARTZAHL LETZTE_ZAHL\n"
@@ -42,7 +46,8 @@ constexpr std::string_view kUsage =
     "Exit-Status:\n"
     "  0  fertig, auch bei leerem Bereich\n"
     "  2  falscher Aufruf oder Bereich abgelehnt (Meldung auf der Fehlerausgabe)\n"
-    "  3  Schreiben auf die Standardausgabe fehlgeschlagen (Meldung mit dem Grund)\n";
+    "  3  Schreiben auf die Standardausgabe fehlgeschlagen (Meldung mit dem Grund)\n"
+    "  4  zu wenig Arbeitsspeicher, der Bericht ist unvollst\u00e4ndig\n";
 
 int UsageError(std::string_view problem) {
     std::fprintf(stderr, "velgor-report: %.*s\n\n%.*s", static_cast<int>(problem.size()),
@@ -54,6 +59,22 @@ int WriteFailed(int error) {
     std::fprintf(stderr, "velgor-report: Schreiben auf die Standardausgabe fehlgeschlagen: %s\n",
                  velgor::SystemErrorText(error).c_str());
     return kWriteFailed;
+}
+
+int OutOfMemory() {
+    std::fputs("velgor-report: Zu wenig Arbeitsspeicher; der Bericht ist unvollst\u00e4ndig.\n",
+               stderr);
+    return kOutOfMemory;
+}
+
+// Under an address-space limit every thread's malloc arena would reserve
+// 64 MB of it, more than the workers use: they share one arena then, as
+// they allocate little once running.
+void ShareArenaUnderAddressLimit() {
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+        ::mallopt(M_ARENA_MAX, 1);
+    }
 }
 
 // Writes a whole text, for --help and --version.
@@ -112,6 +133,7 @@ int main(int argc, char** argv) {
     }
 
     EnlargePipe(STDOUT_FILENO);
+    ShareArenaUnderAddressLimit();
     velgor::OutputFile out(STDOUT_FILENO);
     velgor::StreamHost host(fields[0], fields[1], lineFeedOnly, out, velgor::CoarseClock{});
     // Large numbers are listed ahead on worker threads; the bytes are the
@@ -121,7 +143,16 @@ int main(int argc, char** argv) {
     // the machine.
     const unsigned share = velgor::UsableProcessors() * 3 / 4;
     velgor::ReportEngine engine(host, {share > 1 ? share - 1 : 1});
-    const velgor::RunOutcome outcome = engine.Run();
+    velgor::RunOutcome outcome = velgor::RunOutcome::OutOfMemory;
+    try {
+        outcome = engine.Run();
+    } catch (const std::bad_alloc&) {
+        // What was written stays; the rest of the run cannot be had.
+    }
+    if (outcome == velgor::RunOutcome::OutOfMemory) {
+        out.Flush();
+        return OutOfMemory();
+    }
     const std::string_view refusal = velgor::RefusalMessage(outcome);
     if (!refusal.empty()) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(refusal.size()), refusal.data());

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +45,9 @@ bool ReadSome(int fd, std::string& text) {
 
 // Runs the report command with the given arguments in the C locale: the
 // causes of failed writes are German in every locale.
-Result RunCommand(const std::vector<std::string>& args, Output output = Output::Pipe) {
+// addressLimit: the command's RLIMIT_AS in bytes, 0 for none.
+Result RunCommand(const std::vector<std::string>& args, Output output = Output::Pipe,
+                  rlim_t addressLimit = 0) {
     Result result{{}, {}, -1};
     int out[2];
     int err[2];
@@ -81,6 +84,10 @@ Result RunCommand(const std::vector<std::string>& args, Output output = Output::
                 break;
         }
         ::dup2(err[1], STDERR_FILENO);
+        if (addressLimit != 0) {
+            const rlimit limit{addressLimit, addressLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
         if (output == Output::ReaderGone) {
             ::signal(SIGPIPE, SIG_IGN);  // kept across exec
         }
@@ -157,6 +164,21 @@ TEST(ReportCommand, LargeNumbersAsTheEngineListsThemOnOneThread) {
     const std::string expected = velgor::ReportOf("4194303", "4194306");
     EXPECT_EQ(RunCommand("4194303 4194306").out, expected);
     EXPECT_EQ(RunCommand("--lf 4194303 4194306").out, WithoutCarriageReturns(expected));
+}
+
+TEST(ReportCommand, FinishesUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#endif
+    // Fewer workers, or none, instead of a failed thread or allocation: the
+    // one-thread run of these needs some 20 MB.
+    const std::string expected = velgor::ReportOf("10000001", "10000002");
+    for (const rlim_t megabytes : {400, 120, 60}) {
+        const Result result = RunCommand({"10000001", "10000002"}, Output::Pipe, megabytes << 20);
+        EXPECT_EQ(result.status, 0) << megabytes << " MB";
+        EXPECT_EQ(result.err, "") << megabytes << " MB";
+        EXPECT_TRUE(result.out == expected) << megabytes << " MB";
+    }
 }
 
 TEST(ReportCommand, ReadsArgumentsAsFieldTexts) {
