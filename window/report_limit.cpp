@@ -87,29 +87,46 @@ std::optional<std::uint64_t> CgroupValue(const std::string& path) {
     return value;
 }
 
-// The least that this process's cgroup, or one above it, leaves below its
-// memory.max (cgroup v2).
-std::uint64_t CgroupLeft() {
-    std::ifstream membership("/proc/self/cgroup");
-    std::string line;
-    std::string path;
-    while (std::getline(membership, line)) {
-        if (line.rfind("0::", 0) == 0) {
-            path = line.substr(3);
-        }
-    }
-    if (path.empty() || path[0] != '/') {
-        return kNoLimit;
-    }
+// The least that the cgroups from `path` up to their root leave below their
+// limit, with the limit and usage files named as in that cgroup version.
+std::uint64_t CgroupLeft(std::string path, const std::string& root, const char* limitFile,
+                         const char* usageFile) {
     std::uint64_t least = kNoLimit;
     while (!path.empty()) {
-        const std::string directory = "/sys/fs/cgroup" + path;
-        const auto max = CgroupValue(directory + "/memory.max");
-        const auto current = CgroupValue(directory + "/memory.current");
+        const std::string directory = root + path;
+        const auto max = CgroupValue(directory + "/" + limitFile);
+        const auto current = CgroupValue(directory + "/" + usageFile);
         if (max.has_value()) {
             least = std::min(least, Left(*max, current.value_or(0)));
         }
         path.resize(path.rfind('/'));
+    }
+    return least;
+}
+
+// What this process's cgroups leave below their memory limits: memory.max
+// in cgroup v2, memory.limit_in_bytes in v1 (its "no limit" is a number so
+// large that it never binds).
+std::uint64_t CgroupLeft() {
+    std::ifstream membership("/proc/self/cgroup");
+    std::string line;
+    std::uint64_t least = kNoLimit;
+    while (std::getline(membership, line)) {
+        const std::size_t first = line.find(':');
+        const std::size_t second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos ||
+            line.size() <= second + 1 || line[second + 1] != '/') {
+            continue;
+        }
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        if (controllers.empty()) {
+            least =
+                std::min(least, CgroupLeft(path, "/sys/fs/cgroup", "memory.max", "memory.current"));
+        } else if (controllers == "memory") {
+            least = std::min(least, CgroupLeft(path, "/sys/fs/cgroup/memory",
+                                               "memory.limit_in_bytes", "memory.usage_in_bytes"));
+        }
     }
     return least;
 }

@@ -1,8 +1,12 @@
 // The report box's size limit: the environment value, the physical memory
 // and the address-space cap.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QTest>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <optional>
 
@@ -27,6 +31,7 @@ class ReportLimitTest : public QObject {
     void readsTheEnvironment();
     void limitWithMemoryRoomAndDisk_data();
     void limitWithMemoryRoomAndDisk();
+    void roomFollowsTheAddressSpaceLimit();
 };
 
 void ReportLimitTest::limit_data() {
@@ -144,6 +149,29 @@ void ReportLimitTest::limitWithMemoryRoomAndDisk() {
     const velgor::MemoryRoom room{16 * kGB, addressSpaceLeft, cgroupLeft};
     const char* value = env.isEmpty() ? nullptr : env.constData();
     QCOMPARE(quint64{velgor::ReportLimitBytes(value, room, disk)}, expected);
+}
+
+void ReportLimitTest::roomFollowsTheAddressSpaceLimit() {
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &old), 0);
+    if (old.rlim_cur == RLIM_INFINITY) {
+        QCOMPARE(velgor::MeasureMemoryRoom().addressSpaceLeft,
+                 std::numeric_limits<std::uint64_t>::max());
+    }
+    // 2 GB above what the process has mapped now.
+    std::ifstream statm("/proc/self/statm");
+    quint64 pages = 0;
+    statm >> pages;
+    const quint64 mapped = pages * static_cast<quint64>(sysconf(_SC_PAGE_SIZE));
+    const rlimit lower{static_cast<rlim_t>(mapped + 2 * kGB), old.rlim_max};
+    if (lower.rlim_cur > old.rlim_max) {
+        QSKIP("the hard address-space limit is below what the test sets");
+    }
+    QCOMPARE(setrlimit(RLIMIT_AS, &lower), 0);
+    const velgor::MemoryRoom room = velgor::MeasureMemoryRoom();
+    setrlimit(RLIMIT_AS, &old);
+    QVERIFY(room.addressSpaceLeft <= 2 * kGB);
+    QVERIFY(room.addressSpaceLeft >= kGB);  // the measuring itself maps little
 }
 
 QTEST_GUILESS_MAIN(ReportLimitTest)
