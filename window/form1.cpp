@@ -15,7 +15,7 @@
 #include "report_box.h"
 #include "report_engine.h"
 #include "report_limit.h"
-#include "report_saver.h"
+#include "save_control.h"
 #include "system_error_text.h"
 
 namespace velgor {
@@ -76,8 +76,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     engine_ = std::make_unique<ReportEngine>(*host_);
     PlaceReport(*txtAusgabe);
     txtAusgabe->SetClipboardLimit(ClipboardLimitBytes());
-    connect(txtAusgabe, &ReportBox::SaveRequested, this,
-            [this] { SaveReportInteractively(this, txtAusgabe->TextUtf8()); });
+    saving_ = new SaveControl(this, [this] { return txtAusgabe->TextUtf8(); });
+    connect(txtAusgabe, &ReportBox::SaveRequested, saving_, &SaveControl::Save);
+    connect(saving_, &SaveControl::SavingChanged, txtAusgabe,
+            [this](bool saving) { txtAusgabe->SetSaveEnabled(!saving); });
 }
 
 Form1::~Form1() = default;
@@ -95,6 +97,10 @@ void Form1::SetPumpClock(PumpClock clock) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    if (!saving_->MayClose()) {
+        event->ignore();  // the save ends first, then the window closes
+        return;
+    }
     if (!engine_->IsRunning()) {
         event->accept();
         return;

@@ -17,6 +17,7 @@ class FormHost;
 class HelpLine;
 class ReportBox;
 class ReportEngine;
+class SaveControl;
 class SeparatorLine;
 
 // The program's one window. It owns the controls, the report and the engine
@@ -77,6 +78,7 @@ class Form1 : public QWidget {
     HelpLine* helpLine_ = nullptr;
     std::unique_ptr<FormHost> host_;
     std::unique_ptr<ReportEngine> engine_;
+    SaveControl* saving_ = nullptr;
     bool closeAfterRun_ = false;
 };
 

@@ -87,6 +87,7 @@ void ReportBox::ExtendContextMenu(QMenu& menu) {
     menu.addSeparator();
     QAction* save = menu.addAction(QStringLiteral("Bericht speichern \u2026"));
     save->setObjectName(QStringLiteral("saveReport"));
+    save->setEnabled(saveEnabled_);
     connect(save, &QAction::triggered, this, &ReportBox::SaveRequested);
 }
 

@@ -62,6 +62,10 @@ class ReportBox : public ReportView {
     void BeginRun();
     void EndRun();
 
+    // Whether the context menu offers "Bericht speichern …": not while a
+    // save runs.
+    void SetSaveEnabled(bool enabled) { saveEnabled_ = enabled; }
+
   signals:
     // "Bericht speichern …" was chosen in the context menu.
     void SaveRequested();
@@ -76,6 +80,7 @@ class ReportBox : public ReportView {
     std::size_t firstUnshownLine_ = 0;
     bool full_ = false;
     std::size_t sizeWhenFull_ = 0;
+    bool saveEnabled_ = true;
     bool scrollToRunStart_ = false;
     std::size_t runStartLine_ = 0;
     InputWatcher* inputWatcher_;

@@ -18,7 +18,11 @@ std::unique_ptr<QTimer> AnswerModalBox(std::function<void(QWidget* box)> inspect
         }
         raw->stop();
         inspect(modal);
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        if (!modal->isVisible()) {
+            return;  // `inspect` answered it
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box != nullptr && box->button(QMessageBox::Ok) != nullptr) {
             box->button(QMessageBox::Ok)->click();
         } else {
             modal->close();

@@ -11,7 +11,8 @@ class QTimer;
 namespace velgor::test {
 
 // Calls `inspect` with the first modal widget that appears, then closes it
-// with its OK button. The returned timer keeps watching while it lives.
+// with its OK button, unless `inspect` has answered it. The returned timer keeps watching while it
+// lives.
 std::unique_ptr<QTimer> AnswerModalBox(std::function<void(QWidget* box)> inspect);
 
 // A pixel of how the control paints itself.

@@ -483,7 +483,8 @@ void ReportSaverTest::interactiveSavesChosenFile() {
         return Target();
     };
 
-    QPointer<ReportSaver> saver = velgor::SaveReportInteractively(&window, text, ask);
+    QPointer<ReportSaver> saver = velgor::SaveReportInteractively(
+        &window, [&] { return text; }, ask);
     QVERIFY(saver != nullptr);
     QCOMPARE(askedWith, &window);
     QCOMPARE(saver->parent(), &window);
@@ -502,7 +503,9 @@ void ReportSaverTest::interactiveSavesChosenFile() {
 void ReportSaverTest::interactiveWithoutFileDoesNothing() {
     QWidget window;
     const auto ask = [](QWidget*) { return QString(); };
-    QCOMPARE(velgor::SaveReportInteractively(&window, ReportLike(100), ask), nullptr);
+    QCOMPARE(velgor::SaveReportInteractively(
+                 &window, [] { return ReportLike(100); }, ask),
+             nullptr);
     QVERIFY(window.findChildren<QObject*>().isEmpty());
 }
 
@@ -520,7 +523,8 @@ void ReportSaverTest::interactiveWarnsOnFailure() {
         icon = box->icon();
     });
 
-    ReportSaver* saver = velgor::SaveReportInteractively(&window, ReportLike(100), ask);
+    ReportSaver* saver = velgor::SaveReportInteractively(
+        &window, [] { return ReportLike(100); }, ask);
     QVERIFY(saver != nullptr);
     QSignalSpy finished(saver, &ReportSaver::Finished);
     QVERIFY(finished.wait(kSafetyNetMs));
@@ -537,8 +541,8 @@ void ReportSaverTest::interactiveCancelFromProgressDialog() {
     bool boxShown = false;
     const auto answer = velgor::test::AnswerModalBox([&](QWidget*) { boxShown = true; });
 
-    ReportSaver* saver =
-        velgor::SaveReportInteractively(&window, text, [this](QWidget*) { return Target(); });
+    ReportSaver* saver = velgor::SaveReportInteractively(
+        &window, [&] { return text; }, [this](QWidget*) { return Target(); });
     QVERIFY(saver != nullptr);
     QSignalSpy finished(saver, &ReportSaver::Finished);
     auto* progress = window.findChild<QProgressDialog*>();

@@ -2,15 +2,20 @@
 #include <sys/resource.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
 
 #include "form1.h"
 #include "report_box.h"
+#include "save_control.h"
 #include "window_test_support.h"
 
 using velgor::Form1;
@@ -70,6 +75,7 @@ class FormCommandsTest : public QObject {
     void calculateDuringRunIsIgnored();
     void closeDuringRunEndsTheProgram();
     void closeWhenIdle();
+    void closeDuringSaveWaitsForIt();
     void refusedRange_data();
     void refusedRange();
     void fullReportEndsTheRun();
@@ -503,6 +509,41 @@ void FormCommandsTest::failedDiskWriteEndsTheRun() {
     SetRange(form, QStringLiteral("1"), QStringLiteral("5"));
     Click(Control(form, QStringLiteral("cmdZerlegung")));
     QCOMPARE(ReportText(form), ReferenceReport(QStringLiteral("1"), QStringLiteral("5")));
+}
+
+void FormCommandsTest::closeDuringSaveWaitsForIt() {
+    // The window's close, asked while "Bericht speichern" writes, waits for
+    // the save as the user chose, and the menu offers no second save
+    // meanwhile.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Bericht.txt"));
+    Form1 form;
+    QVERIFY(ShowAndActivate(form));
+    velgor::ReportBox* box = Report(form);
+    box->Append(std::string(std::size_t{3} << 20, '7'));  // more than one slice of the saver
+    box->Flush();
+    auto* saving = form.findChild<velgor::SaveControl*>();
+    QVERIFY(saving != nullptr);
+    int asked = 0;
+    saving->SetQuestions([&](QWidget*) { return path; },
+                         [&](QWidget*) {
+                             ++asked;
+                             return velgor::CloseDuringSave::kWait;
+                         });
+    QSignalSpy changed(saving, &velgor::SaveControl::SavingChanged);
+    std::unique_ptr<QMenu> menu(box->CreateContextMenu());
+    menu->findChild<QAction*>(QStringLiteral("saveReport"))->trigger();
+    QVERIFY(saving->IsSaving());
+    menu.reset(box->CreateContextMenu());
+    QVERIFY(!menu->findChild<QAction*>(QStringLiteral("saveReport"))->isEnabled());
+
+    QVERIFY(!form.close());
+    QCOMPARE(asked, 1);
+    QVERIFY(form.isVisible());
+    QVERIFY(changed.wait(60000));  // a safety net: the save ends long before
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 60000);
+    QCOMPARE(QFileInfo(path).size(), qint64{3} << 20);
 }
 
 QTEST_MAIN(FormCommandsTest)

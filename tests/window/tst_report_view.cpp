@@ -394,6 +394,9 @@ void ReportViewTest::saveEntryAsksForSaving() {
     std::unique_ptr<QMenu> menu(box.CreateContextMenu());
     menu->findChild<QAction*>(QStringLiteral("saveReport"))->trigger();
     QCOMPARE(asked.count(), 1);
+    box.SetSaveEnabled(false);  // while a save runs
+    menu.reset(box.CreateContextMenu());
+    QVERIFY(!menu->findChild<QAction*>(QStringLiteral("saveReport"))->isEnabled());
 }
 
 void ReportViewTest::hugeDeletionCannotBeUndone() {

@@ -1,10 +1,11 @@
 // The interactive side of saving: the file question, the progress dialog
-// and the warning box around a ReportSaver.
+// and the warning boxes around a ReportSaver.
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <cstddef>
+#include <new>
 #include <utility>
 
 #include "report_saver.h"
@@ -18,7 +19,13 @@ constexpr std::size_t kProgressDialogBytes = std::size_t{4} << 20;
 constexpr int kProgressSteps = 1000;
 constexpr int kProgressDelayMs = 500;  // a save that ends sooner never shows the dialog
 
-QString AskByFileDialog(QWidget* parent) {
+const QString kNoMemory = QStringLiteral(
+    "F\u00fcr das Speichern ist nicht genug Arbeitsspeicher frei. Der Bericht bleibt im "
+    "Berichtsfeld erhalten.");
+
+}  // namespace
+
+QString AskForSavePath(QWidget* parent) {
     QFileDialog dialog(parent, QStringLiteral("Bericht speichern"),
                        QDir::home().filePath(QStringLiteral("Bericht.txt")),
                        QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
@@ -29,6 +36,8 @@ QString AskByFileDialog(QWidget* parent) {
     }
     return dialog.selectedFiles().value(0);
 }
+
+namespace {
 
 QProgressDialog* ShowProgress(QWidget* parent, ReportSaver* saver) {
     auto* progress = new QProgressDialog(QStringLiteral("Bericht wird gespeichert \u2026"),
@@ -48,14 +57,18 @@ QProgressDialog* ShowProgress(QWidget* parent, ReportSaver* saver) {
 
 }  // namespace
 
-void SaveReportInteractively(QWidget* parent, std::string text) {
-    SaveReportInteractively(parent, std::move(text), AskByFileDialog);
-}
-
-ReportSaver* SaveReportInteractively(QWidget* parent, std::string text,
+ReportSaver* SaveReportInteractively(QWidget* parent, const SaveText& takeText,
                                      const SavePathQuestion& askPath) {
     const QString path = askPath(parent);
     if (path.isEmpty()) {
+        return nullptr;
+    }
+    std::string text;
+    try {
+        text = takeText();
+    } catch (const std::bad_alloc&) {
+        // The report stays; only this save ends.
+        QMessageBox::warning(parent, QStringLiteral("Velgor"), kNoMemory);
         return nullptr;
     }
     auto* saver = new ReportSaver(parent);

@@ -60,17 +60,20 @@ class ReportSaver : public QObject {
 
 // Asks for the file to save to; an empty answer means the user gave up.
 using SavePathQuestion = std::function<QString(QWidget* parent)>;
+// The text to save (UTF-8 with CR LF), taken only once a file is chosen, so
+// that a cancelled question costs no copy of the report.
+using SaveText = std::function<std::string()>;
 
-// "Bericht speichern …": asks for a file in a file dialog and saves the
-// report there, with a progress dialog (which can cancel) for large reports
-// and a warning box with the German message if saving fails. Returns at
-// once; the save goes on in the background.
-void SaveReportInteractively(QWidget* parent, std::string text);
+// The file dialog of "Bericht speichern".
+QString AskForSavePath(QWidget* parent);
 
-// The same with the question put by `askPath`. Returns the saver, which
-// belongs to `parent` and deletes itself after Finished, or nullptr when no
-// file was chosen.
-ReportSaver* SaveReportInteractively(QWidget* parent, std::string text,
+// "Bericht speichern …": asks for a file with `askPath`, then takes the text
+// and saves it there, with a progress dialog (which can cancel) for large
+// reports and a warning box with the German message if saving fails, or if
+// there is no memory for the text. Returns at once with the saver, which
+// belongs to `parent` and deletes itself after Finished; nullptr when no
+// save was started.
+ReportSaver* SaveReportInteractively(QWidget* parent, const SaveText& text,
                                      const SavePathQuestion& askPath);
 
 }  // namespace velgor
