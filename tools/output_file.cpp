@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -8,6 +9,24 @@
 #include <climits>
 
 namespace velgor {
+
+namespace {
+
+// A descriptor that a parent set non-blocking takes nothing while its
+// reader lags behind; waiting until it takes more is what a blocking one
+// would have done. 0, or the errno of a failed wait.
+int WaitUntilWritable(int fd) {
+    pollfd wanted{fd, POLLOUT, 0};
+    while (::poll(&wanted, 1, -1) < 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    // POLLERR or POLLHUP: the next write names the cause.
+    return 0;
+}
+
+}  // namespace
 
 void OutputFile::Write(std::string_view text) {
     if (Failed()) {
@@ -48,6 +67,10 @@ void OutputFile::WriteOut(std::string_view bytes) {
 bool OutputFile::Retry(long written) {
     if (written < 0 && errno == EINTR) {
         return true;
+    }
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        error_ = WaitUntilWritable(fd_);
+        return !Failed();
     }
     // write(2) gives 0 for a non-empty request only on devices that take
     // nothing more; retrying would spin.

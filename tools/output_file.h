@@ -11,7 +11,8 @@ namespace velgor {
 
 // Buffered output to a file descriptor that notices a failed write at once
 // and keeps its cause. After a failure everything further is dropped, so a
-// caller can check once, when it is convenient.
+// caller can check once, when it is convenient. A non-blocking descriptor
+// is waited for while it takes nothing, as a blocking one would block.
 class OutputFile {
   public:
     static constexpr std::size_t kCapacity = std::size_t{64} * 1024;

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -57,7 +56,7 @@ int UsageError(std::string_view problem) {
 
 int WriteFailed(int error) {
     std::fprintf(stderr, "velgor-report: Schreiben auf die Standardausgabe fehlgeschlagen: %s\n",
-                 velgor::SystemErrorText(error).c_str());
+                 velgor::WriteErrorText(error, STDOUT_FILENO).c_str());
     return kWriteFailed;
 }
 
@@ -104,10 +103,6 @@ void EnlargePipe(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The cause of a failed write in the user's language where the system
-    // has it; nothing else here depends on the locale.
-    std::setlocale(LC_MESSAGES, "");
-
     bool lineFeedOnly = false;
     std::vector<std::string> fields;
     for (int i = 1; i < argc; ++i) {

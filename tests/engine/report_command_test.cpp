@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,10 +21,12 @@ namespace {
 
 // Where the command's standard output goes.
 enum class Output {
-    Pipe,        // read by the test
-    FullDevice,  // /dev/full: every write fails with ENOSPC
-    Closed,      // no descriptor 1 at all
-    ReaderGone,  // a pipe nobody reads, SIGPIPE ignored as some shells do
+    Pipe,         // read by the test
+    FullDevice,   // /dev/full: every write fails with ENOSPC
+    Closed,       // no descriptor 1 at all
+    ReaderGone,   // a pipe nobody reads, SIGPIPE ignored as some shells do
+    NonBlocking,  // a pipe made non-blocking, read only once it is full
+    ReadOnly,     // a descriptor 1 open for reading only
 };
 
 struct Result {
@@ -43,6 +46,20 @@ bool ReadSome(int fd, std::string& text) {
     return got < 0 && errno == EINTR;
 }
 
+// Returns once the pipe written at `writeEnd` takes nothing more, so that
+// the command's next write meets EAGAIN, or once the command has ended (its
+// standard error, read at `errFd`, has hung up). Spins: only the command's
+// writes can end the wait, and nothing is timed.
+void WaitUntilFull(int writeEnd, int errFd) {
+    std::array<pollfd, 2> fds{pollfd{writeEnd, POLLOUT, 0}, pollfd{errFd, 0, 0}};
+    while (::poll(fds.data(), fds.size(), 0) >= 0) {
+        if ((fds[0].revents & POLLOUT) == 0 || (fds[1].revents & POLLHUP) != 0) {
+            return;
+        }
+        sched_yield();
+    }
+}
+
 // Runs the report command with the given arguments in the C locale: the
 // causes of failed writes are German in every locale.
 // addressLimit: the command's RLIMIT_AS in bytes, 0 for none.
@@ -56,6 +73,10 @@ Result RunCommand(const std::vector<std::string>& args, Output output = Output::
         return result;
     }
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (output == Output::NonBlocking) {
+        ::fcntl(out[1], F_SETFL, O_NONBLOCK);  // the command's end only
+    }
     if (output == Output::ReaderGone) {
         ::close(out[0]);
         out[0] = -1;
@@ -74,7 +95,11 @@ Result RunCommand(const std::vector<std::string>& args, Output output = Output::
         switch (output) {
             case Output::Pipe:
             case Output::ReaderGone:
+            case Output::NonBlocking:
                 ::dup2(out[1], STDOUT_FILENO);
+                break;
+            case Output::ReadOnly:
+                ::dup2(readOnly, STDOUT_FILENO);
                 break;
             case Output::FullDevice:
                 ::dup2(full, STDOUT_FILENO);
@@ -94,10 +119,15 @@ Result RunCommand(const std::vector<std::string>& args, Output output = Output::
         ::execve(argv[0], argv.data(), environment.data());
         ::_exit(127);
     }
-    ::close(out[1]);
     ::close(err[1]);
-    if (full >= 0) {
-        ::close(full);
+    if (output == Output::NonBlocking && child > 0) {
+        WaitUntilFull(out[1], err[0]);
+    }
+    ::close(out[1]);
+    for (const int device : {full, readOnly}) {
+        if (device >= 0) {
+            ::close(device);
+        }
     }
     if (child < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -226,6 +256,7 @@ std::string WriteFailed(const std::string& cause) {
 const std::string kDiskFull = "Auf dem Datentr\u00e4ger ist kein Platz mehr frei";
 const std::string kClosed = "Die Ausgabe ist nicht ge\u00f6ffnet";
 const std::string kReaderGone = "Der Empf\u00e4nger hat die Verbindung geschlossen";
+const std::string kNotForWriting = "Die Ausgabe ist nicht zum Schreiben ge\u00f6ffnet";
 
 // Options, refusals and failed writes: the exit status, and the standard
 // output and error as a whole or by a piece that they must hold.
@@ -241,6 +272,7 @@ TEST(ReportCommand, StatusAndMessages) {
     };
     const std::string report0To3 = velgor::reference::ExhaustiveReport(0, 3);
     const std::string report1To2 = velgor::reference::ExhaustiveReport(1, 2);
+    const std::string report1To500 = velgor::reference::ExhaustiveReport(1, 500);
     const std::vector<Case> cases = {
         // Unknown options, wherever they stand, are refused with the usage;
         // they used to be read as the number 0.
@@ -299,6 +331,11 @@ TEST(ReportCommand, StatusAndMessages) {
         {{"100", "105"}, Output::Closed, 3, "", WriteFailed(kClosed)},
         {{"--version"}, Output::Closed, 3, "", WriteFailed(kClosed)},
         {{"0", "2147483647"}, Output::ReaderGone, 3, "", WriteFailed(kReaderGone)},
+        {{"100", "105"}, Output::ReadOnly, 3, "", WriteFailed(kNotForWriting)},
+        {{"--help"}, Output::ReadOnly, 3, "", WriteFailed(kNotForWriting)},
+        // A non-blocking pipe that takes nothing for a while is waited for.
+        {{"1", "500"}, Output::NonBlocking, 0, report1To500, ""},
+        {{"--help"}, Output::NonBlocking, 0, "Zeichen f\u00fcr Zeichen", "", true},
         // Nothing to write, nothing to fail; refusals come first.
         {{"105", "100"}, Output::Closed, 0, "", ""},
         {{"-5", "3"}, Output::FullDevice, 2, "", kNegativeStart},

@@ -1,12 +1,16 @@
 #include "stream_host.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -202,6 +206,52 @@ TEST(OutputFile, ClosedPipeWithSigpipeIgnored) {
     EXPECT_FALSE(out.Flush());
     EXPECT_EQ(out.Error(), EPIPE);
     ::sigaction(SIGPIPE, &before, nullptr);
+}
+
+// A parent that made the pipe non-blocking, reading only once the pipe is
+// full: every write past its room meets EAGAIN, and all of the text must
+// still arrive. The test reads the pipe itself, so nothing depends on how
+// fast either side is.
+TEST(OutputFile, WaitsForANonBlockingPipeToTakeMore) {
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    ::fcntl(fds[0], F_SETFL, 0);  // the reader blocks
+    const int room = ::fcntl(fds[1], F_GETPIPE_SZ);
+    ASSERT_GT(room, 0);
+    std::string text;
+    for (int line = 0; text.size() < 8 * static_cast<std::size_t>(room); ++line) {
+        text += std::to_string(line) + "\r\n";
+    }
+    const int probe = ::dup(fds[1]);  // the writer closes its own end when done
+    bool flushed = false;
+    int error = -1;
+    std::atomic<bool> writerDone{false};
+    std::thread writer([&] {
+        OutputFile out(fds[1]);
+        out.Write(text);
+        flushed = out.Flush();
+        error = out.Error();
+        ::close(fds[1]);
+        writerDone = true;
+    });
+    // Until the pipe takes nothing more: the writer's next write meets EAGAIN.
+    pollfd writable{probe, POLLOUT, 0};
+    while (!writerDone && ::poll(&writable, 1, 0) >= 0 && (writable.revents & POLLOUT) != 0) {
+        std::this_thread::yield();
+    }
+    ::close(probe);
+    std::string arrived;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+        arrived.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    }
+    writer.join();
+    ::close(fds[0]);
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(arrived.size(), text.size());
+    EXPECT_TRUE(arrived == text);
 }
 
 // The report of 100..105 up to the end of its first "Summe von" line: what
