@@ -1,8 +1,11 @@
 // Saving the report: the bytes on disk, the target's state before, during
 // and after a save, failures and cancelling, the background saver and the
 // interactive path with its progress and warning boxes.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +29,7 @@
 
 using velgor::ReportFileWriter;
 using velgor::ReportSaver;
+using Temporary = velgor::ReportFileWriter::Temporary;
 
 namespace {
 
@@ -93,6 +97,18 @@ class FileSizeLimit {
     void (*oldHandler_)(int) = nullptr;
 };
 
+// Whether files without a name can be made in `folder` (O_TMPFILE): where
+// they cannot, the writer takes a named one, which a test of the unnamed
+// kind cannot tell apart.
+bool UnnamedFilesWork(const QString& folder) {
+    const int fd = open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
 // Runs the writer's steps as the saver does; `beforeCommit` may change the
 // world between the last slice and the rename.
 bool WriteAll(ReportFileWriter& writer, const std::function<void()>& beforeCommit = {}) {
@@ -134,6 +150,12 @@ class ReportSaverTest : public QObject {
     void stopsBetweenSlices();
     void replacedFileKeepsPermissions();
     void symbolicLinkIsFollowed();
+    void oddTargetsAreRefusedNotReplaced_data();
+    void oddTargetsAreRefusedNotReplaced();
+    void longestNamesSave_data();
+    void longestNamesSave();
+    void staleTemporariesOfGoneProcessesGo();
+    void killedSaveLeavesNothing();
 
     void savesInBackground();
     void reportsFailureInGerman();
@@ -175,35 +197,49 @@ void ReportSaverTest::writesEveryByte() {
 
 void ReportSaverTest::targetChangesOnlyAtCommit_data() {
     QTest::addColumn<bool>("existing");
-    QTest::newRow("new file") << false;
-    QTest::newRow("replacing a file") << true;
+    QTest::addColumn<Temporary>("temporary");
+    QTest::newRow("new file, unnamed temporary") << false << Temporary::kUnnamedWherePossible;
+    QTest::newRow("replacing a file, unnamed temporary")
+        << true << Temporary::kUnnamedWherePossible;
+    QTest::newRow("new file, named temporary") << false << Temporary::kNamed;
+    QTest::newRow("replacing a file, named temporary") << true << Temporary::kNamed;
 }
 
 void ReportSaverTest::targetChangesOnlyAtCommit() {
     QFETCH(bool, existing);
+    QFETCH(Temporary, temporary);
+    const bool named = temporary == Temporary::kNamed;
+    if (!named && !UnnamedFilesWork(dir_->path())) {
+        QSKIP("this file system makes no files without a name");
+    }
     if (existing) {
         WriteFile(Target(), kOldContent);
     }
     const std::string text = ReportLike(3 * kMB);
-    ReportFileWriter writer(Native(Target()), text);
+    ReportFileWriter writer(Native(Target()), text, temporary);
 
     QVERIFY(writer.Begin());
     QVERIFY(writer.WriteSlice());
     while (!writer.AllWritten()) {
         QVERIFY(writer.WriteSlice());
     }
-    // Every byte is written, but only beside the target.
+    // Every byte is written, but not under the target's name: in a file
+    // without a name, or under a short hidden one beside it.
     QCOMPARE(QFile::exists(Target()), existing);
     if (existing) {
         QCOMPARE(Contents(Target()), kOldContent.toUtf8());
     }
-    const QString temporary = QFile::decodeName(writer.TemporaryPath().c_str());
-    QCOMPARE(QFileInfo(temporary).absolutePath(), dir_->path());
-    QCOMPARE(Entries(dir_->path()).size(), existing ? 2 : 1);
+    const QStringList entries = Entries(dir_->path());
+    QCOMPARE(entries.size(), (existing ? 1 : 0) + (named ? 1 : 0));
+    if (named) {
+        const QStringList hidden = entries.filter(QStringLiteral(".velgor-"));
+        QCOMPARE(hidden.size(), 1);
+        QVERIFY(hidden.first().startsWith(QLatin1Char('.')));
+        QVERIFY(hidden.first().size() < 40);
+    }
 
     QVERIFY2(writer.Commit(), writer.Error().c_str());
     QCOMPARE(Contents(Target()), QByteArray::fromStdString(text));
-    QVERIFY(!QFile::exists(temporary));
     QCOMPARE(Entries(dir_->path()), QStringList{QStringLiteral("Bericht.txt")});
 }
 
@@ -259,7 +295,6 @@ void ReportSaverTest::failureLeavesFolderAsItWas() {
 
     QVERIFY(!ok);
     QCOMPARE(QString::fromStdString(writer.Error()), kFailurePrefix + cause + ".");
-    QVERIFY(writer.TemporaryPath().empty());
     const QStringList expected = beforeCommit ? QStringList{"Bericht.txt", "Nachbar.txt"} : before;
     QCOMPARE(Entries(dir_->path()), expected);
     QCOMPARE(Contents(Target()), targetBefore);
@@ -269,30 +304,35 @@ void ReportSaverTest::failureLeavesFolderAsItWas() {
 void ReportSaverTest::givingUpRemovesTemporaryFile_data() {
     QTest::addColumn<bool>("existing");
     QTest::addColumn<bool>("byDestructor");  // false: by Abandon()
-    QTest::newRow("abandoned, new file") << false << false;
-    QTest::newRow("abandoned, replacing a file") << true << false;
-    QTest::newRow("dropped, new file") << false << true;
-    QTest::newRow("dropped, replacing a file") << true << true;
+    QTest::addColumn<Temporary>("temporary");
+    for (const Temporary temporary : {Temporary::kUnnamedWherePossible, Temporary::kNamed}) {
+        const char* kind = temporary == Temporary::kNamed ? "named" : "unnamed";
+        QTest::addRow("abandoned, new file, %s", kind) << false << false << temporary;
+        QTest::addRow("abandoned, replacing a file, %s", kind) << true << false << temporary;
+        QTest::addRow("dropped, new file, %s", kind) << false << true << temporary;
+        QTest::addRow("dropped, replacing a file, %s", kind) << true << true << temporary;
+    }
 }
 
 void ReportSaverTest::givingUpRemovesTemporaryFile() {
     QFETCH(bool, existing);
     QFETCH(bool, byDestructor);
+    QFETCH(Temporary, temporary);
+    const bool named = temporary == Temporary::kNamed || !UnnamedFilesWork(dir_->path());
     if (existing) {
         WriteFile(Target(), kOldContent);
     }
     const QStringList before = Entries(dir_->path());
     const std::string text = ReportLike(3 * kMB);
 
-    auto writer = std::make_unique<ReportFileWriter>(Native(Target()), text);
+    auto writer = std::make_unique<ReportFileWriter>(Native(Target()), text, temporary);
     QVERIFY(writer->Begin());
     QVERIFY(writer->WriteSlice());
-    QCOMPARE(Entries(dir_->path()).size(), before.size() + 1);
+    QCOMPARE(Entries(dir_->path()).size(), before.size() + (named ? 1 : 0));
     if (byDestructor) {
         writer.reset();
     } else {
         writer->Abandon();
-        QVERIFY(writer->TemporaryPath().empty());
     }
     QCOMPARE(Entries(dir_->path()), before);
     QCOMPARE(Contents(Target()), existing ? kOldContent.toUtf8() : QByteArray("<unreadable>"));
@@ -360,6 +400,121 @@ void ReportSaverTest::symbolicLinkIsFollowed() {
     QCOMPARE(Contents(real), QByteArray::fromStdString(text));
     QCOMPARE(Entries(dir_->filePath(QStringLiteral("echt"))),
              QStringList{QStringLiteral("Bericht.txt")});
+}
+
+void ReportSaverTest::oddTargetsAreRefusedNotReplaced_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("device") << "device";
+}
+
+void ReportSaverTest::oddTargetsAreRefusedNotReplaced() {
+    QFETCH(QString, kind);
+    QString path = Target();
+    if (kind == QStringLiteral("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        path = QStringLiteral("/dev/null");
+    }
+    ReportFileWriter writer(Native(path), "Bericht\r\n");
+    QVERIFY(!WriteAll(writer));
+    QCOMPARE(QString::fromStdString(writer.Error()),
+             kFailurePrefix +
+                 "Unter diesem Namen gibt es keine gew\u00f6hnliche Datei, sondern etwa eine "
+                 "benannte Pipe oder ein Ger\u00e4t; das wird nicht ersetzt.");
+    struct stat info {};
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &info), 0);
+    QVERIFY(kind == QStringLiteral("fifo") ? S_ISFIFO(info.st_mode) : S_ISCHR(info.st_mode));
+    QCOMPARE(Entries(dir_->path()), QStringList());  // no temporary file either (the pipe is
+                                                     // not a file that Entries lists)
+}
+
+void ReportSaverTest::longestNamesSave_data() {
+    QTest::addColumn<Temporary>("temporary");
+    QTest::newRow("unnamed temporary") << Temporary::kUnnamedWherePossible;
+    QTest::newRow("named temporary") << Temporary::kNamed;
+}
+
+void ReportSaverTest::longestNamesSave() {
+    // The longest name a file can have here, and with umlauts: the
+    // temporary file's name must not need more.
+    QFETCH(Temporary, temporary);
+    const long longest = pathconf(QFile::encodeName(dir_->path()).constData(), _PC_NAME_MAX);
+    QVERIFY(longest >= 14);
+    for (const QString& stem : {QStringLiteral("B"), QStringLiteral("\u00e4")}) {
+        QString name = QStringLiteral(".txt");
+        while (QFile::encodeName(stem + name).size() <= longest) {
+            name.prepend(stem);
+        }
+        const QString path = dir_->filePath(name);
+        QCOMPARE(QFile::encodeName(name).size() > longest - 2, true);
+        const std::string text = ReportLike(kMB + 10);
+        ReportFileWriter writer(Native(path), text, temporary);
+        QVERIFY2(WriteAll(writer), writer.Error().c_str());
+        QCOMPARE(Contents(path), QByteArray::fromStdString(text));
+        QVERIFY(QFile::remove(path));
+    }
+    QCOMPARE(Entries(dir_->path()), QStringList());
+}
+
+void ReportSaverTest::staleTemporariesOfGoneProcessesGo() {
+    // A process that has ended; its number is not in use right after.
+    const pid_t gone = fork();
+    if (gone == 0) {
+        _exit(0);
+    }
+    QVERIFY(gone > 0);
+    QCOMPARE(waitpid(gone, nullptr, 0), gone);
+    const QString stale = QStringLiteral(".velgor-%1-0").arg(gone);
+    const QString staleOld = QStringLiteral("Alt.txt.velgor-%1-3").arg(gone);
+    const QString running = QStringLiteral(".velgor-%1-0").arg(getppid());
+    const QString lookalike = QStringLiteral("Notiz.velgor-%1-x").arg(gone);
+    for (const QString& name : {stale, staleOld, running, lookalike}) {
+        WriteFile(dir_->filePath(name), kOldContent);
+    }
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral(".velgor-%1-1").arg(gone)));
+
+    const std::string text = ReportLike(100);
+    ReportFileWriter writer(Native(Target()), text, Temporary::kNamed);
+    QVERIFY2(WriteAll(writer), writer.Error().c_str());
+    QStringList expected = {QStringLiteral(".velgor-%1-1").arg(gone), running,
+                            QStringLiteral("Bericht.txt"), lookalike};
+    expected.sort();
+    QStringList entries = Entries(dir_->path());
+    entries.sort();
+    QCOMPARE(entries, expected);  // a folder and the living process's file stay
+}
+
+void ReportSaverTest::killedSaveLeavesNothing() {
+    // A save killed in the middle, as kill -9 would, leaves no file behind
+    // where files without a name can be made.
+    if (!UnnamedFilesWork(dir_->path())) {
+        QSKIP("this file system makes no files without a name");
+    }
+    const std::string text = ReportLike(3 * kMB);
+    ReportFileWriter writer(Native(Target()), text);
+    int ready[2];
+    QCOMPARE(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        const bool begun = writer.Begin() && writer.WriteSlice();
+        const char answer = begun ? '1' : '0';
+        (void)!write(ready[1], &answer, 1);
+        pause();  // killed here, in the middle of the save
+        _exit(0);
+    }
+    QVERIFY(child > 0);
+    close(ready[1]);
+    char answer = 0;
+    QCOMPARE(read(ready[0], &answer, 1), ssize_t{1});
+    close(ready[0]);
+    QCOMPARE(answer, '1');
+    QCOMPARE(kill(child, SIGKILL), 0);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(Entries(dir_->path()), QStringList());
 }
 
 void ReportSaverTest::savesInBackground() {

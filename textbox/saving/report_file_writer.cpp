@@ -1,8 +1,11 @@
 #include "report_file_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -19,9 +22,79 @@ namespace velgor {
 namespace {
 
 // Temporary names need only be unique within this process; O_EXCL catches
-// anything else that lies beside the target under the same name.
+// anything else that lies beside the target under the same name. They are
+// short whatever the target's name, so that every name the file system
+// takes can be saved to.
 std::atomic<unsigned> temporaryCounter{0};
 constexpr int kNameAttempts = 100;
+constexpr const char* kTemporaryMark = ".velgor-";
+
+const char* const kNotRegular =
+    "Unter diesem Namen gibt es keine gew\u00f6hnliche Datei, sondern etwa eine benannte "
+    "Pipe oder ein Ger\u00e4t; das wird nicht ersetzt";
+
+std::string TemporaryName(const std::string& folder) {
+    return folder + "/" + kTemporaryMark + std::to_string(getpid()) + "-" +
+           std::to_string(temporaryCounter++);
+}
+
+// The process that a temporary name of ours, "….velgor-<pid>-<n>", belongs
+// to; 0 for any other name. Names of an older writer, the target's name
+// before the mark, count too.
+pid_t OwnerOf(const std::string& name) {
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos) {
+        return 0;
+    }
+    const std::string rest = name.substr(mark + std::strlen(kTemporaryMark));
+    const std::size_t dash = rest.find('-');
+    const auto digits = [](const std::string& part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string::npos &&
+               part.size() < 10;
+    };
+    if (dash == std::string::npos || !digits(rest.substr(0, dash)) ||
+        !digits(rest.substr(dash + 1))) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+}
+
+bool IsGone(pid_t pid) {
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// What a save killed before its rename left in `folder`: regular files with
+// a temporary name of a process that no longer runs.
+void RemoveStaleTemporaries(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const int fd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        const pid_t owner = OwnerOf(name);
+        struct stat info {};
+        if (owner > 0 && owner != getpid() && IsGone(owner) &&
+            fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+            (void)unlinkat(fd, name.c_str(), 0);
+        }
+    }
+    closedir(dir);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The errors by which a file system or kernel says it has no O_TMPFILE.
+bool NoUnnamedFiles(int errorNumber) {
+    return errorNumber == EOPNOTSUPP || errorNumber == EISDIR || errorNumber == EINVAL;
+}
 
 std::string Cause(int errorNumber) {
     // Only the writer makes temporary names, so only it can run out of them.
@@ -47,8 +120,8 @@ std::string ResolvedTarget(const std::string& path) {
 
 }  // namespace
 
-ReportFileWriter::ReportFileWriter(std::string path, std::string_view text)
-    : target_(std::move(path)), text_(text) {}
+ReportFileWriter::ReportFileWriter(std::string path, std::string_view text, Temporary temporary)
+    : target_(std::move(path)), text_(text), temporary_(temporary) {}
 
 ReportFileWriter::~ReportFileWriter() {
     Abandon();
@@ -64,6 +137,9 @@ bool ReportFileWriter::Begin() {
     if (exists && S_ISDIR(existing.st_mode)) {
         return Fail(EISDIR);  // before writing, not at the rename after it
     }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        return Fail(std::string(kNotRegular));
+    }
     if (!CreateTemporaryFile()) {
         return false;
     }
@@ -75,11 +151,48 @@ bool ReportFileWriter::Begin() {
 }
 
 bool ReportFileWriter::CreateTemporaryFile() {
-    const std::string stem = target_ + ".velgor-" + std::to_string(getpid()) + "-";
+    folder_ = FolderOf(target_);
+    if (temporary_ == Temporary::kUnnamedWherePossible) {
+        fd_ = open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            return true;
+        }
+        if (!NoUnnamedFiles(errno)) {
+            return Fail(errno);
+        }
+    }
+    RemoveStaleTemporaries(folder_);
+    return CreateNamedTemporaryFile();
+}
+
+bool ReportFileWriter::CreateNamedTemporaryFile() {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string name = stem + std::to_string(temporaryCounter++);
+        std::string name = TemporaryName(folder_);
         fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
+            temporaryPath_ = std::move(name);
+            return true;
+        }
+        if (errno != EEXIST) {
+            return Fail(errno);
+        }
+    }
+    return Fail(EEXIST);
+}
+
+// Gives the unnamed file a name: the target's own when there is no file of
+// that name yet, else a temporary one for the rename over it.
+bool ReportFileWriter::NameUnnamedFile() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return true;
+    }
+    if (errno != EEXIST) {
+        return Fail(errno);
+    }
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = TemporaryName(folder_);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             temporaryPath_ = std::move(name);
             return true;
         }
@@ -109,10 +222,14 @@ bool ReportFileWriter::Commit() {
     if (fsync(fd_) != 0) {
         return Fail(errno);
     }
+    const bool unnamed = temporaryPath_.empty();
+    if (unnamed && !NameUnnamedFile()) {
+        return false;
+    }
     if (!CloseFile()) {
         return Fail(errno);
     }
-    if (rename(temporaryPath_.c_str(), target_.c_str()) != 0) {
+    if (!temporaryPath_.empty() && rename(temporaryPath_.c_str(), target_.c_str()) != 0) {
         return Fail(errno);
     }
     temporaryPath_.clear();
@@ -130,7 +247,11 @@ void ReportFileWriter::Abandon() {
 }
 
 bool ReportFileWriter::Fail(int errorNumber) {
-    error_ = "Der Bericht konnte nicht gespeichert werden: " + Cause(errorNumber) + ".";
+    return Fail(Cause(errorNumber));
+}
+
+bool ReportFileWriter::Fail(const std::string& cause) {
+    error_ = "Der Bericht konnte nicht gespeichert werden: " + cause + ".";
     Abandon();
     return false;
 }

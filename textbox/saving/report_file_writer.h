@@ -9,18 +9,26 @@
 namespace velgor {
 
 // Writes a text to a file so that the file under the chosen name is either
-// left as it was or holds the whole text: the text goes to a new file beside
-// the target, which is flushed to the disk and then renamed over the target.
-// The steps are separate so that a caller can write slice by slice, report
-// progress and stop between slices.
+// left as it was or holds the whole text: the text goes to a new file in the
+// target's folder, which is flushed to the disk and then takes the target's
+// name. Where the file system allows it the new file has no name until then
+// (O_TMPFILE), so a save that is killed leaves nothing behind; elsewhere it
+// has a short hidden name, and such files of processes that are gone are
+// removed when the next save starts there. A target that is not a regular
+// file (a named pipe, a device) is refused, never replaced. The steps are
+// separate so that a caller can write slice by slice, report progress and
+// stop between slices.
 //
 // Error messages are German and whole sentences, ready to show.
 class ReportFileWriter {
   public:
     static constexpr std::size_t kSliceBytes = std::size_t{1} << 20;
 
+    enum class Temporary { kUnnamedWherePossible, kNamed };
+
     // `text` must outlive the writer. `path` is in the file system's encoding.
-    ReportFileWriter(std::string path, std::string_view text);
+    ReportFileWriter(std::string path, std::string_view text,
+                     Temporary temporary = Temporary::kUnnamedWherePossible);
     // Removes the temporary file unless Commit() has succeeded.
     ~ReportFileWriter();
     ReportFileWriter(const ReportFileWriter&) = delete;
@@ -39,16 +47,20 @@ class ReportFileWriter {
 
     std::uint64_t Written() const { return written_; }
     std::uint64_t Total() const { return text_.size(); }
-    const std::string& TemporaryPath() const { return temporaryPath_; }
     const std::string& Error() const { return error_; }
 
   private:
     bool CreateTemporaryFile();
+    bool CreateNamedTemporaryFile();
+    bool NameUnnamedFile();
     bool Fail(int errorNumber);
+    bool Fail(const std::string& cause);
     bool CloseFile();
 
     std::string target_;
+    std::string folder_;
     std::string_view text_;
+    Temporary temporary_;
     std::string temporaryPath_;
     std::string error_;
     std::size_t written_ = 0;
