@@ -15,6 +15,7 @@
 #include "report_document.h"
 
 using velgor::EditHistory;
+using velgor::EditKind;
 using velgor::ReportDocument;
 using velgor::TextEdit;
 
@@ -406,9 +407,9 @@ void ReportDocumentTest::wordAround() {
 
 void ReportDocumentTest::historyMergesTypingAndForgetsRedo() {
     EditHistory history;
-    history.Record({0, "", "a", 0, 0});
-    history.Record({1, "", "b", 1, 1});  // typing on: the same step
-    history.Record({2, "", "\r\n", 2, 2});
+    history.Record({0, "", "a", 0, 0}, EditKind::kTyping);
+    history.Record({1, "", "b", 1, 1}, EditKind::kTyping);  // typing on: the same step
+    history.Record({2, "", "\r\n", 2, 2}, EditKind::kOther);
     auto undone = history.TakeUndo();
     QVERIFY(undone.has_value());
     QCOMPARE(undone->inserted, std::string("\r\n"));
@@ -417,10 +418,10 @@ void ReportDocumentTest::historyMergesTypingAndForgetsRedo() {
     QCOMPARE(undone->inserted, std::string("ab"));
     QVERIFY(!history.CanUndo());
     QVERIFY(history.CanRedo());
-    history.Record({0, "", "z", 0, 0});  // a new edit ends what could be redone
+    history.Record({0, "", "z", 0, 0}, EditKind::kTyping);  // it ends what could be redone
     QVERIFY(!history.CanRedo());
-    history.EndTyping();
-    history.Record({1, "", "y", 1, 1});
+    history.Seal();
+    history.Record({1, "", "y", 1, 1}, EditKind::kTyping);
     QVERIFY(history.TakeUndo().has_value());
     QVERIFY(history.TakeUndo().has_value());  // "z" and "y" were two steps
     QVERIFY(!history.CanUndo());
@@ -428,13 +429,13 @@ void ReportDocumentTest::historyMergesTypingAndForgetsRedo() {
 
 void ReportDocumentTest::historyDropsWhatIsTooLarge() {
     EditHistory history;
-    history.Record({0, "", "a", 0, 0});
+    history.Record({0, "", "a", 0, 0}, EditKind::kTyping);
     TextEdit huge{0, std::string(EditHistory::kMaxBytes + 1, 'r'), "", 0, 0};
-    history.Record(std::move(huge));
+    history.Record(std::move(huge), EditKind::kOther);
     QVERIFY(!history.CanUndo());  // not undoable, and nothing older either
     const std::string half(EditHistory::kMaxBytes / 2 + 1, 'h');
-    history.Record({0, half, "", 0, 0});
-    history.Record({0, half, "", 0, 0});
+    history.Record({0, half, "", 0, 0}, EditKind::kOther);
+    history.Record({0, half, "", 0, 0}, EditKind::kOther);
     QVERIFY(history.TakeUndo().has_value());
     QVERIFY(!history.CanUndo());  // the older one was dropped to stay in bounds
 }

@@ -147,8 +147,10 @@ void TextEditorTest::commands_data() {
     row("line start and end", two, 20, 20, {"lineend", "linestart"}, two, 18, 18);
     row("text start and end", two, 5, 5, {"S+end", "start"}, two, 0, 0);
     row("down keeps the column", two, 3, 3, {"down"}, two, 21, 21);
-    row("up on the first line goes to the start", two, 5, 5, {"up"}, two, 0, 0);
-    row("down on the last line goes to the end", two, 20, 20, {"down"}, two, 37, 37);
+    row("up on the first line stays", two, 5, 5, {"up"}, two, 5, 5);
+    row("down on the last line stays", two, 20, 20, {"down"}, two, 20, 20);
+    row("selecting up on the first line goes to the start", two, 5, 5, {"S+up"}, two, 5, 0);
+    row("selecting down on the last line goes to the end", two, 20, 20, {"S+down"}, two, 20, 37);
     row("down through a short line comes back to the column", columns, 8, 8, {"down", "down"},
         columns, 24, 24);
     row("a step forgets the goal column", columns, 8, 8, {"down", "previous", "down"}, columns, 17,
@@ -175,20 +177,49 @@ void TextEditorTest::commands_data() {
         QStringLiteral(" =  2 * 2 * 3\r\n        = Summe von"), 1, 1);
     row("erasing on by a word", two, 1, 1, {"wordforth"},
         QStringLiteral(" =  2 * 2 * 3\r\n        = Summe von"), 1, 1);
+    // Undo steps as a QPlainTextEdit groups them.
+    const QString hello = QStringLiteral("hello world");
     row("typing in a row is one undo step", QStringLiteral("ab"), 2, 2,
         {"type:x", "type:y", "type:z", "undo"}, QStringLiteral("ab"), 2, 2);
-    row("a caret move ends the typing", QStringLiteral("ab"), 2, 2,
-        {"type:x", "previous", "next", "type:y", "undo"}, QStringLiteral("abx"), 3, 3);
-    row("an insert is a step of its own", QStringLiteral("ab"), 2, 2,
-        {"type:x", "insert:yz", "type:w", "undo", "undo"}, QStringLiteral("abx"), 3, 3);
+    row("typing on where it stopped joins it, moves between or not", QStringLiteral("ab"), 2, 2,
+        {"type:x", "previous", "next", "type:y", "undo"}, QStringLiteral("ab"), 2, 2);
+    row("typing elsewhere is a step of its own", QStringLiteral("ab"), 2, 2,
+        {"type:x", "previous", "type:y", "undo"}, QStringLiteral("abx"), 2, 2);
+    row("Backspaces in a row are one step", hello, 11, 11,
+        {"backspace", "backspace", "backspace", "undo"}, hello, 11, 11);
+    row("Deletes in a row are one step", hello, 0, 0, {"delete", "delete", "delete", "undo"}, hello,
+        0, 0);
+    row("Backspace and Delete at one place are one step", hello, 3, 3,
+        {"backspace", "delete", "undo"}, hello, 3, 3);
+    row("Backspace after typing is a step of its own", QStringLiteral("ab"), 2, 2,
+        {"type:xy", "backspace", "undo"}, QStringLiteral("abxy"), 4, 4);
+    row("typing after Backspace is a step of its own", QStringLiteral("ab"), 2, 2,
+        {"type:xy", "backspace", "type:z", "undo"}, QStringLiteral("abx"), 3, 3);
+    row("erasing a line break is a step of its own", QStringLiteral("a\r\nb"), 3, 3,
+        {"backspace", "backspace", "undo"}, QStringLiteral("ab"), 1, 1);
+    row("erasing a word is a step of its own", hello, 11, 11, {"wordback", "wordback", "undo"},
+        QStringLiteral("hello "), 6, 6);
+    row("typing straight after a paste joins it", QStringLiteral("ab"), 2, 2,
+        {"type:x", "insert:yz", "type:w", "undo"}, QStringLiteral("abx"), 3, 3);
+    row("a paste does not join the typing before it", QStringLiteral("ab"), 2, 2,
+        {"type:x", "insert:yz", "undo"}, QStringLiteral("abx"), 3, 3);
+    row("typing after a paste of lines joins it", QStringLiteral("ab"), 2, 2,
+        {"insert:y\r\nz", "type:w", "undo"}, QStringLiteral("ab"), 2, 2);
+    row("typing after a line break is a step of its own", QStringLiteral("ab"), 2, 2,
+        {"type:x", "insert:\r\n", "type:w", "undo", "undo"}, QStringLiteral("abx"), 3, 3);
+    row("typing over a selection and on is one step", hello, 0, 5, {"type:x", "type:y", "undo"},
+        hello, 0, 5);
     row("undo brings back the selection", QStringLiteral("abc"), 0, 3, {"erase", "undo"},
         QStringLiteral("abc"), 0, 3);
     row("redo puts the caret after the edit", QStringLiteral("ab"), 2, 2,
         {"type:xyz", "undo", "redo"}, QStringLiteral("abxyz"), 5, 5);
     row("a new edit drops what could be redone", QStringLiteral("ab"), 2, 2,
         {"type:x", "undo", "type:y", "redo"}, QStringLiteral("aby"), 3, 3);
-    row("the program's writes end the history", QStringLiteral("ab"), 2, 2,
-        {"type:x", "program:\r\n7", "undo"}, QStringLiteral("abx\r\n7"), 3, 3);
+    row("the program's writes are not undone, the user's edits before them are",
+        QStringLiteral("ab"), 2, 2, {"type:x", "program:\r\n7", "undo"}, QStringLiteral("ab\r\n7"),
+        2, 2);
+    row("and can be redone", QStringLiteral("ab"), 1, 1,
+        {"type:x", "undo", "program:\r\n7", "redo"}, QStringLiteral("axb\r\n7"), 2, 2);
 }
 
 void TextEditorTest::commands() {

@@ -49,7 +49,7 @@ class ReportBoxTest : public QObject {
     void collectedTextLandsBeforeInput_data();
     void collectedTextLandsBeforeInput();
     void copiedTextHasReportLineBreaks();
-    void undoDoesNotTakeBackTheReport();
+    void undoTakesBackTheNoteNotTheReport();
 };
 
 void ReportBoxTest::lineBreaksSurviveChunking_data() {
@@ -210,13 +210,19 @@ void ReportBoxTest::copiedTextHasReportLineBreaks() {
     QCOMPARE(QGuiApplication::clipboard()->text(), box->Text());
 }
 
-void ReportBoxTest::undoDoesNotTakeBackTheReport() {
+void ReportBoxTest::undoTakesBackTheNoteNotTheReport() {
+    // A note typed before a run stays undoable after it; the run's text is
+    // not the user's to undo.
     Form1 form;
     QVERIFY(ShowAndActivate(form));
     ReportBox* box = Report(form);
     QTest::keyClicks(box, QStringLiteral("Notiz"));
     AppendAndFlush(box, QStringLiteral("\r\n 5 = "));
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->Text(), QStringLiteral("\r\n 5 = "));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->Text(), QStringLiteral("\r\n 5 = "));
+    QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(box->Text(), QStringLiteral("Notiz\r\n 5 = "));
 }
 

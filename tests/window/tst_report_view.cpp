@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -138,6 +139,7 @@ class ReportViewTest : public QObject {
     void behaviour_data();
     void behaviour();
     void pagesMoveCaretAndView();
+    void pagesNearTheEndMoveAsFarAsTheView();
     void upAndDownKeepTheColumn();
     void draggingBelowTheViewScrolls();
     void pasteGetsReportLineBreaks();
@@ -187,8 +189,10 @@ void ReportViewTest::behaviour_data() {
     row("Ctrl+Left by word", two, 9, 9, {"C+Left"}, two, 7, 7);
     row("Ctrl+Shift+Right selects a word", two, 1, 1, {"CS+Right"}, two, 1, 4);
     row("Down to the next line", two, 0, 0, {"Down"}, two, 18, 18);
-    row("Up on the first line goes to the start", two, 5, 5, {"Up"}, two, 0, 0);
-    row("Down on the last line goes to the end", two, 20, 20, {"Down"}, two, 37, 37);
+    row("Up on the first line stays", two, 5, 5, {"Up"}, two, 5, 5);
+    row("Down on the last line stays", two, 20, 20, {"Down"}, two, 20, 20);
+    row("Shift+Up on the first line selects to the start", two, 5, 5, {"S+Up"}, two, 5, 0);
+    row("Shift+Down on the last line selects to the end", two, 20, 20, {"S+Down"}, two, 20, 37);
     row("Shift+Down selects a line", two, 0, 0, {"S+Down"}, two, 0, 18);
     row("Ctrl+A", two, 3, 3, {"C+A"}, two, 0, 37);
     row("typing", two, 0, 0, {"type:ab"}, "ab" + two, 2, 2);
@@ -196,6 +200,10 @@ void ReportViewTest::behaviour_data() {
     row("typing replaces the selection", two, 1, 3, {"type:x"},
         QStringLiteral(" x =  2 * 2 * 3\r\n        = Summe von"), 2, 2);
     row("Return breaks the line with CR LF", QStringLiteral("ab"), 1, 1, {"Return"},
+        QStringLiteral("a\r\nb"), 3, 3);
+    row("Ctrl+Return is not the box's key", QStringLiteral("ab"), 1, 1, {"C+Return"},
+        QStringLiteral("ab"), 1, 1);
+    row("Shift+Return breaks the line", QStringLiteral("ab"), 1, 1, {"S+Return"},
         QStringLiteral("a\r\nb"), 3, 3);
     row("Backspace", QStringLiteral("abc"), 2, 2, {"Backspace"}, QStringLiteral("ac"), 1, 1);
     row("Backspace joins lines", QStringLiteral("ab\r\ncd"), 4, 4, {"Backspace"},
@@ -217,6 +225,12 @@ void ReportViewTest::behaviour_data() {
         QStringLiteral("abxyz"), 5, 5);
     row("undo a deletion", QStringLiteral("abc"), 0, 3, {"Delete", "C+Z"}, QStringLiteral("abc"), 0,
         3);
+    row("three Backspaces are one undo step", QStringLiteral("abcd"), 4, 4,
+        {"Backspace", "Backspace", "Backspace", "C+Z"}, QStringLiteral("abcd"), 4, 4);
+    row("typing after a paste is undone with it", QStringLiteral("abc"), 0, 1,
+        {"C+C", "End", "C+V", "type:xy", "C+Z"}, QStringLiteral("abc"), 3, 3);
+    row("typing on after moving back is one step", QStringLiteral("ab"), 2, 2,
+        {"type:x", "Left", "Right", "type:y", "C+Z"}, QStringLiteral("ab"), 2, 2);
     row("cut and paste", QStringLiteral("abc"), 0, 1, {"C+X", "End", "C+V"}, QStringLiteral("bca"),
         3, 3);
     row("copy and paste", QStringLiteral("abc"), 0, 2, {"C+C", "End", "C+V"},
@@ -277,6 +291,37 @@ void ReportViewTest::pagesMoveCaretAndView() {
     QVERIFY(box.TopLine() + page >= 500);  // the caret is in view
 }
 
+void ReportViewTest::pagesNearTheEndMoveAsFarAsTheView() {
+    // Page Down near the end moves the caret only as far as the view can
+    // scroll; at the end it goes to the last line, keeping its column, and
+    // Page Up at the top to the first.
+    QString text;
+    for (int i = 0; i < 100; ++i) {
+        text += QStringLiteral("Zeile %1\r\n").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    text.chop(2);
+    Box fixture(text);
+    ReportBox& box = fixture.box;
+    const auto page = static_cast<std::size_t>(box.verticalScrollBar()->pageStep());
+    const auto maxTop = static_cast<std::size_t>(box.verticalScrollBar()->maximum());
+    QCOMPARE(maxTop, 100 - page);
+    const velgor::ReportDocument& document = box.Document();
+    const std::size_t start = document.LineStart(maxTop - 5) + 3;
+    box.SetSelection(start, start);
+    box.verticalScrollBar()->setValue(static_cast<int>(maxTop - 5));
+    QTest::keyClick(&box, Qt::Key_PageDown);
+    QCOMPARE(box.TopLine(), maxTop);
+    QCOMPARE(box.CaretPosition(), document.LineStart(maxTop) + 3);  // five lines on, like the view
+    QTest::keyClick(&box, Qt::Key_PageDown);
+    QCOMPARE(box.CaretPosition(), document.LineStart(99) + 3);
+    QTest::keyClick(&box, Qt::Key_PageDown);
+    QCOMPARE(box.CaretPosition(), document.LineStart(99) + 3);  // not on to the text's end
+    box.SetSelection(document.LineStart(3) + 3, document.LineStart(3) + 3);
+    box.verticalScrollBar()->setValue(0);
+    QTest::keyClick(&box, Qt::Key_PageUp);
+    QCOMPARE(box.CaretPosition(), std::size_t{3});
+}
+
 void ReportViewTest::upAndDownKeepTheColumn() {
     // Down through a short line and back to a long one: the caret returns
     // to where it started across the page.
@@ -290,6 +335,9 @@ void ReportViewTest::upAndDownKeepTheColumn() {
 }
 
 void ReportViewTest::draggingBelowTheViewScrolls() {
+    // The pointer held below the view: each tick of the timer scrolls a line
+    // and takes the selection along, and the ticks come sooner the farther
+    // out the pointer is. The test ticks the timer itself.
     QString text;
     for (int i = 0; i < 300; ++i) {
         text += QStringLiteral("Zeile %1\r\n").arg(i);
@@ -297,18 +345,32 @@ void ReportViewTest::draggingBelowTheViewScrolls() {
     Box fixture(text);
     ReportBox& box = fixture.box;
     QWidget* viewport = box.viewport();
+    auto* timer = box.findChild<QTimer*>(QStringLiteral("autoScroll"));
+    QVERIFY(timer != nullptr);
     QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(1, 10));
-    const QPoint below(20, viewport->height() + 30);
-    for (int step = 0; step < 3; ++step) {
-        QMouseEvent move(QEvent::MouseMove, below, viewport->mapToGlobal(below), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &move);
+    const QPoint below(20, viewport->height() + 96);
+    QMouseEvent move(QEvent::MouseMove, below, viewport->mapToGlobal(below), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QCOMPARE(box.TopLine(), std::size_t{0});  // the move alone does not scroll
+    QVERIFY(timer->isActive());
+    const std::size_t inView = static_cast<std::size_t>(box.verticalScrollBar()->pageStep());
+    for (int tick = 0; tick < 3; ++tick) {
+        QMetaObject::invokeMethod(timer, "timeout");
     }
-    QCOMPARE(box.TopLine(), std::size_t{3});  // a line for each move beyond the view
+    QCOMPARE(box.TopLine(), std::size_t{3});
+    QCOMPARE(timer->interval(), 0);  // 96 px out: as fast as events come
     QCOMPARE(box.Anchor(), std::size_t{0});
-    QVERIFY(box.Document().LineOf(box.CaretPosition()) >
-            static_cast<std::size_t>(box.verticalScrollBar()->pageStep()));
+    QCOMPARE(box.Document().LineOf(box.CaretPosition()), 3 + inView - 1);
+    const QPoint justBelow(20, viewport->height() + 2);
+    QMouseEvent closer(QEvent::MouseMove, justBelow, viewport->mapToGlobal(justBelow), Qt::NoButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &closer);
+    QMetaObject::invokeMethod(timer, "timeout");
+    QCOMPARE(box.TopLine(), std::size_t{4});
+    QCOMPARE(timer->interval(), 100);  // just outside: ten lines a second
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, below);
+    QVERIFY(!timer->isActive());
 }
 
 void ReportViewTest::pasteGetsReportLineBreaks() {
@@ -376,9 +438,18 @@ void ReportViewTest::contextMenu() {
             enabled << (action->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
         }
     }
-    QCOMPARE(texts, QStringList({"&R\u00fcckg\u00e4ngig", "Wiede&rherstellen", "&Ausschneiden",
+    // Qt's own German texts and access keys: no two entries share a key.
+    QCOMPARE(texts, QStringList({"&R\u00fcckg\u00e4ngig", "Wieder&herstellen", "&Ausschneiden",
                                  "&Kopieren", "Einf&\u00fcgen", "L\u00f6schen",
                                  "Alles ausw\u00e4hlen", "Bericht speichern \u2026"}));
+    QSet<QChar> keys;
+    for (const QString& text : texts) {
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0) {
+            QVERIFY2(!keys.contains(text.at(amp + 1).toLower()), qPrintable(text));
+            keys.insert(text.at(amp + 1).toLower());
+        }
+    }
     QCOMPARE(enabled, QStringList({"on", "off", "on", "on", "on", "on", "on", "on"}));
     // The shortcut stands beside the entry, as the platform writes it.
     QCOMPARE(menu->actions().first()->text().section(QLatin1Char('\t'), 1),

@@ -4,62 +4,87 @@
 
 namespace velgor {
 
-namespace {
-
-bool IsTyping(const TextEdit& edit) {
-    return edit.removed.empty() && !edit.inserted.empty() &&
-           edit.inserted.find_first_of("\r\n") == std::string::npos;
-}
-
-}  // namespace
-
-void EditHistory::Record(TextEdit edit) {
-    for (const TextEdit& undone : redo_) {
-        bytes_ -= BytesOf(undone);
+void EditHistory::Record(TextEdit edit, EditKind kind) {
+    for (const Step& undone : redo_) {
+        bytes_ -= BytesOf(undone.edit);
     }
     redo_.clear();
     if (BytesOf(edit) > kMaxBytes) {
         Clear();
         return;
     }
-    const bool typing = IsTyping(edit);
-    if (typing && typing_ && !undo_.empty() &&
-        undo_.back().at + undo_.back().inserted.size() == edit.at) {
-        bytes_ += edit.inserted.size();
-        undo_.back().inserted += edit.inserted;
-    } else {
-        bytes_ += BytesOf(edit);
-        undo_.push_back(std::move(edit));
+    bytes_ += BytesOf(edit);
+    if (!Join(edit, kind)) {
+        Step step;
+        step.typingJoins = !edit.inserted.empty() && edit.inserted.back() != '\n';
+        step.erasingJoins = kind == EditKind::kBackspace || kind == EditKind::kDelete;
+        step.edit = std::move(edit);
+        undo_.push_back(std::move(step));
     }
-    typing_ = typing;
     DropOldest();
+}
+
+bool EditHistory::Join(const TextEdit& edit, EditKind kind) {
+    if (undo_.empty()) {
+        return false;
+    }
+    Step& last = undo_.back();
+    TextEdit& into = last.edit;
+    switch (kind) {
+        case EditKind::kTyping:
+            if (!last.typingJoins || into.at + into.inserted.size() != edit.at) {
+                return false;
+            }
+            into.inserted += edit.inserted;
+            return true;
+        case EditKind::kBackspace:
+            if (!last.erasingJoins || edit.at + edit.removed.size() != into.at) {
+                return false;
+            }
+            into.removed.insert(0, edit.removed);
+            into.at = edit.at;
+            return true;
+        case EditKind::kDelete:
+            if (!last.erasingJoins || edit.at != into.at) {
+                return false;
+            }
+            into.removed += edit.removed;
+            return true;
+        case EditKind::kOther:
+            return false;
+    }
+    return false;
+}
+
+void EditHistory::Seal() {
+    if (!undo_.empty()) {
+        undo_.back().typingJoins = false;
+        undo_.back().erasingJoins = false;
+    }
 }
 
 void EditHistory::Clear() {
     undo_.clear();
     redo_.clear();
     bytes_ = 0;
-    typing_ = false;
 }
 
 std::optional<TextEdit> EditHistory::TakeUndo() {
-    typing_ = false;
     if (undo_.empty()) {
         return std::nullopt;
     }
     redo_.push_back(std::move(undo_.back()));
     undo_.pop_back();
-    return redo_.back();
+    return redo_.back().edit;
 }
 
 std::optional<TextEdit> EditHistory::TakeRedo() {
-    typing_ = false;
     if (redo_.empty()) {
         return std::nullopt;
     }
     undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
-    return undo_.back();
+    return undo_.back().edit;
 }
 
 std::size_t EditHistory::BytesOf(const TextEdit& edit) {
@@ -68,8 +93,8 @@ std::size_t EditHistory::BytesOf(const TextEdit& edit) {
 
 void EditHistory::DropOldest() {
     std::size_t dropped = 0;
-    while (bytes_ > kMaxBytes && dropped < undo_.size()) {
-        bytes_ -= BytesOf(undo_[dropped]);
+    while (bytes_ > kMaxBytes && dropped + 1 < undo_.size()) {
+        bytes_ -= BytesOf(undo_[dropped].edit);
         ++dropped;
     }
     undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(dropped));

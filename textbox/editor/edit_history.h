@@ -16,17 +16,32 @@ struct TextEdit {
     std::size_t anchorBefore = 0;
 };
 
-// Undo and redo of the user's edits. Typing in a row is one step. The
-// history holds at most kMaxBytes of text: older steps are dropped, and an
-// edit larger than that cannot be undone at all, so that deleting a huge
+// What an edit was, which decides whether it joins the undo step before it.
+enum class EditKind {
+    kTyping,     // text without a line break typed at the caret, nothing selected
+    kBackspace,  // one character before the caret erased (not a line break)
+    kDelete,     // one character after the caret erased (not a line break)
+    kOther,      // a paste, a line break, a selection replaced or erased, a word erased
+};
+
+// Undo and redo of the user's edits, grouped as Qt's text boxes group them:
+// typing joins the step before it when it goes on where that step's text
+// ends (typing, a paste, or typing over a selection, but not a line break);
+// a Backspace or Delete joins a run of them that ends where it erases. So
+// three Backspaces are one step, and typing straight after a paste joins
+// it, while a paste or a line break starts a step of its own. Moving the
+// caret does not end a step: typing on where the step ends still joins it.
+//
+// The history holds at most kMaxBytes of text: older steps are dropped, and
+// an edit larger than that cannot be undone at all, so that deleting a huge
 // report does not keep a second copy of it.
 class EditHistory {
   public:
     static constexpr std::size_t kMaxBytes = std::size_t{32} * 1024 * 1024;
 
-    void Record(TextEdit edit);
-    // The next typing starts a step of its own.
-    void EndTyping() { typing_ = false; }
+    void Record(TextEdit edit, EditKind kind);
+    // The next edit starts a step of its own.
+    void Seal();
     void Clear();
 
     bool CanUndo() const { return !undo_.empty(); }
@@ -36,13 +51,19 @@ class EditHistory {
     std::optional<TextEdit> TakeRedo();
 
   private:
+    struct Step {
+        TextEdit edit;
+        bool typingJoins = false;   // its last part put text in, ending in no line break
+        bool erasingJoins = false;  // a run of Backspace and Delete
+    };
+
     static std::size_t BytesOf(const TextEdit& edit);
+    bool Join(const TextEdit& edit, EditKind kind);
     void DropOldest();
 
-    std::vector<TextEdit> undo_;
-    std::vector<TextEdit> redo_;
+    std::vector<Step> undo_;
+    std::vector<Step> redo_;
     std::size_t bytes_ = 0;
-    bool typing_ = false;
 };
 
 }  // namespace velgor

@@ -22,13 +22,11 @@ void TextEditor::SetSelection(std::size_t anchor, std::size_t caret) {
     anchor_ = std::min(anchor, document_.Size());
     caret_ = std::min(caret, document_.Size());
     goalX_ = -1;
-    history_.EndTyping();
 }
 
 void TextEditor::SelectAll() {
     anchor_ = 0;
     caret_ = document_.Size();
-    history_.EndTyping();
 }
 
 void TextEditor::MoveTo(std::size_t position, bool select) {
@@ -36,7 +34,6 @@ void TextEditor::MoveTo(std::size_t position, bool select) {
     if (!select) {
         anchor_ = caret_;
     }
-    history_.EndTyping();
 }
 
 std::size_t TextEditor::StepTarget(CaretStep step, bool select) const {
@@ -68,15 +65,15 @@ void TextEditor::Step(CaretStep step, bool select) {
     MoveTo(StepTarget(step, select), select);
 }
 
-std::size_t TextEditor::LinesTarget(long lines, const LineMeasure& measure) {
+std::size_t TextEditor::LinesTarget(long lines, bool select, const LineMeasure& measure) {
     const auto line = static_cast<long>(document_.LineOf(caret_));
     const auto last = static_cast<long>(document_.LineCount()) - 1;
     const long wanted = line + lines;
     if (wanted < 0) {
-        return 0;
+        return select ? 0 : caret_;
     }
     if (wanted > last) {
-        return document_.LineEnd(static_cast<std::size_t>(last));
+        return select ? document_.LineEnd(static_cast<std::size_t>(last)) : caret_;
     }
     if (goalX_ < 0) {
         const auto from = static_cast<std::size_t>(line);
@@ -87,7 +84,7 @@ std::size_t TextEditor::LinesTarget(long lines, const LineMeasure& measure) {
 }
 
 void TextEditor::MoveLines(long lines, bool select, const LineMeasure& measure) {
-    MoveTo(LinesTarget(lines, measure), select);
+    MoveTo(LinesTarget(lines, select, measure), select);
 }
 
 bool TextEditor::Fits(std::size_t inserted) const {
@@ -96,14 +93,12 @@ bool TextEditor::Fits(std::size_t inserted) const {
 }
 
 bool TextEditor::Type(std::string_view bytes) {
-    return ReplaceSelection(bytes);
+    const bool plain = !HasSelection() && bytes.find('\n') == std::string_view::npos;
+    return ReplaceSelection(bytes, plain ? EditKind::kTyping : EditKind::kOther);
 }
 
 bool TextEditor::Insert(std::string_view bytes) {
-    history_.EndTyping();
-    const bool done = ReplaceSelection(bytes);
-    history_.EndTyping();
-    return done;
+    return ReplaceSelection(bytes, EditKind::kOther);
 }
 
 void TextEditor::Erase(CaretStep step) {
@@ -112,30 +107,41 @@ void TextEditor::Erase(CaretStep step) {
         return;
     }
     const std::size_t target = StepTarget(step, false);
-    EraseRange(std::min(caret_, target), std::max(caret_, target));
+    const std::size_t from = std::min(caret_, target);
+    const std::size_t to = std::max(caret_, target);
+    // A character joins a run of erasing, a line break or a word does not.
+    EditKind kind = EditKind::kOther;
+    if (from < to && document_.ByteAt(to - 1) != '\n') {
+        if (step == CaretStep::kPreviousChar) {
+            kind = EditKind::kBackspace;
+        } else if (step == CaretStep::kNextChar) {
+            kind = EditKind::kDelete;
+        }
+    }
+    EraseRange(from, to, kind);
 }
 
 void TextEditor::EraseSelection() {
-    EraseRange(SelectionStart(), SelectionEnd());
+    EraseRange(SelectionStart(), SelectionEnd(), EditKind::kOther);
 }
 
-bool TextEditor::ReplaceSelection(std::string_view bytes) {
+bool TextEditor::ReplaceSelection(std::string_view bytes, EditKind kind) {
     if (!Fits(bytes.size())) {
         return false;
     }
-    ApplyEdit(SelectionStart(), SelectionEnd(), bytes);
+    ApplyEdit(SelectionStart(), SelectionEnd(), bytes, kind);
     return true;
 }
 
-void TextEditor::EraseRange(std::size_t from, std::size_t to) {
+void TextEditor::EraseRange(std::size_t from, std::size_t to, EditKind kind) {
     if (from >= to) {
         return;
     }
-    ApplyEdit(from, to, {});
-    history_.EndTyping();
+    ApplyEdit(from, to, {}, kind);
 }
 
-void TextEditor::ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes) {
+void TextEditor::ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes,
+                           EditKind kind) {
     goalX_ = -1;
     const std::size_t removed = to - from;
     if (removed + bytes.size() > EditHistory::kMaxBytes) {
@@ -152,7 +158,7 @@ void TextEditor::ApplyEdit(std::size_t from, std::size_t to, std::string_view by
     document_.Insert(from, bytes);
     caret_ = anchor_ = from + bytes.size();
     Tell({from, edit.removed, edit.inserted, false});
-    history_.Record(std::move(edit));
+    history_.Record(std::move(edit), kind);
 }
 
 bool TextEditor::Undo() {
@@ -187,11 +193,9 @@ void TextEditor::ApplyHistoryStep(const TextEdit& edit, bool redo) {
 }
 
 bool TextEditor::AppendByProgram(std::string_view bytes) {
-    if (!document_.Append(bytes)) {
-        return false;
-    }
-    history_.Clear();
-    return true;
+    // Only the end of the text moves, so every step of the history still
+    // finds its text where it left it.
+    return document_.Append(bytes);
 }
 
 void TextEditor::Clear() {

@@ -48,8 +48,8 @@ enum class CaretStep {
 // anchor (the selection lies between them), the goal column of Up and Down,
 // the user's edit commands and their undo history. Positions are byte
 // offsets into the document, and the caret never stands inside a character
-// or a CR LF. The program's own writes are not the user's edits: they cannot
-// be undone, and they end the history of the edits before them.
+// or a CR LF. The program's own writes at the end are not the user's edits:
+// they cannot be undone, and the user's edits before them stay undoable.
 class TextEditor {
   public:
     using ChangeListener = std::function<void(const TextChange&)>;
@@ -80,17 +80,18 @@ class TextEditor {
     std::size_t StepTarget(CaretStep step, bool select) const;
     void Step(CaretStep step, bool select);
     // Up and Down by `lines`, aiming at the x where the first of a row of
-    // them started; past the first or last line to the text's start or end.
-    std::size_t LinesTarget(long lines, const LineMeasure& measure);
+    // them started. Past the first or last line the caret stays, or with
+    // `select` goes to the text's start or end, as in Qt's text boxes.
+    std::size_t LinesTarget(long lines, bool select, const LineMeasure& measure);
     void MoveLines(long lines, bool select, const LineMeasure& measure);
     // The next Up or Down aims afresh.
     void ForgetGoal() { goalX_ = -1; }
 
     // Each edit returns false, changing nothing, when the text would pass
-    // the document's limit. Typing in a row is one undo step.
+    // the document's limit. Undo steps are grouped as EditHistory says.
     bool Fits(std::size_t inserted) const;
     bool Type(std::string_view bytes);
-    // A paste or a line break: an undo step of its own.
+    // A paste or a line break: an undo step of its own, which typing on joins.
     bool Insert(std::string_view bytes);
     // The selection, or else the stretch from the caret to a step's target.
     void Erase(CaretStep step);
@@ -105,9 +106,9 @@ class TextEditor {
     void Clear();
 
   private:
-    bool ReplaceSelection(std::string_view bytes);
-    void EraseRange(std::size_t from, std::size_t to);
-    void ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes);
+    bool ReplaceSelection(std::string_view bytes, EditKind kind);
+    void EraseRange(std::size_t from, std::size_t to, EditKind kind);
+    void ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind);
     void ApplyHistoryStep(const TextEdit& edit, bool redo);
     void Tell(const TextChange& change) const;
 

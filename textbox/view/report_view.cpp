@@ -23,6 +23,9 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(false);
+    autoScroll_ = new QTimer(this);
+    autoScroll_->setObjectName(QStringLiteral("autoScroll"));
+    connect(autoScroll_, &QTimer::timeout, this, &ReportView::AutoScroll);
     UpdateMetrics();
 }
 
@@ -110,7 +113,8 @@ int ReportView::TopOfLine(std::size_t line) const {
 
 void ReportView::UpdateMetrics() {
     const QFontMetricsF metrics(font());
-    lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+    // The font's line spacing, as Qt's text boxes set their lines apart.
+    lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.lineSpacing())));
     // Report lines are blanks, digits and a few words: a digit's width is
     // a fair upper bound for them, and painted lines correct it.
     estimatedAdvance_ = metrics.horizontalAdvance(QLatin1Char('0'));
@@ -262,8 +266,6 @@ void ReportView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == blink_.timerId()) {
         caretShown_ = !caretShown_;
         RepaintCaretLine();
-    } else if (event->timerId() == autoScroll_.timerId()) {
-        AutoScroll();
 
     } else {
         QAbstractScrollArea::timerEvent(event);

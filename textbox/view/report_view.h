@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QTimer>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -149,6 +150,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     void TextChanged(const TextChange& change);
     void TellScreenReaders(const TextChange& change);
     void AfterEdit();
+    void OfferSelection();
 
     // Keys and the mouse (report_view_input.cpp).
     bool HandleMoveKey(QKeyEvent* event);
@@ -156,6 +158,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     bool HandleEditKey(QKeyEvent* event);
     bool HandleChangeKey(QKeyEvent* event);
     void AutoScroll();
+    QPoint InsideView(QPoint point) const;
     void DragTo(std::size_t position);
 
     TextEditor editor_;
@@ -172,10 +175,12 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     std::size_t wordStart_ = 0;
     std::size_t wordEnd_ = 0;
     QPoint dragAt_;
+    std::size_t offeredFrom_ = 0;  // the primary selection last offered
+    std::size_t offeredTo_ = 0;
     QString preedit_;
     int preeditCursor_ = 0;
     QBasicTimer blink_;
-    QBasicTimer autoScroll_;
+    QTimer* autoScroll_;        // a child, "autoScroll": its interval follows the pointer
     bool tripleArmed_ = false;  // a double-click was the last click
     quint64 tripleTime_ = 0;
     QPoint tripleAt_;

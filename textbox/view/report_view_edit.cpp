@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -34,13 +35,62 @@ QString FromUtf8(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// The X11 primary selection, copied out only when another program asks for
+// it: a selection made with Shift and the arrows changes at every key, and a
+// copy each time would cost as much as the selection.
+class PrimarySelection final : public QMimeData {
+  public:
+    PrimarySelection(ReportView* view, std::size_t from, std::size_t to)
+        : view_(view), from_(from), to_(to) {}
+
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString& type) const override {
+        return type == QStringLiteral("text/plain");
+    }
+
+  protected:
+    QVariant retrieveData(const QString& type, QMetaType /*preferred*/) const override {
+        if (view_.isNull() || type != QStringLiteral("text/plain")) {
+            return {};
+        }
+        const ReportDocument& document = view_->Document();
+        const std::size_t to = std::min(to_, document.Size());
+        const std::size_t from = std::min(from_, to);
+        return FromUtf8(document.Slice(from, to - from));
+    }
+
+  private:
+    QPointer<ReportView> view_;
+    std::size_t from_;
+    std::size_t to_;
+};
+
 }  // namespace
+
+void ReportView::OfferSelection() {
+    // Every selection, by mouse or keys, becomes the primary selection, as
+    // in Qt's text boxes; an empty one leaves the last in place.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection() || !editor_.HasSelection()) {
+        return;
+    }
+    constexpr std::size_t kLargestOffered = std::size_t{16} * 1024 * 1024;
+    const std::size_t from = editor_.SelectionStart();
+    const std::size_t to = editor_.SelectionEnd();
+    if (to - from > kLargestOffered || (from == offeredFrom_ && to == offeredTo_)) {
+        return;
+    }
+    offeredFrom_ = from;
+    offeredTo_ = to;
+    clipboard->setMimeData(new PrimarySelection(this, from, to), QClipboard::Selection);
+}
 
 void ReportView::SetSelection(std::size_t anchor, std::size_t position) {
     editor_.SetSelection(anchor, position);
     viewport()->update();
     EnsureCaretVisible();
     RestartBlink();
+    OfferSelection();
 }
 
 void ReportView::MoveCaret(std::size_t position, bool keepAnchor) {
@@ -67,11 +117,13 @@ void ReportView::ShowCaretMove(std::size_t oldCaret, bool hadSelection) {
     }
     EnsureCaretVisible();
     RestartBlink();
+    OfferSelection();
 }
 
 void ReportView::selectAll() {
     editor_.SelectAll();
     viewport()->update();
+    OfferSelection();
 }
 
 bool ReportView::Edit(const std::function<bool()>& command) {
@@ -123,6 +175,8 @@ void ReportView::AfterEdit() {
     viewport()->update();
     EnsureCaretVisible();
     RestartBlink();
+    offeredFrom_ = offeredTo_ = 0;  // the same range may hold other text now
+    OfferSelection();
 }
 
 bool ReportView::ReplaceWithText(const QString& text) {

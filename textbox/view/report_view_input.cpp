@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <array>
 
+#include "auto_scroll.h"
 #include "caret_steps.h"
 #include "report_view.h"
 
@@ -77,8 +78,13 @@ bool IsTypedText(const QKeyEvent& event) {
     return text.at(0).isPrint() || text.at(0) == QLatin1Char('\t');
 }
 
+// Return or Enter, with Shift at most: with Ctrl or Alt it is not the box's
+// key, as in Qt's text boxes, and goes on to the window.
 bool IsReturn(const QKeyEvent& event) {
-    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers others =
+        event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+           others == Qt::NoModifier;
 }
 
 // Keys the view handles itself, which shortcuts of the window must not take.
@@ -143,11 +149,20 @@ bool ReportView::HandleMoveKey(QKeyEvent* event) {
 }
 
 void ReportView::MoveByPages(long pages, bool select) {
-    // The view moves by as many lines as the caret.
-    const long lines = pages * FullLinesInView();
-    const std::size_t target = editor_.LinesTarget(lines, *this);
-    const long top = static_cast<long>(TopLine()) + lines;
-    ScrollToLine(static_cast<std::size_t>(std::max(0L, top)));
+    // As in Qt's text boxes: the view moves by a page as far as it can, and
+    // the caret keeps its row in the view; where the view cannot move on,
+    // the caret goes to the view's first or last line.
+    EnsureCaretVisible();
+    const ReportDocument& document = Document();
+    const auto caretLine = static_cast<long>(document.LineOf(editor_.Caret()));
+    const auto top = static_cast<long>(TopLine());
+    const long page = FullLinesInView();
+    const long newTop =
+        std::clamp(top + pages * page, 0L, static_cast<long>(verticalScrollBar()->maximum()));
+    long line = newTop != top ? newTop + (caretLine - top) : (pages > 0 ? top + page - 1 : top);
+    line = std::clamp(line, 0L, static_cast<long>(document.LineCount()) - 1);
+    const std::size_t target = editor_.LinesTarget(line - caretLine, select, *this);
+    ScrollToLine(static_cast<std::size_t>(newTop));
     MoveCaretBy([&] { editor_.MoveTo(target, select); });
 }
 
@@ -243,24 +258,49 @@ void ReportView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     dragAt_ = event->position().toPoint();
-    // A point above or below the view puts the caret on the line beyond
-    // it, which scrolls by a line; the timer goes on while the pointer
-    // stays outside.
-    DragTo(PositionAt(dragAt_));
+    // Outside the view the selection reaches to its edge, and the timer
+    // scrolls on from there.
+    DragTo(PositionAt(InsideView(dragAt_)));
     if (viewport()->rect().contains(dragAt_)) {
-        autoScroll_.stop();
-    } else if (!autoScroll_.isActive()) {
-        autoScroll_.start(50, this);
+        autoScroll_->stop();
+    } else if (!autoScroll_->isActive()) {
+        autoScroll_->start(AutoScrollInterval(0));
     }
     event->accept();
 }
 
 void ReportView::AutoScroll() {
-    if (!dragging_ || viewport()->rect().contains(dragAt_)) {
-        autoScroll_.stop();
+    const QRect visible = viewport()->rect();
+    if (!dragging_ || visible.contains(dragAt_)) {
+        autoScroll_->stop();
         return;
     }
-    DragTo(PositionAt(dragAt_));
+    // A step of each scroll bar the pointer is beyond, sooner the farther
+    // out it is, as Qt's text boxes scroll.
+    const int beyondY =
+        std::max(dragAt_.y() - visible.top(), visible.bottom() - dragAt_.y()) - visible.height();
+    const int beyondX =
+        std::max(dragAt_.x() - visible.left(), visible.right() - dragAt_.x()) - visible.width();
+    autoScroll_->start(AutoScrollInterval(std::max(beyondX, beyondY)));
+    if (beyondY > 0) {
+        verticalScrollBar()->triggerAction(dragAt_.y() < visible.center().y()
+                                               ? QAbstractSlider::SliderSingleStepSub
+                                               : QAbstractSlider::SliderSingleStepAdd);
+    }
+    if (beyondX > 0) {
+        horizontalScrollBar()->triggerAction(dragAt_.x() < visible.center().x()
+                                                 ? QAbstractSlider::SliderSingleStepSub
+                                                 : QAbstractSlider::SliderSingleStepAdd);
+    }
+    DragTo(PositionAt(InsideView(dragAt_)));
+}
+
+QPoint ReportView::InsideView(QPoint point) const {
+    // The last row in full view and the text's visible width, so that the
+    // caret put there needs no scrolling of its own.
+    const int bottom = margin_ + FullLinesInView() * lineHeight_ - 1;
+    const int right = std::max(margin_, viewport()->width() - margin_ - 1);
+    return {std::clamp(point.x(), margin_, right), std::clamp(point.y(), 0, bottom)};
 }
 
 void ReportView::DragTo(std::size_t position) {
@@ -284,16 +324,7 @@ void ReportView::mouseReleaseEvent(QMouseEvent* event) {
     }
     dragging_ = false;
     wordDrag_ = false;
-    autoScroll_.stop();
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    constexpr std::size_t kLargestSelectionCopy = std::size_t{16} * 1024 * 1024;
-    if (clipboard->supportsSelection() && HasSelection() &&
-        editor_.SelectionEnd() - editor_.SelectionStart() <= kLargestSelectionCopy) {
-        const std::string selected = SelectedUtf8();
-        clipboard->setText(
-            QString::fromUtf8(selected.data(), static_cast<qsizetype>(selected.size())),
-            QClipboard::Selection);
-    }
+    autoScroll_->stop();
     event->accept();
 }
 

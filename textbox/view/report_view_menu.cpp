@@ -33,7 +33,7 @@ QMenu* ReportView::CreateContextMenu() {
     };
     add(QStringLiteral("&R\u00fcckg\u00e4ngig"), QKeySequence::Undo, editor_.CanUndo(), "undo",
         [this] { undo(); });
-    add(QStringLiteral("Wiede&rherstellen"), QKeySequence::Redo, editor_.CanRedo(), "redo",
+    add(QStringLiteral("Wieder&herstellen"), QKeySequence::Redo, editor_.CanRedo(), "redo",
         [this] { redo(); });
     menu->addSeparator();
     add(QStringLiteral("&Ausschneiden"), QKeySequence::Cut, HasSelection(), "cut",
