@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""velgor-report against `head -c` of the same number of bytes from
+/dev/zero, side by side and in turn, into each destination: /dev/null, a
+pipe (`| cat >/dev/null`), a file on the disk and a file in /dev/shm. Each
+range is run as it is and pinned to two processors (`taskset -c 0,1`; the
+pin covers the whole shell line, `cat` included).
+
+    bench/destinations.py [--quick] [--runs N] [--disk-dir DIR] [BUILD_DIR]
+
+BUILD_DIR defaults to build. The file on the disk is written in a temporary
+directory under DIR (by default BUILD_DIR), which must not be a tmpfs or a
+ramfs; the largest report takes 6.3 GB there and in /dev/shm for the length
+of one run. --quick takes 1..10000 and 999999999 with one run each.
+
+Each figure is the median of N runs (default 3) of the wall time, with the
+processor time of the whole shell line beside it as a share of one
+processor (the process's and its children's, from wait4). The last column
+of each table is the command's median time over that of `head -c`.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+RANGES = [("1", "10000"), ("1", "30000"), ("999999999", "999999999"),
+          ("2147483647", "2147483647")]
+QUICK_RANGES = [("1", "10000"), ("999999999", "999999999")]
+PINS = [None, "0,1"]
+MEMORY_FILE_SYSTEMS = {"tmpfs", "ramfs"}
+
+
+def file_system(path):
+    return subprocess.run(["stat", "-f", "-c", "%T", path], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def timed(line, pin):
+    """Wall seconds and processor seconds of one shell line."""
+    argv = ["bash", "-c", line]
+    if pin:
+        argv = ["taskset", "-c", pin] + argv
+    started = time.perf_counter()
+    child = subprocess.Popen(argv)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - started
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        sys.exit(f"failed ({child.returncode}): {line}")
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def destinations(disk_dir, shm_dir):
+    """Name, the shell redirection that sends a line's output there, and the
+    file to remove after each run (outside the timing)."""
+    disk_file = os.path.join(disk_dir, "out")
+    shm_file = os.path.join(shm_dir, "out")
+    return [("/dev/null", ">/dev/null", None),
+            ("a pipe", "| cat >/dev/null", None),
+            ("a file on disk", f">{disk_file}", disk_file),
+            ("/dev/shm", f">{shm_file}", shm_file)]
+
+
+def measure(command, reference, into, leftover, pin, runs):
+    """The command and the reference in turn, `runs` times each."""
+    results = {"command": [], "reference": []}
+    for _ in range(runs):
+        for name, line in (("command", command), ("reference", reference)):
+            results[name].append(timed(f"{line} {into}", pin))
+            if leftover and os.path.exists(leftover):
+                os.remove(leftover)
+    return results
+
+
+def median(pairs):
+    wall = statistics.median(p[0] for p in pairs)
+    cpu = statistics.median(p[1] for p in pairs)
+    return wall, cpu
+
+
+def cell(pairs):
+    wall, cpu = median(pairs)
+    return f"{wall:.3f} s, {100 * cpu / wall:.0f}% CPU" if wall > 0 else "0 s"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--runs", type=int)
+    parser.add_argument("--disk-dir")
+    parser.add_argument("build", nargs="?", default="build")
+    args = parser.parse_args()
+    report = os.path.join(args.build, "tools", "velgor-report")
+    if not os.access(report, os.X_OK):
+        sys.exit(f"missing {report}: build first")
+    runs = args.runs or (1 if args.quick else 3)
+    ranges = QUICK_RANGES if args.quick else RANGES
+
+    disk_dir = tempfile.mkdtemp(prefix="velgor-destinations.", dir=args.disk_dir or args.build)
+    shm_dir = tempfile.mkdtemp(prefix="velgor-destinations.", dir="/dev/shm")
+    try:
+        kind = file_system(disk_dir)
+        if kind in MEMORY_FILE_SYSTEMS:
+            sys.exit(f"{disk_dir} is on {kind}, not on a disk: give --disk-dir")
+        print(f"file on disk: {kind}; /dev/shm: {file_system(shm_dir)}; {runs} run(s) each, "
+              f"medians; {os.cpu_count()} processors, load {os.getloadavg()[0]:.1f}")
+        places = destinations(disk_dir, shm_dir)
+        for pin in PINS:
+            print()
+            print(f"### {'pinned: taskset -c ' + pin if pin else 'all processors'}")
+            print()
+            print("| run | " + " | ".join(f"into {name}" for name, _, _ in places) + " |")
+            print("|---" * (len(places) + 1) + "|")
+            for start, last in ranges:
+                command = f"exec {report} {start} {last}"
+                size = subprocess.run(f"{report} {start} {last} | wc -c", shell=True,
+                                      capture_output=True, text=True, check=True).stdout.strip()
+                reference = f"exec head -c {size} /dev/zero"
+                rows = {"command": [], "reference": [], "ratio": []}
+                for _, into, leftover in places:
+                    results = measure(command, reference, into, leftover, pin, runs)
+                    rows["command"].append(cell(results["command"]))
+                    rows["reference"].append(cell(results["reference"]))
+                    ratio = median(results["command"])[0] / max(median(results["reference"])[0],
+                                                                 1e-6)
+                    rows["ratio"].append(f"{ratio:.2f}\u00d7")
+                label = f"{start}..{last}" if start != last else start
+                print(f"| `velgor-report {start} {last}` ({int(size) / 1e6:.1f} MB) | "
+                      + " | ".join(rows["command"]) + " |")
+                print(f"| `head -c {size} /dev/zero` | " + " | ".join(rows["reference"]) + " |")
+                print(f"| {label}: command / head | " + " | ".join(rows["ratio"]) + " |")
+                sys.stdout.flush()
+    finally:
+        shutil.rmtree(disk_dir, ignore_errors=True)
+        shutil.rmtree(shm_dir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
