@@ -76,7 +76,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     engine_ = std::make_unique<ReportEngine>(*host_);
     PlaceReport(*txtAusgabe);
     txtAusgabe->SetClipboardLimit(ClipboardLimitBytes());
-    saving_ = new SaveControl(this, [this] { return txtAusgabe->TextUtf8(); });
+    saving_ = new SaveControl(this, [this] { return txtAusgabe->SaveSourceNow(); });
     connect(txtAusgabe, &ReportBox::SaveRequested, saving_, &SaveControl::Save);
     connect(saving_, &SaveControl::SavingChanged, txtAusgabe,
             [this](bool saving) { txtAusgabe->SetSaveEnabled(!saving); });

@@ -54,6 +54,11 @@ std::string ReportBox::TextUtf8() {
     return Document().Text();
 }
 
+SaveSource ReportBox::SaveSourceNow() {
+    Flush();
+    return SaveSourceOf(Document(), PersistText());
+}
+
 void ReportBox::Clear() {
     unshown_ = false;
     full_ = false;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "report_view.h"
+#include "save_source.h"
 
 class QMenu;
 
@@ -45,6 +46,9 @@ class ReportBox : public ReportView {
     // bytes it is kept in (one copy, for saving).
     QString Text();
     std::string TextUtf8();
+    // What saving writes: the stretches of the block file that hold the
+    // report, or, in memory, a copy of its bytes.
+    SaveSource SaveSourceNow();
     // Empties the report.
     void Clear();
 

@@ -20,6 +20,8 @@
 #include "block_file.h"
 #include "extent_copy.h"
 #include "report_document.h"
+#include "report_file_writer.h"
+#include "save_source.h"
 
 using velgor::BlockFile;
 using velgor::ReportDocument;
@@ -110,6 +112,7 @@ class BlockFileTest : public QObject {
     void fileIsGoneAfterKill();
     void persistedTextCopiesFileToFile();
     void copyOfAnEmptiedDocumentFails();
+    void savingCopiesTheBlockFile();
 };
 
 void BlockFileTest::directories_data() {
@@ -427,6 +430,43 @@ void BlockFileTest::copyOfAnEmptiedDocumentFails() {
     int error = 0;
     (void)CopyOut(document.File()->Descriptor(), extents, target.handle(), error);
     QCOMPARE(error, EIO);
+}
+
+void BlockFileTest::savingCopiesTheBlockFile() {
+    // What the saver's worker does with a report on disk: the source holds
+    // the file's stretches, the writer copies them slice by slice and renames.
+    QTemporaryDir directory;
+    ReportDocument document;
+    document.UseFile(FileIn(directory), 4);
+    std::string text = ReportLines(3 * velgor::ExtentCopy::kSliceBytes / 2);
+    QVERIFY(Append(document, text, 64 * 1024));
+    QVERIFY(document.Insert(7, "\u00e4"));
+    text.insert(7, "\u00e4");
+    const velgor::SaveSource source = velgor::SaveSourceOf(document, document.Persist());
+    QVERIFY(source.InFile());
+    QCOMPARE(source.Size(), std::uint64_t{text.size()});
+    document.Erase(0, 100);  // after the save began: not in the saved file
+
+    const QString target = directory.path() + "/Bericht.txt";
+    velgor::ReportFileWriter writer(target.toStdString(), source.File(), source.Extents());
+    std::vector<std::uint64_t> steps;
+    const auto outcome = velgor::WriteReport(
+        writer, [] { return false; },
+        [&steps](std::uint64_t written, std::uint64_t /*total*/) { steps.push_back(written); });
+    QCOMPARE(outcome, velgor::WriteOutcome::kSaved);
+    QVERIFY(steps.size() >= 2);  // a slice at a time, each told
+    QVERIFY(std::is_sorted(steps.begin(), steps.end()));
+    QCOMPARE(steps.back(), std::uint64_t{text.size()});
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().toStdString() == text);
+
+    // In memory the source is the text itself.
+    ReportDocument inMemory;
+    QVERIFY(inMemory.Append("abc"));
+    const velgor::SaveSource copy = velgor::SaveSourceOf(inMemory, inMemory.Persist());
+    QVERIFY(!copy.InFile());
+    QCOMPARE(copy.Text(), std::string("abc"));
 }
 
 QTEST_APPLESS_MAIN(BlockFileTest)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "edit_history.h"
 #include "report_document.h"
@@ -56,6 +57,8 @@ class TextEditor {
 
     const ReportDocument& Document() const { return document_; }
     void SetLimit(std::size_t bytes) { document_.SetLimit(bytes); }
+    // See ReportDocument::Persist: the block file's stretches that hold the text.
+    std::vector<ReportDocument::FileExtent> PersistText() { return document_.Persist(); }
     // Keeps the text's blocks in `file` (see ReportDocument::UseFile); empties it.
     void UseBlockFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks) {
         Clear();

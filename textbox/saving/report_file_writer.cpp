@@ -123,6 +123,13 @@ std::string ResolvedTarget(const std::string& path) {
 ReportFileWriter::ReportFileWriter(std::string path, std::string_view text, Temporary temporary)
     : target_(std::move(path)), text_(text), temporary_(temporary) {}
 
+ReportFileWriter::ReportFileWriter(std::string path, int from,
+                                   std::vector<ReportDocument::FileExtent> extents,
+                                   Temporary temporary)
+    : target_(std::move(path)),
+      temporary_(temporary),
+      copy_(std::make_unique<ExtentCopy>(from, std::move(extents))) {}
+
 ReportFileWriter::~ReportFileWriter() {
     Abandon();
 }
@@ -204,6 +211,13 @@ bool ReportFileWriter::NameUnnamedFile() {
 }
 
 bool ReportFileWriter::WriteSlice() {
+    if (copy_ && !copy_->CopySlice(fd_)) {
+        return Fail(copy_->Error());
+    }
+    if (copy_) {
+        StartWriteBack();
+        return true;
+    }
     const std::size_t end = std::min(text_.size(), written_ + kSliceBytes);
     while (written_ < end) {
         const ssize_t n = write(fd_, text_.data() + written_, end - written_);
@@ -215,7 +229,14 @@ bool ReportFileWriter::WriteSlice() {
         }
         written_ += static_cast<std::size_t>(n);
     }
+    StartWriteBack();
     return true;
+}
+
+// The disk starts on each slice while the next one is written, so that the
+// flush before the rename has little left to wait for. Only a hint.
+void ReportFileWriter::StartWriteBack() {
+    (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool ReportFileWriter::Commit() {

@@ -3,8 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "extent_copy.h"
 
 namespace velgor {
 
@@ -29,6 +33,10 @@ class ReportFileWriter {
     // `text` must outlive the writer. `path` is in the file system's encoding.
     ReportFileWriter(std::string path, std::string_view text,
                      Temporary temporary = Temporary::kUnnamedWherePossible);
+    // The same for the stretches `extents` of the open file `from`, copied
+    // file to file; `from` must stay open as long as the writer.
+    ReportFileWriter(std::string path, int from, std::vector<ReportDocument::FileExtent> extents,
+                     Temporary temporary = Temporary::kUnnamedWherePossible);
     // Removes the temporary file unless Commit() has succeeded.
     ~ReportFileWriter();
     ReportFileWriter(const ReportFileWriter&) = delete;
@@ -38,21 +46,22 @@ class ReportFileWriter {
     bool Begin();
     // Writes the next slice of the text.
     bool WriteSlice();
-    bool AllWritten() const { return written_ == text_.size(); }
+    bool AllWritten() const { return copy_ ? copy_->Done() : written_ == text_.size(); }
     // Once AllWritten(): flushes the temporary file to the disk and renames it
     // over the target.
     bool Commit();
     // Gives up: closes and removes the temporary file.
     void Abandon();
 
-    std::uint64_t Written() const { return written_; }
-    std::uint64_t Total() const { return text_.size(); }
+    std::uint64_t Written() const { return copy_ ? copy_->Copied() : written_; }
+    std::uint64_t Total() const { return copy_ ? copy_->Total() : text_.size(); }
     const std::string& Error() const { return error_; }
 
   private:
     bool CreateTemporaryFile();
     bool CreateNamedTemporaryFile();
     bool NameUnnamedFile();
+    void StartWriteBack();
     bool Fail(int errorNumber);
     bool Fail(const std::string& cause);
     bool CloseFile();
@@ -61,6 +70,7 @@ class ReportFileWriter {
     std::string folder_;
     std::string_view text_;
     Temporary temporary_;
+    std::unique_ptr<ExtentCopy> copy_;
     std::string temporaryPath_;
     std::string error_;
     std::size_t written_ = 0;

@@ -63,7 +63,7 @@ ReportSaver* SaveReportInteractively(QWidget* parent, const SaveText& takeText,
     if (path.isEmpty()) {
         return nullptr;
     }
-    std::string text;
+    SaveSource text;
     try {
         text = takeText();
     } catch (const std::bad_alloc&) {
@@ -73,7 +73,7 @@ ReportSaver* SaveReportInteractively(QWidget* parent, const SaveText& takeText,
     }
     auto* saver = new ReportSaver(parent);
     QProgressDialog* progress =
-        text.size() >= kProgressDialogBytes ? ShowProgress(parent, saver) : nullptr;
+        text.Size() >= kProgressDialogBytes ? ShowProgress(parent, saver) : nullptr;
     QObject::connect(saver, &ReportSaver::Finished, saver,
                      [parent, saver, progress](bool ok, const QString& germanError) {
                          delete progress;

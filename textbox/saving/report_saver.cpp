@@ -23,14 +23,14 @@ ReportSaver::~ReportSaver() {
     }
 }
 
-void ReportSaver::Start(const QString& path, std::string text) {
+void ReportSaver::Start(const QString& path, SaveSource source) {
     if (busy_) {
         return;
     }
     busy_ = true;
     cancelRequested_ = false;  // no worker runs, so no lock is needed
     progressPending_ = false;
-    text_ = std::move(text);
+    source_ = std::move(source);
     worker_ = std::thread(&ReportSaver::Write, this, QFile::encodeName(path).toStdString());
 }
 
@@ -44,7 +44,9 @@ void ReportSaver::Cancel() {
 
 // On the worker thread.
 void ReportSaver::Write(std::string path) {
-    ReportFileWriter writer(std::move(path), text_);
+    ReportFileWriter writer =
+        source_.InFile() ? ReportFileWriter(std::move(path), source_.File(), source_.Extents())
+                         : ReportFileWriter(std::move(path), source_.Text());
     const auto stop = [this] {
         const std::lock_guard lock(mutex_);
         return cancelRequested_;
@@ -78,7 +80,7 @@ void ReportSaver::TakeProgress(qint64 written, qint64 total) {
 
 void ReportSaver::TakeFinish(bool ok, const QString& germanError) {
     worker_.join();
-    text_ = std::string();
+    source_ = SaveSource();  // closes a block file it held
     busy_ = false;
     emit Finished(ok, germanError);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "save_source.h"
+
 class QWidget;
 
 namespace velgor {
@@ -26,7 +28,7 @@ class ReportSaver : public QObject {
     ~ReportSaver() override;
 
     // Returns at once. Ignored while busy.
-    void Start(const QString& path, std::string text);
+    void Start(const QString& path, SaveSource source);
     // A save that has not yet come to its rename stops at the next slice,
     // removes its temporary file and ends with Finished(false, ""). The
     // worker waits for each Progress to be delivered before it writes on,
@@ -49,7 +51,7 @@ class ReportSaver : public QObject {
     void TakeProgress(qint64 written, qint64 total);
     void TakeFinish(bool ok, const QString& germanError);
 
-    std::string text_;  // read by the worker while busy, untouched otherwise
+    SaveSource source_;  // read by the worker while busy, untouched otherwise
     bool busy_ = false;
     std::mutex mutex_;  // guards the two flags below
     std::condition_variable progressTaken_;
@@ -62,7 +64,7 @@ class ReportSaver : public QObject {
 using SavePathQuestion = std::function<QString(QWidget* parent)>;
 // The text to save (UTF-8 with CR LF), taken only once a file is chosen, so
 // that a cancelled question costs no copy of the report.
-using SaveText = std::function<std::string()>;
+using SaveText = std::function<SaveSource()>;
 
 // The file dialog of "Bericht speichern".
 QString AskForSavePath(QWidget* parent);
