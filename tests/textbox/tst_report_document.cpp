@@ -410,21 +410,30 @@ void ReportDocumentTest::historyMergesTypingAndForgetsRedo() {
     history.Record({0, "", "a", 0, 0}, EditKind::kTyping);
     history.Record({1, "", "b", 1, 1}, EditKind::kTyping);  // typing on: the same step
     history.Record({2, "", "\r\n", 2, 2}, EditKind::kOther);
-    auto undone = history.TakeUndo();
-    QVERIFY(undone.has_value());
+    const TextEdit* undone = history.NextUndo();
+    QVERIFY(undone != nullptr);
     QCOMPARE(undone->inserted, std::string("\r\n"));
-    undone = history.TakeUndo();
-    QVERIFY(undone.has_value());
+    history.Undone();
+    undone = history.NextUndo();
+    QVERIFY(undone != nullptr);
     QCOMPARE(undone->inserted, std::string("ab"));
+    history.Undone();
     QVERIFY(!history.CanUndo());
     QVERIFY(history.CanRedo());
     history.Record({0, "", "z", 0, 0}, EditKind::kTyping);  // it ends what could be redone
     QVERIFY(!history.CanRedo());
     history.Seal();
     history.Record({1, "", "y", 1, 1}, EditKind::kTyping);
-    QVERIFY(history.TakeUndo().has_value());
-    QVERIFY(history.TakeUndo().has_value());  // "z" and "y" were two steps
+    for (const char* step : {"y", "z"}) {  // two steps
+        QVERIFY(history.NextUndo() != nullptr);
+        QCOMPARE(history.NextUndo()->inserted, std::string(step));
+        history.Undone();
+    }
     QVERIFY(!history.CanUndo());
+    QVERIFY(history.NextRedo() != nullptr);
+    QCOMPARE(history.NextRedo()->inserted, std::string("z"));
+    history.Redone();
+    QVERIFY(history.CanUndo());
 }
 
 void ReportDocumentTest::historyDropsWhatIsTooLarge() {
@@ -436,7 +445,8 @@ void ReportDocumentTest::historyDropsWhatIsTooLarge() {
     const std::string half(EditHistory::kMaxBytes / 2 + 1, 'h');
     history.Record({0, half, "", 0, 0}, EditKind::kOther);
     history.Record({0, half, "", 0, 0}, EditKind::kOther);
-    QVERIFY(history.TakeUndo().has_value());
+    QVERIFY(history.NextUndo() != nullptr);
+    history.Undone();
     QVERIFY(!history.CanUndo());  // the older one was dropped to stay in bounds
 }
 

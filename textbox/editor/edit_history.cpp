@@ -69,22 +69,30 @@ void EditHistory::Clear() {
     bytes_ = 0;
 }
 
-std::optional<TextEdit> EditHistory::TakeUndo() {
+const TextEdit* EditHistory::NextUndo() {
     if (undo_.empty()) {
-        return std::nullopt;
+        return nullptr;
     }
-    redo_.push_back(std::move(undo_.back()));
-    undo_.pop_back();
-    return redo_.back().edit;
+    redo_.reserve(redo_.size() + 1);
+    return &undo_.back().edit;
 }
 
-std::optional<TextEdit> EditHistory::TakeRedo() {
+void EditHistory::Undone() {
+    redo_.push_back(std::move(undo_.back()));  // into reserved room
+    undo_.pop_back();
+}
+
+const TextEdit* EditHistory::NextRedo() {
     if (redo_.empty()) {
-        return std::nullopt;
+        return nullptr;
     }
+    undo_.reserve(undo_.size() + 1);
+    return &redo_.back().edit;
+}
+
+void EditHistory::Redone() {
     undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
-    return undo_.back().edit;
 }
 
 std::size_t EditHistory::BytesOf(const TextEdit& edit) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +45,16 @@ class EditHistory {
 
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
-    // The step to take back (or to do again); it moves to the other list.
-    std::optional<TextEdit> TakeUndo();
-    std::optional<TextEdit> TakeRedo();
+    // Makes room for one more step, so that Record allocates nothing for the
+    // list itself: whoever changes the text first may then record it.
+    void ReserveStep() { undo_.reserve(undo_.size() + 1); }
+    // The step to take back (or to do again), or null; once the caller has
+    // applied it, Undone (Redone) moves it to the other list. Asking makes
+    // room there, so that the move cannot fail after the text has changed.
+    const TextEdit* NextUndo();
+    void Undone();
+    const TextEdit* NextRedo();
+    void Redone();
 
   private:
     struct Step {

@@ -147,41 +147,44 @@ void TextEditor::ApplyEdit(std::size_t from, std::size_t to, std::string_view by
     if (removed + bytes.size() > EditHistory::kMaxBytes) {
         // Too large to undo: not even copied for the history.
         history_.Clear();
-        document_.Erase(from, removed);
-        document_.Insert(from, bytes);
+        ReplaceInDocument(from, removed, bytes);
         caret_ = anchor_ = from + bytes.size();
         Tell({from, {}, {}, true});
         return;
     }
+    // What the history needs is allocated before the text changes.
     TextEdit edit{from, document_.Slice(from, removed), std::string(bytes), caret_, anchor_};
-    document_.Erase(from, removed);
-    document_.Insert(from, bytes);
+    history_.ReserveStep();
+    ReplaceInDocument(from, removed, bytes);
     caret_ = anchor_ = from + bytes.size();
     Tell({from, edit.removed, edit.inserted, false});
     history_.Record(std::move(edit), kind);
 }
 
 bool TextEditor::Undo() {
-    const auto edit = history_.TakeUndo();
-    if (edit) {
-        ApplyHistoryStep(*edit, false);
+    const TextEdit* edit = history_.NextUndo();
+    if (edit == nullptr) {
+        return false;
     }
-    return edit.has_value();
+    ApplyHistoryStep(*edit, false);
+    history_.Undone();
+    return true;
 }
 
 bool TextEditor::Redo() {
-    const auto edit = history_.TakeRedo();
-    if (edit) {
-        ApplyHistoryStep(*edit, true);
+    const TextEdit* edit = history_.NextRedo();
+    if (edit == nullptr) {
+        return false;
     }
-    return edit.has_value();
+    ApplyHistoryStep(*edit, true);
+    history_.Redone();
+    return true;
 }
 
 void TextEditor::ApplyHistoryStep(const TextEdit& edit, bool redo) {
     const std::string& gone = redo ? edit.removed : edit.inserted;
     const std::string& back = redo ? edit.inserted : edit.removed;
-    document_.Erase(edit.at, gone.size());
-    document_.Insert(edit.at, back);
+    ReplaceInDocument(edit.at, gone.size(), back);
     if (redo) {
         caret_ = anchor_ = edit.at + back.size();
     } else {
@@ -190,6 +193,19 @@ void TextEditor::ApplyHistoryStep(const TextEdit& edit, bool redo) {
     }
     goalX_ = -1;
     Tell({edit.at, gone, back, false});
+}
+
+// Inserting first keeps the text whole should the insertion fail for want of
+// memory; only where the text would pass its limit until the erasure is the
+// old text erased first.
+void TextEditor::ReplaceInDocument(std::size_t at, std::size_t count, std::string_view bytes) {
+    if (document_.Fits(bytes.size())) {
+        document_.Insert(at, bytes);
+        document_.Erase(at + bytes.size(), count);
+    } else {
+        document_.Erase(at, count);
+        document_.Insert(at, bytes);
+    }
 }
 
 bool TextEditor::AppendByProgram(std::string_view bytes) {

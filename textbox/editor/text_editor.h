@@ -113,6 +113,7 @@ class TextEditor {
     void EraseRange(std::size_t from, std::size_t to, EditKind kind);
     void ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind);
     void ApplyHistoryStep(const TextEdit& edit, bool redo);
+    void ReplaceInDocument(std::size_t at, std::size_t count, std::string_view bytes);
     void Tell(const TextChange& change) const;
 
     ReportDocument document_;

@@ -147,6 +147,9 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     void MoveCaret(std::size_t position, bool keepAnchor);
     void ShowCaretMove(std::size_t oldCaret, bool hadSelection);
     bool Edit(const std::function<bool()>& command);
+    // Runs an action; a failed allocation ends it with `message` in a box
+    // instead of ending the program. False then.
+    bool WithinMemory(const std::function<void()>& action, const QString& message);
     bool InsertText(const QString& text, bool typed);
     void EraseSelection();
     void TextChanged(const TextChange& change);

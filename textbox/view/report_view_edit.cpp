@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "report_line.h"
 #include "report_view.h"
@@ -21,6 +23,13 @@ const QString kSelectionTooLarge = QStringLiteral(
     "\u2026\u201c im Kontextmen\u00fc schreibt den ganzen Bericht in eine Datei.");
 
 // UTF-8 with CR LF line breaks, whichever breaks the text came with.
+const QString kNoMemoryToEdit = QStringLiteral(
+    "F\u00fcr diese \u00c4nderung ist nicht genug Arbeitsspeicher frei; sie wurde nicht "
+    "ausgef\u00fchrt.");
+const QString kNoMemoryToCopy = QStringLiteral(
+    "F\u00fcr das Kopieren ist nicht genug Arbeitsspeicher frei; die Zwischenablage bleibt, "
+    "wie sie war.");
+
 QByteArray WithCrLf(const QString& text) {
     QString normal = text;
     normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -126,8 +135,23 @@ void ReportView::selectAll() {
     OfferSelection();
 }
 
+bool ReportView::WithinMemory(const std::function<void()>& action, const QString& message) {
+    try {
+        action();
+        return true;
+    } catch (const std::bad_alloc&) {
+        AfterEdit();  // shows whatever the action got to
+        QMessageBox::warning(this, QStringLiteral("Velgor"), message);
+        return false;
+    }
+}
+
 bool ReportView::Edit(const std::function<bool()>& command) {
-    if (!command()) {
+    bool done = false;
+    if (!WithinMemory([&] { done = command(); }, kNoMemoryToEdit)) {
+        return false;
+    }
+    if (!done) {
         QApplication::beep();  // the report box is full
         return false;
     }
@@ -190,9 +214,11 @@ bool ReportView::InsertText(const QString& text, bool typed) {
         QApplication::beep();
         return false;
     }
-    const QByteArray utf8 = WithCrLf(text);
-    const std::string_view bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    return Edit([&] { return typed ? editor_.Type(bytes) : editor_.Insert(bytes); });
+    return Edit([&] {
+        const QByteArray utf8 = WithCrLf(text);
+        const std::string_view bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        return typed ? editor_.Type(bytes) : editor_.Insert(bytes);
+    });
 }
 
 bool ReportView::copy() {
@@ -204,10 +230,13 @@ bool ReportView::copy() {
         QMessageBox::information(this, QStringLiteral("Velgor"), kSelectionTooLarge);
         return false;
     }
-    auto* data = new QMimeData;
-    data->setText(FromUtf8(editor_.SelectedBytes()));
-    QGuiApplication::clipboard()->setMimeData(data);
-    return true;
+    return WithinMemory(
+        [this] {
+            auto data = std::make_unique<QMimeData>();
+            data->setText(FromUtf8(editor_.SelectedBytes()));
+            QGuiApplication::clipboard()->setMimeData(data.release());
+        },
+        kNoMemoryToCopy);
 }
 
 void ReportView::cut() {
@@ -218,22 +247,25 @@ void ReportView::cut() {
 }
 
 void ReportView::paste() {
-    const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty()) {
+    QString text;
+    if (WithinMemory([&] { text = QGuiApplication::clipboard()->text(); }, kNoMemoryToEdit) &&
+        !text.isEmpty()) {
         InsertText(text, false);
     }
 }
 
 void ReportView::undo() {
-    if (editor_.Undo()) {
-        AfterEdit();
-    }
+    Edit([this] {
+        editor_.Undo();
+        return true;
+    });
 }
 
 void ReportView::redo() {
-    if (editor_.Redo()) {
-        AfterEdit();
-    }
+    Edit([this] {
+        editor_.Redo();
+        return true;
+    });
 }
 
 }  // namespace velgor

@@ -1,0 +1,136 @@
+// A failed allocation while copying, pasting or undoing ends that one action
+// with a German message; the text and the history stay as they were, and
+// the program goes on. The allocations are made to fail by replacing the
+// program's operator new: every request from a given size on is refused.
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "report_view.h"
+#include "textbox_test_support.h"
+
+namespace {
+
+// Requests of at least this many bytes fail; 0: none do.
+std::size_t failFrom = 0;
+
+// Refuses large allocations while it lives.
+struct ScarceMemory {
+    explicit ScarceMemory(std::size_t from) { failFrom = from; }
+    ~ScarceMemory() { failFrom = 0; }
+    ScarceMemory(const ScarceMemory&) = delete;
+    ScarceMemory& operator=(const ScarceMemory&) = delete;
+};
+
+constexpr std::size_t kMB = std::size_t{1} << 20;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (failFrom != 0 && size >= failFrom) {
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t /*size*/) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t /*size*/) noexcept {
+    std::free(memory);
+}
+
+class OutOfMemoryTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void actionEndsWithAMessage_data();
+    void actionEndsWithAMessage();
+};
+
+void OutOfMemoryTest::actionEndsWithAMessage_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    const QString edit = QStringLiteral(
+        "F\u00fcr diese \u00c4nderung ist nicht genug Arbeitsspeicher frei; sie wurde nicht "
+        "ausgef\u00fchrt.");
+    QTest::newRow("copy") << "copy"
+                          << QStringLiteral(
+                                 "F\u00fcr das Kopieren ist nicht genug Arbeitsspeicher frei; "
+                                 "die Zwischenablage bleibt, wie sie war.");
+    QTest::newRow("paste") << "paste" << edit;
+    QTest::newRow("undo") << "undo" << edit;
+}
+
+void OutOfMemoryTest::actionEndsWithAMessage() {
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    velgor::ReportView view(nullptr);
+    view.resize(400, 300);
+    view.show();
+    const QString report = QString(4 * kMB, QLatin1Char('7'));
+    QVERIFY(view.ReplaceWithText(report));
+    QGuiApplication::clipboard()->setText(action == QStringLiteral("paste")
+                                              ? QString(2 * kMB, QLatin1Char('x'))
+                                              : QStringLiteral("vorher"));
+    view.SetSelection(0, 2 * kMB);
+    if (action == QStringLiteral("undo")) {
+        QTest::keyClick(&view, Qt::Key_Delete);  // two megabytes to bring back
+    }
+    const std::string before = view.Document().Text();
+
+    QString told;
+    const auto answer = velgor::test::AnswerModalBox([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        told = box != nullptr ? box->text() : QStringLiteral("<no message box>");
+    });
+    {
+        const ScarceMemory scarce(kMB);
+        if (action == QStringLiteral("copy")) {
+            QVERIFY(!view.copy());
+        } else if (action == QStringLiteral("paste")) {
+            view.paste();
+        } else {
+            view.undo();
+        }
+    }
+    QCOMPARE(told, message);
+    QVERIFY(view.Document().Text() == before);
+    QCOMPARE(QGuiApplication::clipboard()->text().size(),
+             action == QStringLiteral("paste") ? qsizetype(2 * kMB) : qsizetype(6));
+
+    // With memory again the same action works, and the history is whole.
+    if (action == QStringLiteral("copy")) {
+        QVERIFY(view.copy());
+        QCOMPARE(QGuiApplication::clipboard()->text(), report.left(2 * kMB));
+    } else if (action == QStringLiteral("paste")) {
+        view.paste();
+        QCOMPARE(view.Document().Size(), 4 * kMB);
+        view.undo();
+        QVERIFY(view.Document().Text() == before);
+    } else {
+        view.undo();
+        QCOMPARE(view.Document().Size(), 4 * kMB);
+        view.redo();
+        QVERIFY(view.Document().Text() == before);
+    }
+}
+
+QTEST_MAIN(OutOfMemoryTest)
+#include "tst_out_of_memory.moc"
