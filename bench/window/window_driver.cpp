@@ -10,6 +10,11 @@
 //       --page-through after showing the whole report page by page. Either
 //       way the program then ends as velgor does: the event loop ends with
 //       the last window, and main returns.
+//   window_driver --save-to=PATH START LAST
+//       Runs START..LAST in the window as above, then saves the report to
+//       PATH the way "Bericht speichern" does once the file is chosen (the
+//       saver's source and writer, without the dialogs), and prints the
+//       seconds the save took on standard output.
 //   window_driver --into=KIND START LAST
 //       Puts the same report, in the chunks the engine hands on, into a bare
 //       Qt container instead of the window, for comparison with what the
@@ -26,6 +31,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextDocumentLayout>
@@ -47,6 +53,7 @@
 #include "plain_host.h"
 #include "report_box.h"
 #include "report_engine.h"
+#include "report_file_writer.h"
 
 namespace {
 
@@ -136,6 +143,33 @@ int RunWindow(const char* start, const char* last, int closeAt, bool pageThrough
     return QApplication::exec();
 }
 
+int RunAndSave(const char* start, const char* last, const std::string& path) {
+    velgor::Form1 window;
+    window.Load();
+    window.show();
+    window.findChild<QLineEdit*>(QStringLiteral("txtStart"))->setText(QString::fromLatin1(start));
+    window.findChild<QLineEdit*>(QStringLiteral("txtEnde"))->setText(QString::fromLatin1(last));
+    window.findChild<QPushButton*>(QStringLiteral("cmdZerlegung"))->click();
+    auto* report = window.findChild<velgor::ReportBox*>(QStringLiteral("txtAusgabe"));
+    QElapsedTimer clock;
+    clock.start();
+    const velgor::SaveSource source = report->SaveSourceNow();
+    velgor::ReportFileWriter writer =
+        source.InFile() ? velgor::ReportFileWriter(path, source.File(), source.Extents())
+                        : velgor::ReportFileWriter(path, source.Text());
+    const velgor::WriteOutcome outcome = velgor::WriteReport(
+        writer, [] { return false; }, [](std::uint64_t, std::uint64_t) {});
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    if (outcome != velgor::WriteOutcome::kSaved) {
+        std::fprintf(stderr, "window_driver: %s\n", writer.Error().c_str());
+        return 1;
+    }
+    std::printf("%.3f\n", seconds);
+    std::fprintf(stderr, "saved %llu bytes %s\n", static_cast<unsigned long long>(source.Size()),
+                 source.InFile() ? "file to file" : "from memory");
+    return 0;
+}
+
 // Hands the report on in pieces of at least a document block (64 KB),
 // and the rest at the end.
 class ChunkHost final : public velgor::PlainHost {
@@ -217,6 +251,9 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     const std::string option = argc == 4 ? argv[1] : "";
+    if (option.starts_with("--save-to=")) {
+        return RunAndSave(argv[2], argv[3], option.substr(10));
+    }
     if (option.starts_with("--into=")) {
         return RunIntoBare(option.substr(7), argv[2], argv[3]);
     }
@@ -226,6 +263,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: window_driver [--close-at=PUMP | --page-through] START LAST\n"
+                 "       window_driver --save-to=PATH START LAST\n"
                  "       window_driver --into=string|document|plain-layout|edit|edit-bars-as-needed"
                  " START LAST\n");
     return 2;
