@@ -1,6 +1,8 @@
 #include "parallel_report.h"
 
 #include <condition_variable>
+#include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -86,6 +88,12 @@ struct Slot {
 // memory shows as fewer workers instead of a failed run.
 struct Worker {
     explicit Worker(std::int64_t last) : listing(SquareSumListing::Method::Sieve, last) {}
+    // Touches room for a unit's text at once: fresh pages are slow to come
+    // by while the other threads make their tables.
+    void PrepareText() {
+        host.report.resize(std::size_t{1} << 20);
+        host.report.clear();
+    }
     SquareSumListing listing;
     StringHost host;
     ReportBuffer out{host};
@@ -95,13 +103,23 @@ struct Worker {
 
 class WorkerRun {
   public:
-    WorkerRun(std::int64_t first, std::int64_t last, std::size_t ringSize,
-              std::int64_t valuesPerUnit)
-        : valuesPerUnit_(valuesPerUnit), slots_(ringSize), next_(first, last) {}
+    WorkerRun(std::int64_t first, std::int64_t last, unsigned workers, std::int64_t valuesPerUnit)
+        : valuesPerUnit_(valuesPerUnit),
+          slots_(static_cast<std::size_t>(workers) + 4),
+          next_(first, last) {}
 
-    void Work(Worker& worker) {
+    // Makes the worker's tables on its own thread, so that all are made at
+    // once, then lists units. A worker whose tables do not fit leaves the
+    // work to the others.
+    void Work(std::int64_t last) {
+        std::unique_ptr<Worker> worker;
         try {
-            while (WorkOnce(worker)) {
+            worker = std::make_unique<Worker>(last);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        try {
+            while (WorkOnce(*worker)) {
             }
         } catch (const std::bad_alloc&) {
             // The unit this worker took can never be handed on.
@@ -115,8 +133,10 @@ class WorkerRun {
         }
     }
 
-    // Hands the units on in order; runs on the calling thread.
-    RunOutcome Join(ReportHost& host) {
+    // Hands the units on in order; runs on the calling thread, which lists
+    // a unit itself with `joiner` when no worker has taken it.
+    RunOutcome Join(ReportHost& host, Worker& joiner) {
+        joiner_ = &joiner;
         const RunOutcome outcome = host.HandlesEvents() ? JoinExactly(host) : JoinInBatches(host);
         // What came before a checkpoint that stopped the run stays.
         HandOn(host);
@@ -136,37 +156,82 @@ class WorkerRun {
   private:
     static constexpr std::size_t kMostSlotsPerBatch = 16;
 
+    // Takes a unit, or the one the join waits for when its worker is late,
+    // lists it and hands it over; false when there is nothing left to do.
     bool WorkOnce(Worker& worker) {
         Unit unit;
         std::size_t index = 0;
         {
             std::unique_lock lock(mutex_);
-            if (stopped_ || next_.Done()) {
-                return false;
-            }
-            unit = next_.Take(valuesPerUnit_);
-            index = taken_++;
-            // Memory stays bounded: no unit more than the ring ahead.
-            roomFree_.wait(lock, [&] { return stopped_ || index < written_ + slots_.size(); });
+            roomFree_.wait(lock, [&] { return stopped_ || HasRoom() || LateUnitWanted(); });
             if (stopped_) {
                 return false;
+            }
+            if (LateUnitWanted()) {
+                // Listed twice, the first text to arrive is taken: a worker
+                // that has lost its processor holds up no one for long.
+                index = written_;
+                unit = inFlight_.at(index);
+                retaken_ = index;
+            } else {
+                unit = next_.Take(valuesPerUnit_);
+                index = taken_++;
+                inFlight_.emplace(index, unit);
             }
         }
         const std::size_t headEnd = Write(unit, worker);
         {
             const std::lock_guard lock(mutex_);
-            // The slot's text, emptied by the join, keeps its room for the
-            // next unit: the texts circulate instead of being made afresh.
-            Slot& slot = slots_[index % slots_.size()];
-            slot.unit = unit;
-            slot.text.swap(worker.host.report);
-            slot.lineEnds.swap(worker.lineEnds);
-            slot.headEnd = headEnd;
-            slot.lastTermCount = worker.lastTermCount;
-            slot.ready = true;
+            if (!Deposit(index, unit, headEnd, worker)) {
+                return true;  // the other listing of a late unit came first
+            }
         }
         unitReady_.notify_one();
         return true;
+    }
+
+    // Puts a listed unit into its slot unless it is there already; under
+    // the lock.
+    bool Deposit(std::size_t index, const Unit& unit, std::size_t headEnd, Worker& worker) {
+        Slot& slot = slots_[index % slots_.size()];
+        if (index < written_ || slot.ready) {
+            return false;
+        }
+        inFlight_.erase(index);
+        // The slot's text, emptied by the join, keeps its room for the next
+        // unit: the texts circulate instead of being made afresh.
+        slot.unit = unit;
+        slot.text.swap(worker.host.report);
+        slot.lineEnds.swap(worker.lineEnds);
+        slot.headEnd = headEnd;
+        slot.lastTermCount = worker.lastTermCount;
+        slot.ready = true;
+        return true;
+    }
+
+    // Lists the next unit on the joining thread when no worker has taken it
+    // yet, as at the start while the workers make their tables; under the
+    // lock, which it leaves while listing.
+    void ListHereIfUntaken(std::unique_lock<std::mutex>& lock) {
+        if (joiner_ == nullptr || taken_ != written_ || !HasRoom()) {
+            return;
+        }
+        const Unit unit = next_.Take(valuesPerUnit_);
+        const std::size_t index = taken_++;
+        lock.unlock();
+        const std::size_t headEnd = Write(unit, *joiner_);
+        lock.lock();
+        Deposit(index, unit, headEnd, *joiner_);
+    }
+
+    // Whether a new unit may be taken: memory stays bounded, no unit more
+    // than the ring ahead of the join.
+    bool HasRoom() const { return !next_.Done() && taken_ < written_ + slots_.size(); }
+
+    // Whether the join waits for a unit that a worker has taken and not yet
+    // handed over, while the others have nothing to take.
+    bool LateUnitWanted() const {
+        return joinWaiting_ && !HasRoom() && retaken_ != written_ && inFlight_.contains(written_);
     }
 
     // Writes the unit's text into the worker's host; returns the head's end.
@@ -199,7 +264,15 @@ class WorkerRun {
     Slot* WaitForSlot(std::size_t ahead) {
         std::unique_lock lock(mutex_);
         Slot& slot = slots_[(written_ + ahead) % slots_.size()];
+        if (!slot.ready && ahead == 0) {
+            ListHereIfUntaken(lock);
+        }
+        if (!slot.ready && ahead == 0) {
+            joinWaiting_ = true;
+            roomFree_.notify_all();  // an idle worker may list it too
+        }
         unitReady_.wait(lock, [&] { return slot.ready || outOfMemory_; });
+        joinWaiting_ = false;
         return slot.ready ? &slot : nullptr;
     }
 
@@ -269,17 +342,22 @@ class WorkerRun {
             HandOn(host);
             host.PumpEvents();
         };
+        bool numberOpen = false;
         for (;;) {
+            // The number's pump and checkpoint come before anything of it.
+            if (!numberOpen) {
+                pump();
+                if (!PassCheckpoint(host)) {
+                    return RunOutcome::Interrupted;
+                }
+            }
             Slot* slot = WaitForSlot(0);
             if (slot == nullptr) {
                 return RunOutcome::OutOfMemory;
             }
             const Unit& unit = slot->unit;
+            numberOpen = !unit.lastOfNumber;
             if (unit.from == 0) {
-                pump();
-                if (!PassCheckpoint(host)) {
-                    return RunOutcome::Interrupted;
-                }
                 NameNumber(host, unit.n);
                 pieces_.push_back(std::string_view(slot->text).substr(0, slot->headEnd));
                 pace_.emplace(host, static_cast<double>(unit.n));
@@ -351,8 +429,14 @@ class WorkerRun {
     Units next_;
     std::size_t taken_ = 0;
     std::size_t written_ = 0;
+    // The units taken and not yet handed over, by index.
+    std::map<std::size_t, Unit> inFlight_;
+    bool joinWaiting_ = false;  // for the unit at written_
+    // The late unit listed a second time, if any.
+    std::size_t retaken_ = std::numeric_limits<std::size_t>::max();
     bool stopped_ = false;
     bool outOfMemory_ = false;
+    Worker* joiner_ = nullptr;
     // The join's own state.
     std::vector<std::string_view> pieces_;
     std::optional<OuterRootPace> pace_;
@@ -363,29 +447,26 @@ class WorkerRun {
 
 std::optional<RunOutcome> ListWithWorkers(ReportHost& host, std::int64_t first, std::int64_t last,
                                           const RunOptions& options) {
-    std::vector<std::unique_ptr<Worker>> workers;
     const unsigned wanted = WorkersWithinAddressSpace(options.workers, last);
-    try {
-        while (workers.size() < wanted) {
-            workers.push_back(std::make_unique<Worker>(last));
-        }
-    } catch (const std::bad_alloc&) {
-        // As many as memory allows.
+    if (wanted < 2) {
+        return std::nullopt;  // one worker beside the join gains nothing
     }
-    WorkerRun run(first, last, workers.size() + 4, options.valuesPerUnit);
+    // Made before the workers start, so that its making is not slowed by
+    // theirs: the run's first pumps wait for it, as for the one-thread run's.
+    Worker joiner(last);
+    joiner.PrepareText();
+    WorkerRun run(first, last, wanted, options.valuesPerUnit);
     std::vector<std::thread> threads;
-    threads.reserve(workers.size());
-    for (const auto& worker : workers) {
-        try {
-            threads.emplace_back([&run, &worker] { run.Work(*worker); });
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: the ones running do the work
+    threads.reserve(wanted);
+    try {
+        while (threads.size() < wanted) {
+            threads.emplace_back([&run, last] { run.Work(last); });
         }
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones running and the joining
+        // thread do the work.
     }
-    if (threads.empty()) {
-        return std::nullopt;
-    }
-    const RunOutcome outcome = run.Join(host);
+    const RunOutcome outcome = run.Join(host, joiner);
     for (std::thread& thread : threads) {
         thread.join();
     }

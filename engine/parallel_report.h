@@ -20,8 +20,11 @@ namespace velgor {
 // A host that handles events gets the pumps and checkpoints of the one-thread
 // run, once per number and once per outer root, and nothing past the one
 // that stops the run; one that does not gets them once per batch of spans.
-// Empty when not one worker could be started: the caller lists the range
-// itself.
+// The calling thread lists a unit itself when no worker has taken it, as at
+// the start while the workers make their tables, or when no thread could be
+// started; a unit whose worker is late is listed a second time by an idle
+// one. Empty when the address-space limit leaves room for fewer than two
+// workers: the caller lists the range itself.
 std::optional<RunOutcome> ListWithWorkers(ReportHost& host, std::int64_t first, std::int64_t last,
                                           const RunOptions& options);
 

@@ -51,6 +51,11 @@ std::optional<double> CpuQuota(std::string_view cpuMax) {
     return static_cast<double>(*quota) / static_cast<double>(*period);
 }
 
+unsigned WorkersFor(unsigned processors) {
+    const unsigned share = processors * 3 / 4;
+    return share > 1 ? share - 1 : 1;
+}
+
 unsigned UsableProcessors() {
     unsigned count = AffinityCount();
     std::ifstream file("/sys/fs/cgroup/cpu.max");

@@ -10,6 +10,12 @@ namespace velgor {
 // less time than that. At least 1.
 unsigned UsableProcessors();
 
+// How many workers a run takes on `processors`: the texts are joined in
+// order, so one worker that loses its processor holds all of them up;
+// three quarters of the processors less the joining one leave room for the
+// rest of the machine. One, that is no workers, on two processors or fewer.
+unsigned WorkersFor(unsigned processors);
+
 // The processors' worth of time that a cgroup's cpu.max text ("QUOTA
 // PERIOD", or "max PERIOD" for none) allows; empty for no quota or a text
 // that does not read.

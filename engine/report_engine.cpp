@@ -122,7 +122,7 @@ RunOutcome ReportEngine::RunRange(double start, double last) {
     out_.Flush();  // the workers' texts are handed on past this buffer
     const std::optional<RunOutcome> outcome =
         ListWithWorkers(host_, *first, LargestWholeReached(last), options_);
-    // Without a single worker to be had the range goes on here.
+    // Without room for workers the range goes on here.
     return outcome ? *outcome : RunOnThisThread(static_cast<double>(*first), last);
 }
 

@@ -132,12 +132,8 @@ int main(int argc, char** argv) {
     velgor::OutputFile out(STDOUT_FILENO);
     velgor::StreamHost host(fields[0], fields[1], lineFeedOnly, out, velgor::CoarseClock{});
     // Large numbers are listed ahead on worker threads; the bytes are the
-    // same as the ordinary run's. Their texts are joined in order, so one
-    // worker that loses its processor holds all of them up: three quarters
-    // of the processors less the joining one leave room for the rest of
-    // the machine.
-    const unsigned share = velgor::UsableProcessors() * 3 / 4;
-    velgor::ReportEngine engine(host, {share > 1 ? share - 1 : 1});
+    // same as the ordinary run's.
+    velgor::ReportEngine engine(host, {velgor::WorkersFor(velgor::UsableProcessors())});
     velgor::RunOutcome outcome = velgor::RunOutcome::OutOfMemory;
     try {
         outcome = engine.Run();

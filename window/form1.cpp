@@ -11,6 +11,7 @@
 #include "controls.h"
 #include "form_host.h"
 #include "number_text.h"
+#include "processor_count.h"
 #include "report_accessible.h"
 #include "report_box.h"
 #include "report_engine.h"
@@ -73,7 +74,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     CreateControls();
     host_ = std::make_unique<FormHost>(
         HostControls{txtStart, txtEnde, txtAusgabe, txtRechnung, cmdAnhalten});
-    engine_ = std::make_unique<ReportEngine>(*host_);
+    // Large numbers are listed on workers wherever the command would.
+    engine_ = std::make_unique<ReportEngine>(*host_, RunOptions{WorkersFor(UsableProcessors())});
     PlaceReport(*txtAusgabe);
     txtAusgabe->SetClipboardLimit(ClipboardLimitBytes());
     saving_ = new SaveControl(this, [this] { return txtAusgabe->SaveSourceNow(); });
@@ -94,6 +96,12 @@ bool Form1::IsRunning() const {
 
 void Form1::SetPumpClock(PumpClock clock) {
     host_->SetClock(std::move(clock));
+}
+
+void Form1::SetRunOptions(const RunOptions& options) {
+    if (!engine_->IsRunning()) {
+        engine_ = std::make_unique<ReportEngine>(*host_, options);
+    }
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "pump_schedule.h"
+#include "run_outcome.h"
 
 class QGroupBox;
 class QLabel;
@@ -36,6 +37,8 @@ class Form1 : public QWidget {
 
     // The clock that paces a run's event pumps; tests drive their own.
     void SetPumpClock(PumpClock clock);
+    // How the runs list large numbers; while no run is active.
+    void SetRunOptions(const RunOptions& options);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -207,15 +207,24 @@ void BareEditTakesChunks(benchmark::State& state) {
 BENCHMARK(BareEditTakesChunks)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The longest time the window goes without pumping events, from the press of
-// "Berechnen" to the end of the run.
+// "Berechnen" to the end of the run; the large numbers on the workers that
+// the window takes on this machine.
 void LongestPumpGap(benchmark::State& state) {
-    static constexpr std::array<std::array<const char*, 2>, 4> kRanges = {
-        {{"1", "2000"}, {"1", "10000"}, {"99990", "100000"}, {"999995", "1000000"}}};
+    static constexpr std::array<std::array<const char*, 2>, 6> kRanges = {
+        {{"1", "2000"},
+         {"1", "10000"},
+         {"99990", "100000"},
+         {"999995", "1000000"},
+         {"10000001", "10000001"},
+         {"100000001", "100000001"}}};
     const auto& range = kRanges.at(static_cast<std::size_t>(state.range(0)));
     double longest = 0;
     long pumps = 0;
     for (auto _ : state) {
         velgor::Form1 form;
+        if (state.range(1) == 1) {
+            form.SetRunOptions({.workers = 1});
+        }
         SetRange(form, range[0], range[1]);
         ShowAndSettle(form);
         PumpProbe probe;
@@ -225,11 +234,18 @@ void LongestPumpGap(benchmark::State& state) {
         longest = std::max(longest, probe.LongestMs());
         pumps = probe.Pumps();
     }
-    state.SetLabel(std::string(range[0]) + ".." + range[1]);
+    state.SetLabel(std::string(range[0]) + ".." + range[1] +
+                   (state.range(1) == 1 ? ", one thread" : ""));
     state.counters["longest_gap_ms"] = longest;
     state.counters["pumps"] = static_cast<double>(pumps);
 }
-BENCHMARK(LongestPumpGap)->DenseRange(0, 3)->Iterations(2)->Unit(benchmark::kMillisecond);
+// Second argument 1: on one thread whatever the machine.
+BENCHMARK(LongestPumpGap)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0}})
+    ->Args({4, 1})
+    ->Args({5, 1})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 // Boxes holding the report of 1..10000 for the benchmarks that need a
 // large report, in memory and on disk; made on first use and kept until the

@@ -21,6 +21,17 @@ TEST(CpuQuota, ReadsQuotaOverPeriod) {
     }
 }
 
+TEST(WorkersFor, NoneOnTwoProcessorsOrFewer) {
+    struct Case {
+        unsigned processors;
+        unsigned workers;
+    };
+    for (const Case& c :
+         {Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{8, 5}, Case{15, 10}, Case{64, 47}}) {
+        EXPECT_EQ(WorkersFor(c.processors), c.workers) << c.processors;
+    }
+}
+
 TEST(UsableProcessors, AtLeastOne) {
     EXPECT_GE(UsableProcessors(), 1u);
 }
