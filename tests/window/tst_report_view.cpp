@@ -148,7 +148,8 @@ class ReportViewTest : public QObject {
     void contextMenu();
     void saveEntryAsksForSaving();
     void hugeDeletionCannotBeUndone();
-    void hugeLineIsShownByItsStart();
+    void hugeLineIsShownAndEditedWhereTheCaretIs();
+    void horizontalRangeFitsTheText();
     void appendPastTheLimitIsRefused();
     void typingPastTheLimitIsRefused();
     void readsAsEditableTextToScreenReaders();
@@ -491,22 +492,79 @@ void ReportViewTest::hugeDeletionCannotBeUndone() {
     QVERIFY(box.Document().IsEmpty());
 }
 
-void ReportViewTest::hugeLineIsShownByItsStart() {
-    // A line of 4 MB (pasted, say) is laid out only as far as is shown:
-    // painting it stays cheap, and the caret still goes to its end.
-    const std::string huge(std::size_t{4} << 20, '7');
+namespace {
+
+// Whether any pixel of a row of the viewport, between x `from` and `to`, is
+// drawn in the text's colour rather than the background's.
+bool HasTextBetween(ReportBox& box, int top, int from, int to) {
+    const QImage image = box.viewport()->grab().toImage();
+    const QColor base = box.palette().color(QPalette::Base);
+    for (int y = top; y < top + box.CaretRect().height() && y < image.height(); ++y) {
+        for (int x = std::max(0, from); x < std::min(to, image.width()); ++x) {
+            if (QColor(image.pixel(x, y)).lightness() < base.lightness() - 100) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void ReportViewTest::hugeLineIsShownAndEditedWhereTheCaretIs() {
+    // A line of 4 MB (pasted, say) is drawn wherever it is scrolled to, the
+    // caret stands where typing goes, and a click finds the caret's place.
+    std::string huge;
+    while (huge.size() < (std::size_t{4} << 20)) {
+        huge += "1234567890 ";
+    }
     Box fixture{QString()};
     ReportBox& box = fixture.box;
     box.Append(huge + "\r\nnext");
     box.Flush();
     QTest::keyClick(&box, Qt::Key_End);
     QCOMPARE(box.CaretPosition(), huge.size());
-    const int range = box.horizontalScrollBar()->maximum();
-    QVERIFY(range > 0);
-    QVERIFY(range < 1000000);  // the laid-out start's width, not 4 MB's
-    box.viewport()->repaint();
-    QTest::keyClick(&box, Qt::Key_Right);
+    const QRect caret = box.CaretRect();
+    QVERIFY(caret.x() > 0 && caret.x() < box.viewport()->width());  // scrolled to the caret
+    QVERIFY(HasTextBetween(box, caret.y(), 0, caret.x()));
+    QTest::keyClicks(&box, QStringLiteral("xy"));
     QCOMPARE(box.CaretPosition(), huge.size() + 2);
+    QCOMPARE(box.Document().LineText(0).substr(huge.size()), std::string("xy"));
+    QCOMPARE(box.PositionAt(box.CaretRect().center()), huge.size() + 2);
+    // The thumb dragged to the right end shows the line's end, not blank.
+    QScrollBar* horizontal = box.horizontalScrollBar();
+    horizontal->setValue(horizontal->maximum());
+    const QRect end = box.RectAt(huge.size() + 2);
+    QVERIFY(end.x() > 0 && end.x() <= box.viewport()->width());
+    QVERIFY(HasTextBetween(box, end.y(), 0, end.x()));
+    // And halfway, the middle of the line.
+    horizontal->setValue(horizontal->maximum() / 2);
+    const std::size_t middle = box.PositionAt(QPoint(100, end.center().y()));
+    QVERIFY(middle > huge.size() / 3 && middle < huge.size() * 2 / 3);
+    QVERIFY(HasTextBetween(box, end.y(), 0, box.viewport()->width()));
+    QTest::keyClick(&box, Qt::Key_End);
+    QTest::keyClick(&box, Qt::Key_Right);
+    QCOMPARE(box.CaretPosition(), huge.size() + 4);
+}
+
+void ReportViewTest::horizontalRangeFitsTheText() {
+    // No blank page to scroll into: the range ends where the widest line
+    // does, and shrinks again when that line is undone.
+    Box fixture(QStringLiteral(" 12 =  2 * 2 * 3\r\n        = Summe von"));
+    ReportBox& box = fixture.box;
+    QScrollBar* horizontal = box.horizontalScrollBar();
+    QCOMPARE(horizontal->maximum(), 0);
+    box.SetSelection(box.Document().Size(), box.Document().Size());
+    QGuiApplication::clipboard()->setText(QStringLiteral("\n") + QString(3000, QLatin1Char('8')));
+    box.paste();
+    QVERIFY(horizontal->maximum() > 0);
+    horizontal->setValue(horizontal->maximum());
+    const int end = box.RectAt(box.Document().Size()).x();
+    const int width = box.viewport()->width();
+    QVERIFY2(end > width - 20 && end < width, qPrintable(QString::number(end)));
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    box.viewport()->repaint();
+    QCOMPARE(horizontal->maximum(), 0);
 }
 
 void ReportViewTest::appendPastTheLimitIsRefused() {

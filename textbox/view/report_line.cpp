@@ -50,7 +50,8 @@ std::size_t Decode(std::string_view bytes, std::size_t at, char32_t& code) {
 }  // namespace
 
 ReportLine::ReportLine(std::string_view bytes, const QFont& font, const QString& preedit,
-                       std::size_t preeditColumn) {
+                       std::size_t preeditColumn, std::size_t first, qreal left)
+    : first_(first), bytes_(bytes.size()), left_(left) {
     if (IsAscii(bytes)) {
         text_ = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     } else {
@@ -83,7 +84,7 @@ ReportLine::ReportLine(std::string_view bytes, const QFont& font, const QString&
     layout_.setFont(font);
     layout_.setText(text_);
     if (!preedit.isEmpty()) {
-        preeditAt_ = Utf16Of(preeditColumn);
+        preeditAt_ = Utf16Of(first_ + preeditColumn);
         preeditLength_ = static_cast<int>(preedit.size());
         layout_.setPreeditArea(preeditAt_, preedit);
         // A composition in progress is underlined, as the input method expects.
@@ -103,20 +104,20 @@ ReportLine::ReportLine(std::string_view bytes, const QFont& font, const QString&
 
 qreal ReportLine::Width() const {
     const QTextLine line = layout_.lineAt(0);
-    return line.isValid() ? line.naturalTextWidth() : 0;
+    return left_ + (line.isValid() ? line.naturalTextWidth() : 0);
 }
 
 qreal ReportLine::XOf(std::size_t column) const {
     const QTextLine line = layout_.lineAt(0);
-    return line.isValid() ? line.cursorToX(Utf16Of(column)) : 0;
+    return left_ + (line.isValid() ? line.cursorToX(Utf16Of(column)) : 0);
 }
 
 std::size_t ReportLine::ColumnAt(qreal x) const {
     const QTextLine line = layout_.lineAt(0);
     if (!line.isValid()) {
-        return 0;
+        return first_;
     }
-    int position = line.xToCursor(x);
+    int position = line.xToCursor(x - left_);
     if (preeditAt_ >= 0 && position > preeditAt_) {
         position = std::max(preeditAt_, position - preeditLength_);
     }
@@ -124,6 +125,7 @@ std::size_t ReportLine::ColumnAt(qreal x) const {
 }
 
 int ReportLine::Utf16Of(std::size_t column) const {
+    column = column > first_ ? column - first_ : 0;
     if (utf16OfByte_.empty()) {
         return static_cast<int>(std::min<std::size_t>(column, text_.size()));
     }
@@ -133,14 +135,14 @@ int ReportLine::Utf16Of(std::size_t column) const {
 std::size_t ReportLine::ColumnOf(int utf16) const {
     utf16 = std::clamp(utf16, 0, static_cast<int>(text_.size()));
     if (byteOfUtf16_.empty()) {
-        return static_cast<std::size_t>(utf16);
+        return first_ + static_cast<std::size_t>(utf16);
     }
-    return byteOfUtf16_[static_cast<std::size_t>(utf16)];
+    return first_ + byteOfUtf16_[static_cast<std::size_t>(utf16)];
 }
 
 void ReportLine::Draw(QPainter& painter, QPointF at,
                       const QVector<QTextLayout::FormatRange>& selections) const {
-    layout_.draw(&painter, at, selections);
+    layout_.draw(&painter, at + QPointF(left_, 0), selections);
 }
 
 void ReportLine::DrawCaret(QPainter& painter, QPointF at, std::size_t column,
@@ -149,7 +151,7 @@ void ReportLine::DrawCaret(QPainter& painter, QPointF at, std::size_t column,
     if (preeditAt_ >= 0) {
         position = preeditAt_ + std::clamp(preeditCursor, 0, preeditLength_);
     }
-    layout_.drawCursor(&painter, at, position, 1);
+    layout_.drawCursor(&painter, at + QPointF(left_, 0), position, 1);
 }
 
 }  // namespace velgor

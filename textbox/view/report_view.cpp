@@ -31,12 +31,40 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 ReportView::~ReportView() = default;
 
+bool ReportView::IsLong(std::size_t line) const {
+    return Document().LineEnd(line) - Document().LineStart(line) > kLongestLaidOut;
+}
+
 double ReportView::XOf(std::size_t line, std::size_t column) const {
+    if (IsLong(line)) {
+        const ReportDocument& document = Document();
+        return widths_->XOf(document, document.LineStart(line), document.LineEnd(line), column);
+    }
     return LayOut(line).XOf(column);
 }
 
 std::size_t ReportView::ColumnAt(std::size_t line, double x) const {
-    return LayOut(line).ColumnAt(x);
+    const qreal reach = viewport()->width();
+    return LayOut(line, x - reach, x + reach).ColumnAt(x);
+}
+
+void ReportView::NoteWidth(std::size_t line, qreal width) const {
+    // The horizontal range follows the widest line laid out, as in Qt's
+    // text boxes: lines never shown do not count, and when the widest one
+    // gets narrower, so does the range.
+    if (width > widest_ || line == widestLine_) {
+        widest_ = width;
+        widestLine_ = line;
+    }
+}
+
+void ReportView::ForgetWidest() {
+    widest_ = 0;
+    widestLine_ = kNoLine;
+}
+
+qreal ReportView::LineWidth(std::size_t line) const {
+    return XOf(line, Document().LineEnd(line) - Document().LineStart(line));
 }
 
 std::size_t ReportView::TopLine() const {
@@ -57,15 +85,13 @@ std::size_t ReportView::PositionAt(QPoint viewportPoint) const {
         return Document().LineStart(0);
     }
     const std::size_t line = std::min(static_cast<std::size_t>(wanted), last);
-    const ReportLine laidOut = LayOut(line);
-    return Document().LineStart(line) + laidOut.ColumnAt(viewportPoint.x() - LeftOfText());
+    return Document().LineStart(line) + ColumnAt(line, viewportPoint.x() - LeftOfText());
 }
 
 QRect ReportView::RectAt(std::size_t position) const {
     position = std::min(position, Document().Size());
     const std::size_t line = Document().LineOf(position);
-    const ReportLine laidOut = LayOut(line);
-    const qreal x = LeftOfText() + laidOut.XOf(position - Document().LineStart(line));
+    const qreal x = LeftOfText() + XOf(line, position - Document().LineStart(line));
     return {static_cast<int>(std::floor(x)), TopOfLine(line), 1, lineHeight_};
 }
 
@@ -78,24 +104,48 @@ void ReportView::ScrollToLine(std::size_t line) {
     verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(line, INT_MAX)));
 }
 
-ReportLine ReportView::LayOut(std::size_t line) const {
-    const std::size_t start = Document().LineStart(line);
-    std::size_t length = Document().LineEnd(line) - start;
-    if (length > kLongestLaidOut) {
-        // Laying out a line costs some 40 bytes a character: of a huge
-        // pasted line only the start is shown, cut at a character border.
-        length = kLongestLaidOut;
-        while (length > 0 &&
-               (static_cast<unsigned char>(Document().ByteAt(start + length)) & 0xC0U) == 0x80U) {
-            --length;
-        }
+ReportLine ReportView::LayOut(std::size_t line, qreal fromX, qreal toX) const {
+    const ReportDocument& document = Document();
+    const std::size_t start = document.LineStart(line);
+    const std::size_t end = document.LineEnd(line);
+    if (end - start <= kLongestLaidOut) {
+        return LayOutColumns(line, 0, end - start);
     }
-    const std::string bytes = Document().Slice(start, length);
+    // Laying out a line costs some 40 bytes a character: of a long line only
+    // the stretch from fromX to toX is laid out, a few characters wider on
+    // each side for glyphs cut by the edge.
+    constexpr std::size_t kSpare = 16;
+    std::size_t first = widths_->ColumnAt(document, start, end, fromX);
+    std::size_t last = widths_->ColumnAt(document, start, end, toX);
+    first = first > kSpare ? first - kSpare : 0;
+    last = std::min(last + kSpare, end - start);
+    return LayOutColumns(line, first, last);
+}
+
+ReportLine ReportView::LayOutColumns(std::size_t line, std::size_t first, std::size_t last) const {
+    const ReportDocument& document = Document();
+    const std::size_t start = document.LineStart(line);
+    const std::size_t length = document.LineEnd(line) - start;
+    // The stretch begins and ends at character borders.
+    auto inside = [&](std::size_t column) {
+        return column > 0 && column < length &&
+               (static_cast<unsigned char>(document.ByteAt(start + column)) & 0xC0U) == 0x80U;
+    };
+    while (inside(first)) {
+        --first;
+    }
+    while (inside(last)) {
+        ++last;
+    }
+    const std::string bytes = document.Slice(start + first, last - first);
     const std::size_t caret = editor_.Caret();
-    if (!preedit_.isEmpty() && Document().LineOf(caret) == line) {
-        return {bytes, font(), preedit_, caret - start};
+    const bool composing = !preedit_.isEmpty() && caret >= start + first && caret <= start + last &&
+                           document.LineOf(caret) == line;
+    const qreal left = first > 0 ? widths_->XOf(document, start, start + length, first) : 0;
+    if (composing) {
+        return {bytes, font(), preedit_, caret - start - first, first, left};
     }
-    return {bytes, font()};
+    return {bytes, font(), {}, 0, first, left};
 }
 
 int ReportView::FullLinesInView() const {
@@ -113,12 +163,10 @@ int ReportView::TopOfLine(std::size_t line) const {
 
 void ReportView::UpdateMetrics() {
     const QFontMetricsF metrics(font());
+    widths_ = std::make_unique<LineWidths>(font());
     // The font's line spacing, as Qt's text boxes set their lines apart.
     lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.lineSpacing())));
-    // Report lines are blanks, digits and a few words: a digit's width is
-    // a fair upper bound for them, and painted lines correct it.
-    estimatedAdvance_ = metrics.horizontalAdvance(QLatin1Char('0'));
-    widestPainted_ = 0;
+    ForgetWidest();
     UpdateScrollRanges();
     viewport()->update();
 }
@@ -131,11 +179,7 @@ void ReportView::UpdateScrollRanges() {
     vertical->setPageStep(inView);
     vertical->setSingleStep(1);
 
-    const qreal estimate =
-        static_cast<qreal>(std::min(Document().LongestLineBytes(), kLongestLaidOut)) *
-        estimatedAdvance_;
-    const qreal content =
-        std::min(std::max(estimate, widestPainted_) + 2 * margin_ + 1, qreal{INT_MAX / 2});
+    const qreal content = std::min(widest_ + 2 * margin_ + 1, qreal{INT_MAX / 2});
     QScrollBar* horizontal = horizontalScrollBar();
     const int width = viewport()->width();
     horizontal->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - width));
@@ -153,9 +197,8 @@ void ReportView::EnsureCaretVisible() {
     } else if (line >= top + inView) {
         ScrollToLine(line - inView + 1);
     }
-    const ReportLine laidOut = LayOut(line);
-    const qreal x = laidOut.XOf(caret - Document().LineStart(line));
-    widestPainted_ = std::max(widestPainted_, laidOut.Width());
+    const qreal x = XOf(line, caret - Document().LineStart(line));
+    NoteWidth(line, LineWidth(line));
     UpdateScrollRanges();
     QScrollBar* horizontal = horizontalScrollBar();
     const int width = viewport()->width() - 2 * margin_;
@@ -192,11 +235,11 @@ void ReportView::paintEvent(QPaintEvent* event) {
     const int lastRow = std::max(0, (event->rect().bottom() - margin_) / lineHeight_);
     const std::size_t first = std::min(lines, top + static_cast<std::size_t>(firstRow));
     const std::size_t last = std::min(lines, top + static_cast<std::size_t>(lastRow) + 1);
-    const qreal widestBefore = widestPainted_;
+    const qreal widestBefore = widest_;
     for (std::size_t line = first; line < last; ++line) {
         PaintLine(painter, line);
     }
-    if (widestPainted_ > widestBefore) {
+    if (widest_ != widestBefore) {
         UpdateScrollRanges();
     }
 }
@@ -204,8 +247,9 @@ void ReportView::paintEvent(QPaintEvent* event) {
 void ReportView::PaintLine(QPainter& painter, std::size_t line) {
     const std::size_t start = Document().LineStart(line);
     const std::size_t end = Document().LineEnd(line);
-    const ReportLine laidOut = LayOut(line);
-    widestPainted_ = std::max(widestPainted_, laidOut.Width());
+    const qreal scrolled = horizontalScrollBar()->value();
+    const ReportLine laidOut = LayOut(line, scrolled - margin_, scrolled + viewport()->width());
+    NoteWidth(line, LineWidth(line));
     const QPointF at(LeftOfText(), TopOfLine(line));
 
     QVector<QTextLayout::FormatRange> selections;
@@ -219,7 +263,7 @@ void ReportView::PaintLine(QPainter& painter, std::size_t line) {
         range.format.setBackground(palette().brush(QPalette::Highlight));
         range.format.setForeground(palette().brush(QPalette::HighlightedText));
         selections.append(range);
-        if (to > end && line + 1 < Document().LineCount()) {
+        if (to > end && line + 1 < Document().LineCount() && laidOut.End() == end - start) {
             // The line break is selected too: a blank's width of highlight.
             const qreal x = at.x() + laidOut.Width();
             const qreal blank = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
@@ -229,7 +273,8 @@ void ReportView::PaintLine(QPainter& painter, std::size_t line) {
     }
     laidOut.Draw(painter, at, selections);
     const std::size_t caret = editor_.Caret();
-    const bool caretHere = caret >= start && caret <= end && Document().LineOf(caret) == line;
+    const bool caretHere = caret >= start + laidOut.First() && caret <= start + laidOut.End() &&
+                           Document().LineOf(caret) == line;
     if (caretHere && caretShown_ && hasFocus()) {
         laidOut.DrawCaret(painter, at, caret - start, preeditCursor_);
     }
@@ -273,6 +318,7 @@ void ReportView::timerEvent(QTimerEvent* event) {
 }
 
 void ReportView::AppendedAtEnd(std::size_t oldLineCount) {
+    widths_->Forget();
     UpdateScrollRanges();
     // Only what is in view needs painting: the last old line onwards.
     const std::size_t top = TopLine();
@@ -285,9 +331,10 @@ void ReportView::AppendedAtEnd(std::size_t oldLineCount) {
 
 void ReportView::EmptyAll() {
     editor_.Clear();
+    widths_->Forget();
     utf16_.ChangedFrom(0);
     preedit_.clear();
-    widestPainted_ = 0;
+    ForgetWidest();
     UpdateScrollRanges();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);

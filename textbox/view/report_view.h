@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "line_widths.h"
 #include "report_document.h"
 #include "text_editor.h"
 #include "utf16_index.h"
@@ -35,7 +36,8 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     Q_OBJECT
 
   public:
-    // Lines are shown up to this many bytes; the report's are far shorter.
+    // Lines up to this many bytes are laid out whole; of longer ones only
+    // the stretch in view is.
     static constexpr std::size_t kLongestLaidOut = std::size_t{32} * 1024;
 
     explicit ReportView(QWidget* parent);
@@ -123,7 +125,14 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
 
   private:
     // Layout and scrolling (report_view.cpp).
-    ReportLine LayOut(std::size_t line) const;
+    // The line laid out, or of a long line the stretch from x fromX to toX.
+    ReportLine LayOut(std::size_t line, qreal fromX = 0, qreal toX = 0) const;
+    ReportLine LayOutColumns(std::size_t line, std::size_t first, std::size_t last) const;
+    bool IsLong(std::size_t line) const;
+    qreal LineWidth(std::size_t line) const;
+    void NoteWidth(std::size_t line, qreal width) const;
+    void ForgetWidest();
+    ReportLine Surrounding(std::size_t line) const;
     int LineHeight() const { return lineHeight_; }
     int FullLinesInView() const;
     qreal LeftOfText() const;
@@ -170,8 +179,10 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     Utf16Index utf16_{editor_.Document()};
     int lineHeight_ = 1;
     int margin_ = 4;
-    qreal estimatedAdvance_ = 1;  // per byte, for the width of lines not yet painted
-    mutable qreal widestPainted_ = 0;
+    static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+    mutable qreal widest_ = 0;  // the widest line laid out, and which it is
+    mutable std::size_t widestLine_ = kNoLine;
+    std::unique_ptr<LineWidths> widths_;  // places the columns of long lines
     bool tabChangesFocus_ = false;
     std::size_t clipboardLimit_ = static_cast<std::size_t>(-1);
     bool caretShown_ = true;

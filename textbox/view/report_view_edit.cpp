@@ -195,6 +195,11 @@ void ReportView::TellScreenReaders(const TextChange& change) {
 }
 
 void ReportView::AfterEdit() {
+    widths_->Forget();
+    // The widest line may have moved or gone: the lines in view measure afresh.
+    if (widestLine_ != kNoLine && widestLine_ >= Document().LineOf(editor_.Caret())) {
+        ForgetWidest();
+    }
     UpdateScrollRanges();
     viewport()->update();
     EnsureCaretVisible();

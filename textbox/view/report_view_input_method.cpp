@@ -37,6 +37,19 @@ void ReportView::inputMethodEvent(QInputMethodEvent* event) {
     event->accept();
 }
 
+ReportLine ReportView::Surrounding(std::size_t line) const {
+    // Of a long line the input method is given the text around the caret.
+    constexpr std::size_t kAround = 1024;
+    const std::size_t start = Document().LineStart(line);
+    const std::size_t column = editor_.Caret() - start;
+    const std::size_t length = Document().LineEnd(line) - start;
+    if (length <= kLongestLaidOut) {
+        return LayOut(line);
+    }
+    return LayOutColumns(line, column > kAround ? column - kAround : 0,
+                         std::min(length, column + kAround));
+}
+
 QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
     const ReportDocument& document = Document();
     const std::size_t caret = editor_.Caret();
@@ -52,13 +65,13 @@ QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImCursorRectangle:
             return CaretRect().translated(viewport()->pos());
         case Qt::ImCursorPosition:
-            return LayOut(line).Utf16Of(caret - start);
+            return Surrounding(line).Utf16Of(caret - start);
         case Qt::ImAnchorPosition: {
             const std::size_t anchor = std::clamp(editor_.Anchor(), start, document.LineEnd(line));
-            return LayOut(line).Utf16Of(anchor - start);
+            return Surrounding(line).Utf16Of(anchor - start);
         }
         case Qt::ImSurroundingText:
-            return LineText(line);
+            return Surrounding(line).Text();
         case Qt::ImCurrentSelection:
             return QString::fromStdString(SelectedUtf8().substr(0, 1024));
         default:

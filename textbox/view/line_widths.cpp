@@ -1,0 +1,122 @@
+#include "line_widths.h"
+
+#include <algorithm>
+#include <string>
+
+#include "report_document.h"
+
+namespace velgor {
+
+namespace {
+
+bool IsContinuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+}
+
+}  // namespace
+
+LineWidths::LineWidths(const QFont& font) : metrics_(font) {
+    for (std::size_t code = 0; code < ascii_.size(); ++code) {
+        // Tabs and other control characters are shown as blanks.
+        const char shown = code < 0x20 ? ' ' : static_cast<char>(code);
+        ascii_[code] = metrics_.horizontalAdvance(QLatin1Char(shown));
+    }
+}
+
+qreal LineWidths::Advance(const char* bytes, std::size_t size, std::size_t at,
+                          std::size_t& length) const {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0x80) {
+        length = 1;
+        return ascii_[lead];
+    }
+    length = 1;
+    while (at + length < size && IsContinuation(bytes[at + length])) {
+        ++length;
+    }
+    return metrics_.horizontalAdvance(
+        QString::fromUtf8(bytes + at, static_cast<qsizetype>(length)));
+}
+
+void LineWidths::Measure(const ReportDocument& document, std::size_t start, std::size_t end) {
+    if (!marks_.empty() && start == start_ && end == end_) {
+        return;
+    }
+    start_ = start;
+    end_ = end;
+    marks_.assign(1, {0, 0});
+    // Read in slices that end on a character border, so that no character
+    // is split between two of them.
+    constexpr std::size_t kSlice = std::size_t{64} * 1024;
+    std::size_t column = 0;
+    qreal x = 0;
+    std::size_t nextMark = kStride;
+    while (column < end - start) {
+        std::size_t count = std::min(kSlice, end - start - column);
+        const std::string bytes = document.Slice(start + column, count + 4);
+        count = std::min(count, bytes.size());
+        while (count < bytes.size() && count > 0 && IsContinuation(bytes[count])) {
+            ++count;
+        }
+        for (std::size_t at = 0; at < count;) {
+            if (column + at >= nextMark) {
+                marks_.push_back({column + at, x});
+                nextMark += kStride;
+            }
+            std::size_t length = 1;
+            x += Advance(bytes.data(), count, at, length);
+            at += length;
+        }
+        column += count;
+    }
+    marks_.push_back({end - start, x});
+}
+
+const LineWidths::Mark& LineWidths::MarkBefore(std::size_t column) const {
+    const auto after =
+        std::upper_bound(marks_.begin(), marks_.end(), column,
+                         [](std::size_t c, const Mark& mark) { return c < mark.column; });
+    return *(after - 1);
+}
+
+const LineWidths::Mark& LineWidths::MarkBeforeX(qreal x) const {
+    const auto after = std::upper_bound(marks_.begin(), marks_.end(), x,
+                                        [](qreal at, const Mark& mark) { return at < mark.x; });
+    return after == marks_.begin() ? marks_.front() : *(after - 1);
+}
+
+qreal LineWidths::XOf(const ReportDocument& document, std::size_t start, std::size_t end,
+                      std::size_t column) {
+    Measure(document, start, end);
+    column = std::min(column, end - start);
+    const Mark& mark = MarkBefore(column);
+    const std::string bytes = document.Slice(start + mark.column, column - mark.column);
+    qreal x = mark.x;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t length = 1;
+        x += Advance(bytes.data(), bytes.size(), at, length);
+        at += length;
+    }
+    return x;
+}
+
+std::size_t LineWidths::ColumnAt(const ReportDocument& document, std::size_t start, std::size_t end,
+                                 qreal x) {
+    Measure(document, start, end);
+    const Mark& mark = MarkBeforeX(x);
+    const std::size_t count = std::min(kStride + 8, end - start - mark.column);
+    const std::string bytes = document.Slice(start + mark.column, count);
+    qreal at = mark.x;
+    for (std::size_t offset = 0; offset < bytes.size();) {
+        std::size_t length = 1;
+        const qreal advance = Advance(bytes.data(), bytes.size(), offset, length);
+        if (at + advance / 2 > x) {
+            return mark.column + offset;
+        }
+        at += advance;
+        offset += length;
+    }
+    return mark.column + bytes.size();
+}
+
+}  // namespace velgor
