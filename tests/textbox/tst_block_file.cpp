@@ -234,7 +234,7 @@ void BlockFileTest::cacheStaysBoundedAndEditsReachEvictedBlocks() {
     ReportDocument document;
     document.UseFile(FileIn(directory), 4);
     std::string text = ReportLines(40 * kBlock);
-    QVERIFY(Append(document, text, 16 * 1024));
+    QVERIFY(Append(document, text, std::size_t{16} * 1024));
     QVERIFY(document.BlocksInMemory() <= 4);
     QVERIFY(document.File()->End() >= 39 * kBlock);  // every full block was written
 
@@ -439,7 +439,7 @@ void BlockFileTest::savingCopiesTheBlockFile() {
     ReportDocument document;
     document.UseFile(FileIn(directory), 4);
     std::string text = ReportLines(3 * velgor::ExtentCopy::kSliceBytes / 2);
-    QVERIFY(Append(document, text, 64 * 1024));
+    QVERIFY(Append(document, text, std::size_t{64} * 1024));
     QVERIFY(document.Insert(7, "\u00e4"));
     text.insert(7, "\u00e4");
     const velgor::SaveSource source = velgor::SaveSourceOf(document, document.Persist());

@@ -1,5 +1,6 @@
 // Start-up and the command buttons, idle and while a run is active.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -80,6 +81,7 @@ class FormCommandsTest : public QObject {
     void refusedRange();
     void fullReportEndsTheRun();
     void failedDiskWriteEndsTheRun();
+    void reportFallsBackToMemoryWithoutADiskPlace();
 };
 
 void FormCommandsTest::startUpRunsThePresetRange() {
@@ -544,6 +546,36 @@ void FormCommandsTest::closeDuringSaveWaitsForIt() {
     QVERIFY(changed.wait(60000));  // a safety net: the save ends long before
     QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 60000);
     QCOMPARE(QFileInfo(path).size(), qint64{3} << 20);
+}
+
+void FormCommandsTest::reportFallsBackToMemoryWithoutADiskPlace() {
+    // Both places for the block file lie under a plain file, where no
+    // directory can be made.
+    QTemporaryDir root;
+    QFile plain(root.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+    const QByteArray temporary = qgetenv("TMPDIR");
+    qputenv("XDG_CACHE_HOME", plain.fileName().toLocal8Bit() + "/cache");
+    qputenv("TMPDIR", plain.fileName().toLocal8Bit() + "/tmp");
+    Form1 form;
+    qputenv("XDG_CACHE_HOME", cacheHome);
+    if (temporary.isEmpty()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", temporary);
+    }
+    QVERIFY(Report(form)->Document().File() == nullptr);
+    // The memory's limit, not the disk's: at most a quarter of the memory.
+    const auto physical = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+                          static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+    QVERIFY(Report(form)->Document().Limit() > 0);
+    QVERIFY(Report(form)->Document().Limit() <= physical / 4);
+    QVERIFY(ShowAndActivate(form));
+    SetRange(form, QStringLiteral("1"), QStringLiteral("300"));
+    Click(Control(form, QStringLiteral("cmdZerlegung")));
+    QVERIFY(ReportText(form).endsWith(ReferenceReport(QStringLiteral("1"), QStringLiteral("300"))));
 }
 
 QTEST_MAIN(FormCommandsTest)
