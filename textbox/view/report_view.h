@@ -44,7 +44,6 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     ~ReportView() override;
 
     const ReportDocument& Document() const { return editor_.Document(); }
-    const TextEditor& Editor() const { return editor_; }
 
     std::size_t CaretPosition() const { return editor_.Caret(); }
     std::size_t Anchor() const { return editor_.Anchor(); }
