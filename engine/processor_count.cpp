@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -52,8 +53,11 @@ std::optional<double> CpuQuota(std::string_view cpuMax) {
 }
 
 unsigned WorkersFor(unsigned processors) {
+    if (processors < 2) {
+        return 1;
+    }
     const unsigned share = processors * 3 / 4;
-    return share > 1 ? share - 1 : 1;
+    return std::max(share > 1 ? share - 1 : 1, 2u);
 }
 
 unsigned UsableProcessors() {

@@ -11,9 +11,11 @@ namespace velgor {
 unsigned UsableProcessors();
 
 // How many workers a run takes on `processors`: the texts are joined in
-// order, so one worker that loses its processor holds all of them up;
-// three quarters of the processors less the joining one leave room for the
-// rest of the machine. One, that is no workers, on two processors or fewer.
+// order, so one worker that loses its processor holds the others up until
+// an idle one lists its unit again; three quarters of the processors less
+// the joining one leave room for the rest of the machine. Two on two or
+// three processors, where they list large numbers about twice as fast as
+// one thread; one, that is no workers, on a single processor.
 unsigned WorkersFor(unsigned processors);
 
 // The processors' worth of time that a cgroup's cpu.max text ("QUOTA

@@ -21,13 +21,13 @@ TEST(CpuQuota, ReadsQuotaOverPeriod) {
     }
 }
 
-TEST(WorkersFor, NoneOnTwoProcessorsOrFewer) {
+TEST(WorkersFor, NoneOnOneProcessorTwoOnTwoOrThree) {
     struct Case {
         unsigned processors;
         unsigned workers;
     };
     for (const Case& c :
-         {Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{8, 5}, Case{15, 10}, Case{64, 47}}) {
+         {Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{4, 2}, Case{8, 5}, Case{15, 10}, Case{64, 47}}) {
         EXPECT_EQ(WorkersFor(c.processors), c.workers) << c.processors;
     }
 }
