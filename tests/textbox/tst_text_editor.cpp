@@ -48,6 +48,7 @@ class CharacterMeasure final : public velgor::LineMeasure {
 // Performs one command of a script: "S+" before a caret move keeps the anchor.
 //   next, previous, nextword, previousword, linestart, lineend, start, end,
 //   down, up, downby:N, moveto:N     caret moves
+//   dragmove:N, dragcopy:N           the selection dropped at N
 //   type:text, insert:text           typing, and a paste or line break
 //   backspace, delete, wordback, wordforth, erase
 //                                    erasing back or on, by character or word,
@@ -75,6 +76,10 @@ bool Perform(TextEditor& editor, const QString& action) {
         editor.MoveLines(lines, select, measure);
     } else if (kind == "moveto") {
         editor.MoveTo(argument.toULongLong(), select);
+    } else if (kind == "dragmove") {
+        editor.MoveSelectionTo(argument.toULongLong());
+    } else if (kind == "dragcopy") {
+        return editor.CopySelectionTo(argument.toULongLong());
     } else if (kind == "type") {
         return editor.Type(bytes);
     } else if (kind == "insert") {
@@ -209,6 +214,16 @@ void TextEditorTest::commands_data() {
         {"type:x", "insert:\r\n", "type:w", "undo", "undo"}, QStringLiteral("abx"), 3, 3);
     row("typing over a selection and on is one step", hello, 0, 5, {"type:x", "type:y", "undo"},
         hello, 0, 5);
+    // Drag and drop of the selection "hello".
+    row("a selection moved on", hello, 0, 5, {"dragmove:11"}, QStringLiteral(" worldhello"), 11,
+        11);
+    row("a selection moved back", hello, 6, 11, {"dragmove:0"}, QStringLiteral("worldhello "), 5,
+        5);
+    row("a move is one undo step", hello, 0, 5, {"dragmove:11", "undo"}, hello, 0, 5);
+    row("a move onto the selection changes nothing", hello, 0, 5, {"dragmove:3"}, hello, 0, 5);
+    row("a selection copied", hello, 0, 5, {"dragcopy:11"}, QStringLiteral("hello worldhello"), 16,
+        16);
+    row("a copy is one undo step", hello, 0, 5, {"dragcopy:6", "undo"}, hello, 6, 6);
     row("undo brings back the selection", QStringLiteral("abc"), 0, 3, {"erase", "undo"},
         QStringLiteral("abc"), 0, 3);
     row("redo puts the caret after the edit", QStringLiteral("ab"), 2, 2,
@@ -255,6 +270,7 @@ void TextEditorTest::refusedEditsChangeNothing_data() {
     QTest::newRow("more bytes than selected") << 0 << 2 << "insert:123" << false << "abcdxy";
     QTest::newRow("as many bytes as selected") << 0 << 2 << "insert:12" << true << "12cdxy";
     QTest::newRow("the program's write") << 6 << 6 << "program:z" << false << "abcdxy";
+    QTest::newRow("a dropped copy") << 0 << 2 << "dragcopy:6" << false << "abcdxy";
 }
 
 void TextEditorTest::refusedEditsChangeNothing() {

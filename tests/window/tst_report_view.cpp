@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -150,6 +151,8 @@ class ReportViewTest : public QObject {
     void hugeDeletionCannotBeUndone();
     void hugeLineIsShownAndEditedWhereTheCaretIs();
     void horizontalRangeFitsTheText();
+    void textDroppedInGoesToTheDropPoint_data();
+    void textDroppedInGoesToTheDropPoint();
     void appendPastTheLimitIsRefused();
     void typingPastTheLimitIsRefused();
     void readsAsEditableTextToScreenReaders();
@@ -247,6 +250,13 @@ void ReportViewTest::behaviour_data() {
     row("triple-click on the last line", two, 0, 0, {"tripleclick:29"}, two, 18, 37);
     row("double-click and drag on by words", two, 0, 0, {"worddrag:29-35"}, two, 28, 37);
     row("double-click and drag back by words", two, 0, 0, {"worddrag:29-2"}, two, 33, 1);
+    row("Shift+click after a double-click extends by words", two, 0, 0,
+        {"dblclick:29", "shiftclick:35"}, two, 28, 37);
+    row("Shift+click after a triple-click extends by lines", two, 0, 0,
+        {"tripleclick:5", "shiftclick:29"}, two, 0, 37);
+    row("Shift+click after a plain click extends by characters", two, 0, 0,
+        {"dblclick:29", "click:2", "shiftclick:35"}, two, 2, 35);
+    row("a click into the selection puts the caret there", two, 0, 9, {"click:4"}, two, 4, 4);
 }
 
 void ReportViewTest::behaviour() {
@@ -565,6 +575,57 @@ void ReportViewTest::horizontalRangeFitsTheText() {
     QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
     box.viewport()->repaint();
     QCOMPARE(horizontal->maximum(), 0);
+}
+
+namespace {
+
+// Drags `data` from another program over the box and drops it at `at`.
+// Whether the box took it.
+bool DropOn(ReportBox& box, QMimeData& data, QPoint at) {
+    QWidget* viewport = box.viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted();
+}
+
+}  // namespace
+
+void ReportViewTest::textDroppedInGoesToTheDropPoint_data() {
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("textAfter");
+    QTest::newRow("text") << "xy\nz" << false << 100 << true << "abxy\r\nzcd";
+    QTest::newRow("a file") << "/tmp/report.txt" << true << 100 << false << "abcd";
+    QTest::newRow("past the limit") << "xyz" << false << 6 << true << "abcd";
+}
+
+void ReportViewTest::textDroppedInGoesToTheDropPoint() {
+    QFETCH(QString, dropped);
+    QFETCH(bool, withFile);
+    QFETCH(int, limit);
+    QFETCH(bool, taken);
+    QFETCH(QString, textAfter);
+    Box fixture(QStringLiteral("abcd"));
+    ReportBox& box = fixture.box;
+    box.SetLimit(static_cast<std::size_t>(limit));
+    QMimeData data;
+    data.setText(dropped);
+    if (withFile) {
+        data.setUrls({QUrl::fromLocalFile(dropped)});
+    }
+    QCOMPARE(DropOn(box, data, PointOf(box, 2)), taken);
+    QCOMPARE(Text(box), textAfter);
+    if (Text(box) != QStringLiteral("abcd")) {
+        QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);  // one step
+        QCOMPARE(Text(box), QStringLiteral("abcd"));
+    }
 }
 
 void ReportViewTest::appendPastTheLimitIsRefused() {

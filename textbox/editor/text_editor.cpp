@@ -121,6 +121,37 @@ void TextEditor::Erase(CaretStep step) {
     EraseRange(from, to, kind);
 }
 
+void TextEditor::MoveSelectionTo(std::size_t at) {
+    const std::size_t from = SelectionStart();
+    const std::size_t to = SelectionEnd();
+    at = std::min(at, document_.Size());
+    if (at >= from && at <= to) {
+        return;
+    }
+    // One replacement of the stretch from the selection to `at`, with its
+    // two parts swapped: one step to undo, which brings the selection back.
+    const std::string moved = SelectedBytes();
+    const std::size_t low = std::min(from, at);
+    const std::size_t high = std::max(to, at);
+    std::string swapped;
+    if (at < from) {
+        swapped = moved + document_.Slice(at, from - at);
+    } else {
+        swapped = document_.Slice(to, at - to) + moved;
+    }
+    ApplyEdit(low, high, swapped, EditKind::kOther);
+    caret_ = anchor_ = at < from ? at + moved.size() : at;
+}
+
+bool TextEditor::CopySelectionTo(std::size_t at) {
+    const std::string copied = SelectedBytes();
+    if (!document_.Fits(copied.size())) {
+        return false;
+    }
+    caret_ = anchor_ = std::min(at, document_.Size());
+    return ReplaceSelection(copied, EditKind::kOther);
+}
+
 void TextEditor::EraseSelection() {
     EraseRange(SelectionStart(), SelectionEnd(), EditKind::kOther);
 }

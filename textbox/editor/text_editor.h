@@ -96,6 +96,11 @@ class TextEditor {
     bool Type(std::string_view bytes);
     // A paste or a line break: an undo step of its own, which typing on joins.
     bool Insert(std::string_view bytes);
+    // Drag and drop: the selection moved, or copied, to `at`, as one undo
+    // step, with the caret after it. A move onto the selection itself
+    // changes nothing; a copy can be refused, as a paste can.
+    void MoveSelectionTo(std::size_t at);
+    bool CopySelectionTo(std::size_t at);
     // The selection, or else the stretch from the caret to a step's target.
     void Erase(CaretStep step);
     void EraseSelection();

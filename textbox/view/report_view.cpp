@@ -23,6 +23,8 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     autoScroll_ = new QTimer(this);
     autoScroll_->setObjectName(QStringLiteral("autoScroll"));
     connect(autoScroll_, &QTimer::timeout, this, &ReportView::AutoScroll);
@@ -277,6 +279,11 @@ void ReportView::PaintLine(QPainter& painter, std::size_t line) {
                            Document().LineOf(caret) == line;
     if (caretHere && caretShown_ && hasFocus()) {
         laidOut.DrawCaret(painter, at, caret - start, preeditCursor_);
+    }
+    // Where dragged text would be dropped.
+    if (dropAt_ != kNoLine && dropAt_ >= start + laidOut.First() &&
+        dropAt_ <= start + laidOut.End() && Document().LineOf(dropAt_) == line) {
+        laidOut.DrawCaret(painter, at, dropAt_ - start, 0);
     }
 }
 

@@ -121,6 +121,10 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     // Layout and scrolling (report_view.cpp).
@@ -172,7 +176,13 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     bool HandleChangeKey(QKeyEvent* event);
     void AutoScroll();
     QPoint InsideView(QPoint point) const;
-    void DragTo(std::size_t position);
+    std::pair<std::size_t, std::size_t> LineAround(std::size_t position) const;
+    void ExtendTo(std::size_t position);
+
+    // Drag and drop (report_view_drag.cpp).
+    void DragSelection();
+    bool TakesDrop(const QDropEvent& event) const;
+    void ShowDropAt(std::size_t position);
 
     TextEditor editor_;
     Utf16Index utf16_{editor_.Document()};
@@ -186,9 +196,15 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     std::size_t clipboardLimit_ = static_cast<std::size_t>(-1);
     bool caretShown_ = true;
     bool dragging_ = false;
-    bool wordDrag_ = false;  // after a double-click: by whole words
-    std::size_t wordStart_ = 0;
-    std::size_t wordEnd_ = 0;
+    // What a drag or Shift+click extends by: whole words after a double-click,
+    // whole lines after a triple-click, holding the first one clicked.
+    enum class SelectionUnit { kCharacter, kWord, kLine };
+    SelectionUnit unit_ = SelectionUnit::kCharacter;
+    std::size_t unitStart_ = 0;
+    std::size_t unitEnd_ = 0;
+    bool mayDragText_ = false;  // pressed on the selection, not yet moved
+    QPoint dragStartAt_;
+    std::size_t dropAt_ = kNoLine;  // where dragged text would go, shown as a caret
     QPoint dragAt_;
     std::size_t offeredFrom_ = 0;  // the primary selection last offered
     std::size_t offeredTo_ = 0;

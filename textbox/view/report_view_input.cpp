@@ -226,47 +226,72 @@ void ReportView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     editor_.ForgetGoal();
-    wordDrag_ = false;
     const QPoint at = event->position().toPoint();
     const bool third = tripleArmed_ &&
                        event->timestamp() - tripleTime_ <
                            static_cast<quint64>(QApplication::doubleClickInterval()) &&
                        (at - tripleAt_).manhattanLength() < QApplication::startDragDistance();
     tripleArmed_ = false;
+    dragging_ = true;
+    dragAt_ = at;
+    event->accept();
     if (third) {
         // A third click soon after a double-click selects the line with its
-        // line break. The events' own times decide, not a timer.
-        const ReportDocument& document = Document();
-        const std::size_t line = document.LineOf(PositionAt(at));
-        const std::size_t end =
-            line + 1 < document.LineCount() ? document.LineStart(line + 1) : document.LineEnd(line);
-        SetSelection(document.LineStart(line), end);
-        dragging_ = false;
-        event->accept();
+        // line break, and a drag on goes by whole lines. The events' own
+        // times decide, not a timer.
+        const auto [start, end] = LineAround(PositionAt(at));
+        unit_ = SelectionUnit::kLine;
+        unitStart_ = start;
+        unitEnd_ = end;
+        SetSelection(start, end);
         return;
     }
+    const std::size_t position = PositionAt(at);
     const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
-    MoveCaret(PositionAt(event->position().toPoint()), extend);
-    dragging_ = true;
-    dragAt_ = event->position().toPoint();
-    event->accept();
+    if (extend && unit_ != SelectionUnit::kCharacter) {
+        // Shift+click after a double- or triple-click extends by its unit.
+        ExtendTo(position);
+        return;
+    }
+    unit_ = SelectionUnit::kCharacter;
+    if (!extend && editor_.HasSelection() && position >= editor_.SelectionStart() &&
+        position < editor_.SelectionEnd()) {
+        // Perhaps the start of dragging the selection away: decided by the
+        // first moves, or undone by the release.
+        dragging_ = false;
+        dragStartAt_ = at;
+        mayDragText_ = true;
+        return;
+    }
+    MoveCaret(position, extend);
 }
 
 void ReportView::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_ || (event->buttons() & Qt::LeftButton) == 0) {
+    if ((event->buttons() & Qt::LeftButton) == 0) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    if (mayDragText_) {
+        if ((event->position().toPoint() - dragStartAt_).manhattanLength() >=
+            QApplication::startDragDistance()) {
+            mayDragText_ = false;
+            DragSelection();
+        }
+        return;
+    }
+    if (!dragging_) {
         return;
     }
     dragAt_ = event->position().toPoint();
     // Outside the view the selection reaches to its edge, and the timer
     // scrolls on from there.
-    DragTo(PositionAt(InsideView(dragAt_)));
+    ExtendTo(PositionAt(InsideView(dragAt_)));
     if (viewport()->rect().contains(dragAt_)) {
         autoScroll_->stop();
     } else if (!autoScroll_->isActive()) {
         autoScroll_->start(AutoScrollInterval(0));
     }
-    event->accept();
 }
 
 void ReportView::AutoScroll() {
@@ -292,7 +317,7 @@ void ReportView::AutoScroll() {
                                                  ? QAbstractSlider::SliderSingleStepSub
                                                  : QAbstractSlider::SliderSingleStepAdd);
     }
-    DragTo(PositionAt(InsideView(dragAt_)));
+    ExtendTo(PositionAt(InsideView(dragAt_)));
 }
 
 QPoint ReportView::InsideView(QPoint point) const {
@@ -303,17 +328,26 @@ QPoint ReportView::InsideView(QPoint point) const {
     return {std::clamp(point.x(), margin_, right), std::clamp(point.y(), 0, bottom)};
 }
 
-void ReportView::DragTo(std::size_t position) {
-    if (!wordDrag_) {
+std::pair<std::size_t, std::size_t> ReportView::LineAround(std::size_t position) const {
+    const ReportDocument& document = Document();
+    const std::size_t line = document.LineOf(position);
+    const std::size_t end =
+        line + 1 < document.LineCount() ? document.LineStart(line + 1) : document.LineEnd(line);
+    return {document.LineStart(line), end};
+}
+
+void ReportView::ExtendTo(std::size_t position) {
+    if (unit_ == SelectionUnit::kCharacter) {
         MoveCaret(position, true);
         return;
     }
-    // After a double-click the selection grows by whole words, always
-    // holding the word first clicked.
-    const auto [start, end] = WordAround(Document(), position);
-    const bool back = start < wordStart_;
+    // After a double- or triple-click the selection grows by whole words or
+    // lines, always holding the one first clicked.
+    const auto [start, end] =
+        unit_ == SelectionUnit::kWord ? WordAround(Document(), position) : LineAround(position);
+    const bool back = start < unitStart_;
     MoveCaretBy([&] {
-        editor_.SetSelection(back ? wordEnd_ : wordStart_, back ? start : std::max(end, wordEnd_));
+        editor_.SetSelection(back ? unitEnd_ : unitStart_, back ? start : std::max(end, unitEnd_));
     });
 }
 
@@ -322,8 +356,12 @@ void ReportView::mouseReleaseEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    if (mayDragText_) {
+        // A click into the selection, not a drag: the caret goes there.
+        mayDragText_ = false;
+        MoveCaret(PositionAt(dragStartAt_), false);
+    }
     dragging_ = false;
-    wordDrag_ = false;
     autoScroll_->stop();
     event->accept();
 }
@@ -333,12 +371,13 @@ void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    mayDragText_ = false;
     const auto [start, end] = WordAround(Document(), PositionAt(event->position().toPoint()));
     SetSelection(start, end);
-    wordStart_ = start;
-    wordEnd_ = end;
+    unit_ = SelectionUnit::kWord;
+    unitStart_ = start;
+    unitEnd_ = end;
     dragging_ = true;
-    wordDrag_ = true;
     tripleAt_ = event->position().toPoint();
     tripleTime_ = event->timestamp();
     tripleArmed_ = true;
