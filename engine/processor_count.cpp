@@ -60,12 +60,60 @@ unsigned WorkersFor(unsigned processors) {
     return std::max(share > 1 ? share - 1 : 1, 2u);
 }
 
+std::optional<double> CgroupCpuQuota(std::string_view procSelfCgroup,
+                                     const std::function<std::string(const std::string&)>& read) {
+    // Lines "ID:CONTROLLERS:PATH"; the unified hierarchy has no controllers.
+    while (!procSelfCgroup.empty()) {
+        const std::size_t end = std::min(procSelfCgroup.find('\n'), procSelfCgroup.size());
+        const std::string_view line = procSelfCgroup.substr(0, end);
+        procSelfCgroup.remove_prefix(std::min(end + 1, procSelfCgroup.size()));
+        const std::size_t first = line.find(':');
+        const std::size_t second =
+            first == std::string_view::npos ? first : line.find(':', first + 1);
+        if (second == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view controllers = line.substr(first + 1, second - first - 1);
+        std::string path(line.substr(second + 1));
+        if (path == "/") {
+            path.clear();
+        }
+        if (controllers.empty()) {
+            if (auto quota = CpuQuota(read("/sys/fs/cgroup" + path + "/cpu.max"))) {
+                return quota;
+            }
+            continue;
+        }
+        if (("," + std::string(controllers) + ",").find(",cpu,") == std::string::npos) {
+            continue;
+        }
+        for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
+            const std::string dir = mount + path;
+            std::string quota = read(dir + "/cpu.cfs_quota_us");
+            while (!quota.empty() && (quota.back() == '\n' || quota.back() == ' ')) {
+                quota.pop_back();
+            }
+            if (auto value = CpuQuota(quota + " " + read(dir + "/cpu.cfs_period_us"))) {
+                return value;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream file(name);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
 unsigned UsableProcessors() {
     unsigned count = AffinityCount();
-    std::ifstream file("/sys/fs/cgroup/cpu.max");
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    if (const std::optional<double> quota = CpuQuota(text)) {
+    if (const std::optional<double> quota =
+            CgroupCpuQuota(ReadFile("/proc/self/cgroup"), ReadFile)) {
         // A quota of 1.5 processors still leaves room for a second thread
         // half the time; round up.
         const auto allowed = static_cast<unsigned>(std::ceil(*quota));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace velgor {
@@ -22,5 +24,12 @@ unsigned WorkersFor(unsigned processors);
 // PERIOD", or "max PERIOD" for none) allows; empty for no quota or a text
 // that does not read.
 std::optional<double> CpuQuota(std::string_view cpuMax);
+
+// The CPU quota of the cgroup that /proc/self/cgroup's text names, read
+// through `read` (a file's text, empty when it cannot be read): cpu.max in
+// the unified hierarchy, or cpu.cfs_quota_us and cpu.cfs_period_us of the
+// cpu controller in version 1; empty for none.
+std::optional<double> CgroupCpuQuota(std::string_view procSelfCgroup,
+                                     const std::function<std::string(const std::string&)>& read);
 
 }  // namespace velgor

@@ -1,5 +1,8 @@
 #include "processor_count.h"
 
+#include <map>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace velgor {
@@ -29,6 +32,36 @@ TEST(WorkersFor, NoneOnOneProcessorTwoOnTwoOrThree) {
     for (const Case& c :
          {Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{4, 2}, Case{8, 5}, Case{15, 10}, Case{64, 47}}) {
         EXPECT_EQ(WorkersFor(c.processors), c.workers) << c.processors;
+    }
+}
+
+TEST(CgroupCpuQuota, FindsTheQuotaOfTheProcessesGroup) {
+    const std::map<std::string, std::string> files = {
+        {"/sys/fs/cgroup/cpu.max", "max 100000\n"},
+        {"/sys/fs/cgroup/user.slice/job/cpu.max", "250000 100000\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/box/cpu.cfs_quota_us", "150000\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/box/cpu.cfs_period_us", "100000\n"},
+        {"/sys/fs/cgroup/cpu/free/cpu.cfs_quota_us", "-1\n"},
+        {"/sys/fs/cgroup/cpu/free/cpu.cfs_period_us", "100000\n"},
+    };
+    const auto read = [&](const std::string& name) {
+        const auto found = files.find(name);
+        return found == files.end() ? std::string() : found->second;
+    };
+    struct Case {
+        const char* cgroup;
+        std::optional<double> quota;
+    };
+    const Case cases[] = {
+        {"0::/\n", std::nullopt},                          // unified, no quota
+        {"0::/user.slice/job\n", 2.5},                     // unified, nested
+        {"4:memory:/x\n2:cpu,cpuacct:/box\n0::/\n", 1.5},  // version 1
+        {"3:cpuset:/\n1:cpu:/free\n", std::nullopt},       // quota -1
+        {"1:cpuacct:/box\n", std::nullopt},                // not the cpu controller
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CgroupCpuQuota(c.cgroup, read), c.quota) << c.cgroup;
     }
 }
 
