@@ -13,8 +13,9 @@
 //   window_driver --save-to=PATH START LAST
 //       Runs START..LAST in the window as above, then saves the report to
 //       PATH the way "Bericht speichern" does once the file is chosen (the
-//       saver's source and writer, without the dialogs), and prints the
-//       seconds the save took on standard output.
+//       saver's source and writer, without the dialogs), once the run's
+//       writes have reached the disk, and prints the seconds the save took
+//       on standard output.
 //   window_driver --into=KIND START LAST
 //       Puts the same report, in the chunks the engine hands on, into a bare
 //       Qt container instead of the window, for comparison with what the
@@ -151,6 +152,9 @@ int RunAndSave(const char* start, const char* last, const std::string& path) {
     window.findChild<QLineEdit*>(QStringLiteral("txtEnde"))->setText(QString::fromLatin1(last));
     window.findChild<QPushButton*>(QStringLiteral("cmdZerlegung"))->click();
     auto* report = window.findChild<velgor::ReportBox*>(QStringLiteral("txtAusgabe"));
+    // By the time a user saves, the kernel has long written the report's
+    // blocks out; the save should not be timed against that write-back.
+    sync();
     QElapsedTimer clock;
     clock.start();
     const velgor::SaveSource source = report->SaveSourceNow();
