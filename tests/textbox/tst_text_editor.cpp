@@ -300,6 +300,10 @@ void TextEditorTest::listenersHearEveryChange() {
     TextEditor editor;
     QStringList heard;
     editor.SetChangeListener([&](const velgor::TextChange& change) {
+        if (change.untold) {
+            heard << QStringLiteral("%1:all").arg(change.at);
+            return;
+        }
         heard << QStringLiteral("%1:-%2+%3")
                      .arg(change.at)
                      .arg(QString::fromStdString(std::string(change.removed)),
@@ -311,7 +315,8 @@ void TextEditorTest::listenersHearEveryChange() {
     editor.Erase(CaretStep::kPreviousChar);
     QVERIFY(editor.Undo());
     QVERIFY(editor.Undo());
-    QCOMPARE(heard, QStringList({"1:-b+X", "1:-X+", "1:-+X", "1:-X+b"}));
+    editor.Clear();  // emptied: everything from the start has changed
+    QCOMPARE(heard, QStringList({"1:-b+X", "1:-X+", "1:-+X", "1:-X+b", "0:all"}));
 }
 
 QTEST_APPLESS_MAIN(TextEditorTest)

@@ -251,6 +251,7 @@ void TextEditor::Clear() {
     caret_ = 0;
     anchor_ = 0;
     goalX_ = -1;
+    Tell({0, {}, {}, true});
 }
 
 void TextEditor::Tell(const TextChange& change) const {

@@ -25,8 +25,9 @@ class LineMeasure {
 };
 
 // One change of the text: at `at`, `removed` gave way to `inserted`. A change
-// too large to be kept for undo comes without its texts (`untold`), which
-// spares a copy of half a report.
+// too large to be kept for undo, and the emptying of the text, come without
+// their texts (`untold`), which spares a copy of half a report. The
+// program's appends are not told: they change nothing before them.
 struct TextChange {
     std::size_t at = 0;
     std::string_view removed;
@@ -111,6 +112,7 @@ class TextEditor {
 
     // The program's writes at the end of the text.
     bool AppendByProgram(std::string_view bytes);
+    // Empties the text and the history.
     void Clear();
 
   private:
