@@ -120,6 +120,7 @@ class TextEditorTest : public QObject {
     void refusedEditsChangeNothing_data();
     void refusedEditsChangeNothing();
     void listenersHearEveryChange();
+    void largeEditsAreUndoneWhole();
 };
 
 void TextEditorTest::commands_data() {
@@ -317,6 +318,32 @@ void TextEditorTest::listenersHearEveryChange() {
     QVERIFY(editor.Undo());
     editor.Clear();  // emptied: everything from the start has changed
     QCOMPARE(heard, QStringList({"1:-b+X", "1:-X+", "1:-+X", "1:-X+b", "0:all"}));
+}
+
+void TextEditorTest::largeEditsAreUndoneWhole() {
+    // Texts of several megabytes, erased and pasted, come back byte for byte.
+    std::string large;
+    for (int i = 0; large.size() < (std::size_t{3} << 20); ++i) {
+        large += std::to_string(i) + " = Summe von\r\n";
+    }
+    TextEditor editor;
+    QVERIFY(editor.AppendByProgram(large));
+    editor.SetSelection(5, large.size() - 5);
+    editor.EraseSelection();
+    QCOMPARE(editor.Document().Size(), std::size_t{10});
+    QVERIFY(editor.Undo());
+    QCOMPARE(TextOf(editor), large);
+    QCOMPARE(static_cast<int>(editor.Anchor()), 5);
+    QVERIFY(editor.Redo());
+    QCOMPARE(TextOf(editor), large.substr(0, 5) + large.substr(large.size() - 5));
+    QVERIFY(editor.Undo());
+    editor.SetSelection(0, 0);
+    QVERIFY(editor.Insert(large));  // a paste of the same
+    QCOMPARE(editor.Document().Size(), 2 * large.size());
+    QVERIFY(editor.Undo());
+    QCOMPARE(TextOf(editor), large);
+    QVERIFY(editor.Redo());
+    QCOMPARE(TextOf(editor), large + large);
 }
 
 QTEST_APPLESS_MAIN(TextEditorTest)

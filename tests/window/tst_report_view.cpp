@@ -148,7 +148,7 @@ class ReportViewTest : public QObject {
     void inputMethodComposes();
     void contextMenu();
     void saveEntryAsksForSaving();
-    void hugeDeletionCannotBeUndone();
+    void hugeDeletionIsUndone();
     void hugeLineIsShownAndEditedWhereTheCaretIs();
     void horizontalRangeFitsTheText();
     void textDroppedInGoesToTheDropPoint_data();
@@ -481,9 +481,9 @@ void ReportViewTest::saveEntryAsksForSaving() {
     QVERIFY(!menu->findChild<QAction*>(QStringLiteral("saveReport"))->isEnabled());
 }
 
-void ReportViewTest::hugeDeletionCannotBeUndone() {
-    // Undo keeps no copy of a deletion larger than its budget; the smaller
-    // edit before it goes with it.
+void ReportViewTest::hugeDeletionIsUndone() {
+    // A deletion larger than the history's memory is undone whole, and the
+    // edit before it too: its text waits on disk.
     Box fixture{QString()};
     ReportBox& box = fixture.box;
     const std::string line = std::string(98, 'x') + "\r\n";
@@ -491,14 +491,19 @@ void ReportViewTest::hugeDeletionCannotBeUndone() {
         box.Append(line);
     }
     box.Flush();
+    const std::size_t size = box.Document().Size();
     QTest::keyClicks(&box, QStringLiteral("ab"));
     box.selectAll();
     QTest::keyClick(&box, Qt::Key_Delete);
     QVERIFY(box.Document().IsEmpty());
     box.undo();
-    QVERIFY(box.Document().IsEmpty());
-    QTest::keyClicks(&box, QStringLiteral("cd"));
-    box.undo();  // later edits are undone as ever
+    QCOMPARE(box.Document().Size(), size + 2);
+    QCOMPARE(box.Document().Slice(0, 4), std::string("abxx"));
+    QCOMPARE(box.Document().Slice(size - 2, 4), std::string("xx\r\n"));
+    box.undo();
+    QCOMPARE(box.Document().Size(), size);
+    box.redo();
+    box.redo();
     QVERIFY(box.Document().IsEmpty());
 }
 

@@ -16,7 +16,8 @@ void EditHistory::Record(TextEdit edit, EditKind kind) {
     bytes_ += BytesOf(edit);
     if (!Join(edit, kind)) {
         Step step;
-        step.typingJoins = !edit.inserted.empty() && edit.inserted.back() != '\n';
+        step.typingJoins =
+            !edit.storedInserted && !edit.inserted.empty() && edit.inserted.back() != '\n';
         step.erasingJoins = kind == EditKind::kBackspace || kind == EditKind::kDelete;
         step.edit = std::move(edit);
         undo_.push_back(std::move(step));

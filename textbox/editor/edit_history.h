@@ -1,18 +1,36 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velgor {
 
-// One edit of the user's: at `at`, `removed` gave way to `inserted`.
+// A text kept on disk rather than in memory: `size` bytes at `offset` of a
+// file its keeper knows.
+struct StoredText {
+    std::uint64_t offset = 0;
+    std::size_t size = 0;
+};
+
+// One edit of the user's: at `at`, `removed` gave way to `inserted`. Of a
+// large edit, either text may rest on disk instead (`storedRemoved`,
+// `storedInserted`), its string then empty.
 struct TextEdit {
     std::size_t at = 0;
     std::string removed;
     std::string inserted;
     std::size_t caretBefore = 0;
     std::size_t anchorBefore = 0;
+    std::optional<StoredText> storedRemoved = std::nullopt;
+    std::optional<StoredText> storedInserted = std::nullopt;
+
+    std::size_t RemovedSize() const { return storedRemoved ? storedRemoved->size : removed.size(); }
+    std::size_t InsertedSize() const {
+        return storedInserted ? storedInserted->size : inserted.size();
+    }
 };
 
 // What an edit was, which decides whether it joins the undo step before it.
@@ -31,9 +49,9 @@ enum class EditKind {
 // it, while a paste or a line break starts a step of its own. Moving the
 // caret does not end a step: typing on where the step ends still joins it.
 //
-// The history holds at most kMaxBytes of text: older steps are dropped, and
-// an edit larger than that cannot be undone at all, so that deleting a huge
-// report does not keep a second copy of it.
+// The history holds at most kMaxBytes of text in memory: older steps are
+// dropped, and an edit larger than that cannot be undone at all. Texts kept
+// on disk do not count.
 class EditHistory {
   public:
     static constexpr std::size_t kMaxBytes = std::size_t{32} * 1024 * 1024;

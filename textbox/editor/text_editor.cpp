@@ -1,6 +1,7 @@
 #include "text_editor.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "caret_steps.h"
 
@@ -175,6 +176,10 @@ void TextEditor::ApplyEdit(std::size_t from, std::size_t to, std::string_view by
                            EditKind kind) {
     goalX_ = -1;
     const std::size_t removed = to - from;
+    if ((removed > kLargestHeld || bytes.size() > kLargestHeld) &&
+        ApplyLargeEdit(from, to, bytes, kind)) {
+        return;
+    }
     if (removed + bytes.size() > EditHistory::kMaxBytes) {
         // Too large to undo: not even copied for the history.
         history_.Clear();
@@ -212,7 +217,110 @@ bool TextEditor::Redo() {
     return true;
 }
 
+bool TextEditor::ApplyLargeEdit(std::size_t from, std::size_t to, std::string_view bytes,
+                                EditKind kind) {
+    // The large texts go to disk before the text changes: the history then
+    // holds no copy of them in memory, however large, and can undo any edit.
+    TextEdit edit{from, {}, {}, caret_, anchor_, std::nullopt, std::nullopt};
+    const std::size_t removed = to - from;
+    if (removed > kLargestHeld) {
+        edit.storedRemoved = StoreRange(from, removed);
+        if (!edit.storedRemoved) {
+            return false;
+        }
+    } else {
+        edit.removed = document_.Slice(from, removed);
+    }
+    if (bytes.size() > kLargestHeld) {
+        edit.storedInserted = StoreBytes(bytes);
+        if (!edit.storedInserted) {
+            return false;
+        }
+    } else {
+        edit.inserted = std::string(bytes);
+    }
+    history_.ReserveStep();
+    ReplaceInDocument(from, removed, bytes);
+    caret_ = anchor_ = from + bytes.size();
+    Tell({from, {}, {}, true});
+    history_.Record(std::move(edit), kind);
+    return true;
+}
+
+BlockFile* TextEditor::Store() {
+    if (!storeTried_) {
+        storeTried_ = true;
+        store_ = OpenBlockFile(BlockFileDirectories(
+            [](const char* name) -> const char* { return std::getenv(name); }));
+    }
+    return store_.get();
+}
+
+std::optional<StoredText> TextEditor::StoreRange(std::size_t from, std::size_t count) {
+    BlockFile* store = Store();
+    if (store == nullptr) {
+        return std::nullopt;
+    }
+    // In slices, so that not even the copy passes through memory whole.
+    const std::uint64_t start = store->End();
+    for (std::size_t done = 0; done < count; done += kLargestHeld) {
+        std::uint64_t offset = 0;
+        if (!store->Add(document_.Slice(from + done, std::min(kLargestHeld, count - done)),
+                        offset)) {
+            return std::nullopt;
+        }
+    }
+    return StoredText{start, count};
+}
+
+std::optional<StoredText> TextEditor::StoreBytes(std::string_view bytes) {
+    BlockFile* store = Store();
+    std::uint64_t offset = 0;
+    if (store == nullptr || !store->Add(bytes, offset)) {
+        return std::nullopt;
+    }
+    return StoredText{offset, bytes.size()};
+}
+
+void TextEditor::ReplaceFromStore(std::size_t at, std::size_t count, const StoredText& stored) {
+    // As ReplaceInDocument: the stored text goes in first, slice by slice.
+    const bool insertFirst = document_.Fits(stored.size);
+    if (!insertFirst) {
+        document_.Erase(at, count);
+    }
+    std::string slice;
+    for (std::size_t done = 0; done < stored.size; done += kLargestHeld) {
+        slice.resize(std::min(kLargestHeld, stored.size - done));
+        if (!store_->Read(stored.offset + done, slice.size(), slice.data())) {
+            break;  // the disk failed: what could be read is back
+        }
+        document_.Insert(at + done, slice);
+    }
+    if (insertFirst) {
+        document_.Erase(at + stored.size, count);
+    }
+}
+
 void TextEditor::ApplyHistoryStep(const TextEdit& edit, bool redo) {
+    const std::optional<StoredText>& storedBack = redo ? edit.storedInserted : edit.storedRemoved;
+    if (edit.storedRemoved || edit.storedInserted) {
+        const std::size_t gone = redo ? edit.RemovedSize() : edit.InsertedSize();
+        if (storedBack) {
+            ReplaceFromStore(edit.at, gone, *storedBack);
+        } else {
+            ReplaceInDocument(edit.at, gone, redo ? edit.inserted : edit.removed);
+        }
+        const std::size_t back = redo ? edit.InsertedSize() : edit.RemovedSize();
+        if (redo) {
+            caret_ = anchor_ = edit.at + back;
+        } else {
+            caret_ = edit.caretBefore;
+            anchor_ = edit.anchorBefore;
+        }
+        goalX_ = -1;
+        Tell({edit.at, {}, {}, true});
+        return;
+    }
     const std::string& gone = redo ? edit.removed : edit.inserted;
     const std::string& back = redo ? edit.inserted : edit.removed;
     ReplaceInDocument(edit.at, gone.size(), back);
@@ -248,6 +356,9 @@ bool TextEditor::AppendByProgram(std::string_view bytes) {
 void TextEditor::Clear() {
     document_.Clear();
     history_.Clear();
+    if (store_) {
+        store_->Empty();
+    }
     caret_ = 0;
     anchor_ = 0;
     goalX_ = -1;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,12 +120,22 @@ class TextEditor {
     bool ReplaceSelection(std::string_view bytes, EditKind kind);
     void EraseRange(std::size_t from, std::size_t to, EditKind kind);
     void ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind);
+    bool ApplyLargeEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind);
     void ApplyHistoryStep(const TextEdit& edit, bool redo);
     void ReplaceInDocument(std::size_t at, std::size_t count, std::string_view bytes);
+    void ReplaceFromStore(std::size_t at, std::size_t count, const StoredText& stored);
+    std::optional<StoredText> StoreRange(std::size_t from, std::size_t count);
+    std::optional<StoredText> StoreBytes(std::string_view bytes);
+    BlockFile* Store();
     void Tell(const TextChange& change) const;
+
+    // Texts longer than this of the user's edits rest on disk for undo.
+    static constexpr std::size_t kLargestHeld = std::size_t{1} << 20;
 
     ReportDocument document_;
     EditHistory history_;
+    std::unique_ptr<BlockFile> store_;  // the large texts of the history, opened when first needed
+    bool storeTried_ = false;
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0;
     double goalX_ = -1;  // where Up and Down aim, while they are pressed in a row
