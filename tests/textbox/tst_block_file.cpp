@@ -111,7 +111,7 @@ class BlockFileTest : public QObject {
     void failedWriteStopsAppendsAndKeepsTheText();
     void fileIsGoneAfterKill();
     void persistedTextCopiesFileToFile();
-    void copyOfAnEmptiedDocumentFails();
+    void copyOfAnEmptiedDocumentKeepsItsText();
     void savingCopiesTheBlockFile();
 };
 
@@ -418,18 +418,23 @@ void BlockFileTest::persistedTextCopiesFileToFile() {
     QVERIFY(ReportDocument().Persist().empty());  // in memory: nothing to copy from
 }
 
-void BlockFileTest::copyOfAnEmptiedDocumentFails() {
+void BlockFileTest::copyOfAnEmptiedDocumentKeepsItsText() {
+    // A save that began before the report was emptied and filled anew
+    // still copies the report it began with.
     QTemporaryDir directory;
     ReportDocument document;
     document.UseFile(FileIn(directory), 4);
-    QVERIFY(Append(document, ReportLines(3 * kBlock), 4096));
-    const std::vector<ReportDocument::FileExtent> extents = document.Persist();
+    const std::string text = ReportLines(3 * kBlock);
+    QVERIFY(Append(document, text, 4096));
+    const velgor::SaveSource source = velgor::SaveSourceOf(document, document.Persist());
     document.Clear();
+    QVERIFY(Append(document, std::string(5 * kBlock, 'n'), 4096));
     QFile target(directory.path() + "/saved");
     QVERIFY(target.open(QIODevice::ReadWrite));
-    int error = 0;
-    (void)CopyOut(document.File()->Descriptor(), extents, target.handle(), error);
-    QCOMPARE(error, EIO);
+    int error = -1;
+    QVERIFY(CopyOut(source.File(), source.Extents(), target.handle(), error) == text);
+    QCOMPARE(error, 0);
+    QVERIFY(EntriesOf(directory.path()) == QStringList{QStringLiteral("saved")});
 }
 
 void BlockFileTest::savingCopiesTheBlockFile() {

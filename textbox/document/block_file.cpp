@@ -52,7 +52,7 @@ std::unique_ptr<BlockFile> BlockFile::Open(const std::string& directory, int& er
         error = errno;
         return nullptr;
     }
-    return std::unique_ptr<BlockFile>(new BlockFile(fd));
+    return std::unique_ptr<BlockFile>(new BlockFile(fd, directory));
 }
 
 BlockFile::~BlockFile() {
@@ -95,11 +95,16 @@ bool BlockFile::Read(std::uint64_t offset, std::size_t count, char* out) const {
 }
 
 void BlockFile::Empty() {
-    // A file that cannot be shortened is only written over from its start.
+    end_ = 0;
+    if (const int fresh = OpenUnnamed(directory_); fresh >= 0) {
+        (void)close(std::exchange(fd_, fresh));
+        return;
+    }
+    // No fresh file to be had: this one, shortened, or else written over
+    // from its start.
     if (ftruncate(fd_, 0) != 0) {
         lastError_ = errno;
     }
-    end_ = 0;
 }
 
 std::vector<std::string> BlockFileDirectories(const char* (*getEnv)(const char*)) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velgor {
@@ -28,7 +29,10 @@ class BlockFile {
     bool Add(std::string_view bytes, std::uint64_t& offset);
     // Reads `count` bytes written at `offset` into `out`.
     bool Read(std::uint64_t offset, std::size_t count, char* out) const;
-    // Forgets every block and gives the space back.
+    // Forgets every block and gives the space back: a fresh file takes the
+    // place of the old, so that a copy still reading the old one (a save)
+    // keeps what it began with. The old file goes once the last copy of its
+    // descriptor is closed.
     void Empty();
 
     std::uint64_t End() const { return end_; }
@@ -36,9 +40,10 @@ class BlockFile {
     int LastError() const { return lastError_; }
 
   private:
-    explicit BlockFile(int fd) : fd_(fd) {}
+    BlockFile(int fd, std::string directory) : fd_(fd), directory_(std::move(directory)) {}
 
     int fd_;
+    std::string directory_;
     std::uint64_t end_ = 0;
     mutable int lastError_ = 0;
 };

@@ -76,8 +76,9 @@ class ReportDocument {
     // Writes every block the file does not hold as it is, and returns the
     // stretches of the file that hold the text, in order (neighbours joined):
     // a copy of the text that later edits leave alone, since the file is
-    // only ever added to until the document is emptied. Empty when there is
-    // no file, when the text is empty, or when a write fails.
+    // only ever added to, and an emptied document moves to a fresh file.
+    // Empty when there is no file, when the text is empty, or when a write
+    // fails.
     std::vector<FileExtent> Persist();
 
     // Lines are numbered from 0. A line's end is where its line break (or

@@ -21,7 +21,7 @@ class ExtentCopy {
 
     // Appends the next slice to `to` at its file offset. False with the
     // errno in Error() when reading or writing fails; EIO when the source
-    // ends early (its document was emptied meanwhile).
+    // ends early.
     bool CopySlice(int to);
     bool Done() const { return next_ == extents_.size(); }
     std::uint64_t Copied() const { return copied_; }
