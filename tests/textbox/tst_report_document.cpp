@@ -137,6 +137,8 @@ class ReportDocumentTest : public QObject {
     void caretSteps();
     void wordAround_data();
     void wordAround();
+    void clickedWord_data();
+    void clickedWord();
     void historyMergesTypingAndForgetsRedo();
     void historyDropsWhatIsTooLarge();
 };
@@ -394,6 +396,40 @@ void ReportDocumentTest::wordAround_data() {
     QTest::newRow("just after a word") << std::size_t{4} << std::string("120");
     QTest::newRow("in a run of blanks") << std::size_t{7} << std::string("  ");
     QTest::newRow("an umlaut word") << std::size_t{12} << std::string("l\u00e4uft");
+}
+
+void ReportDocumentTest::clickedWord_data() {
+    QTest::addColumn<std::string>("line");
+    QTest::addColumn<std::size_t>("at");
+    QTest::addColumn<std::string>("word");
+    // As a QPlainTextEdit selects them, measured on the report's lines.
+    const std::string factors = " 100 =  2 * 2 * 5 * 5";
+    const std::string squares =
+        "                        1 Quadratzahl:   100    (Quadrate von   10)";
+    const std::string roots = "(Quadrate von   1, 1, 7, 7)";
+    QTest::newRow("inside a number") << factors << std::size_t{2} << std::string("100");
+    QTest::newRow("just after a number") << factors << std::size_t{4} << std::string("100");
+    QTest::newRow("blanks after a separator") << factors << std::size_t{7} << std::string("=");
+    QTest::newRow("the blank that starts the line") << factors << std::size_t{0} << std::string();
+    QTest::newRow("past the line's last word") << factors << factors.size() << std::string("5");
+    QTest::newRow("in the blanks that start a line") << squares << std::size_t{10} << std::string();
+    QTest::newRow("between a number and a bracket")
+        << squares << squares.size() - 1 << std::string(")");
+    QTest::newRow("past a closing bracket") << squares << squares.size() << std::string();
+    QTest::newRow("just after a colon") << squares << std::size_t{38} << std::string(":");
+    QTest::newRow("between a digit and a comma") << roots << std::size_t{17} << std::string(",");
+    QTest::newRow("an umlaut word")
+        << std::string(" l\u00e4uft ") << std::size_t{3} << std::string("l\u00e4uft");
+}
+
+void ReportDocumentTest::clickedWord() {
+    QFETCH(std::string, line);
+    QFETCH(std::size_t, at);
+    QFETCH(std::string, word);
+    ReportDocument document = NewDocument();
+    QVERIFY(document.Append("x\r\n" + line + "\r\ny"));
+    const auto [start, end] = velgor::ClickedWord(document, 3 + at);
+    QCOMPARE(document.Slice(start, end - start), word);
 }
 
 void ReportDocumentTest::wordAround() {

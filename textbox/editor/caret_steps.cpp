@@ -1,5 +1,9 @@
 #include "caret_steps.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "report_document.h"
 
 namespace velgor {
@@ -140,6 +144,66 @@ std::pair<std::size_t, std::size_t> WordAround(const ReportDocument& document,
         end = NextPosition(document, end);
     }
     return {start, end};
+}
+
+namespace {
+
+bool IsClickBlank(char byte) {
+    return byte == ' ' || byte == '\t';
+}
+
+// The characters that Qt's text layout takes for word separators.
+bool IsClickSeparator(char byte) {
+    static constexpr std::string_view kSeparators = ".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
+    return kSeparators.find(byte) != std::string_view::npos;
+}
+
+bool IsClickWord(char byte) {
+    return !IsClickBlank(byte) && !IsClickSeparator(byte);
+}
+
+}  // namespace
+
+std::pair<std::size_t, std::size_t> ClickedWord(const ReportDocument& document,
+                                                std::size_t position) {
+    // Qt moves to the start of the word (from just after the position, back
+    // over blanks, then over a run of separators or of word characters),
+    // then on to its end. Non-ASCII bytes count as word characters, so the
+    // borders fall between whole characters.
+    const std::size_t line = document.LineOf(position);
+    const std::size_t lineStart = document.LineStart(line);
+    const std::string text = document.LineText(line);
+    const std::size_t length = text.size();
+    const std::size_t at = std::min(position - lineStart, length);
+    std::size_t start = at;
+    const bool endsInPunctuation =
+        at == length && at > 0 && (IsClickBlank(text[at - 1]) || IsClickSeparator(text[at - 1]));
+    if (at > 0 && !endsInPunctuation) {
+        start = at < length ? at + 1 : at;
+        while (start > 0 && IsClickBlank(text[start - 1])) {
+            --start;
+        }
+        if (start > 0 && IsClickSeparator(text[start - 1])) {
+            while (start > 0 && IsClickSeparator(text[start - 1])) {
+                --start;
+            }
+        } else {
+            while (start > 0 && IsClickWord(text[start - 1])) {
+                --start;
+            }
+        }
+    }
+    std::size_t end = start;
+    if (end < length && IsClickSeparator(text[end])) {
+        while (end < length && IsClickSeparator(text[end])) {
+            ++end;
+        }
+    } else {
+        while (end < length && IsClickWord(text[end])) {
+            ++end;
+        }
+    }
+    return {lineStart + start, lineStart + end};
 }
 
 }  // namespace velgor

@@ -22,4 +22,11 @@ std::size_t PreviousWordStart(const ReportDocument& document, std::size_t positi
 std::pair<std::size_t, std::size_t> WordAround(const ReportDocument& document,
                                                std::size_t position);
 
+// What a double-click with the caret at `position` selects, as Qt's text
+// boxes find it: the word or run of punctuation around it, or the one just
+// before it when blanks follow; in blanks at a line's start, or after the
+// last word when punctuation ends the line, nothing (start == end).
+std::pair<std::size_t, std::size_t> ClickedWord(const ReportDocument& document,
+                                                std::size_t position);
+
 }  // namespace velgor

@@ -344,7 +344,7 @@ void ReportView::ExtendTo(std::size_t position) {
     // After a double- or triple-click the selection grows by whole words or
     // lines, always holding the one first clicked.
     const auto [start, end] =
-        unit_ == SelectionUnit::kWord ? WordAround(Document(), position) : LineAround(position);
+        unit_ == SelectionUnit::kWord ? ClickedWord(Document(), position) : LineAround(position);
     const bool back = start < unitStart_;
     MoveCaretBy([&] {
         editor_.SetSelection(back ? unitEnd_ : unitStart_, back ? start : std::max(end, unitEnd_));
@@ -372,7 +372,7 @@ void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     mayDragText_ = false;
-    const auto [start, end] = WordAround(Document(), PositionAt(event->position().toPoint()));
+    const auto [start, end] = ClickedWord(Document(), PositionAt(event->position().toPoint()));
     SetSelection(start, end);
     unit_ = SelectionUnit::kWord;
     unitStart_ = start;
