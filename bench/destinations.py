@@ -5,12 +5,14 @@ pipe (`| cat >/dev/null`), a file on the disk and a file in /dev/shm. Each
 range is run as it is and pinned to two processors (`taskset -c 0,1`; the
 pin covers the whole shell line, `cat` included).
 
-    bench/destinations.py [--quick] [--runs N] [--disk-dir DIR] [BUILD_DIR]
+    bench/destinations.py [--quick] [--runs N] [--disk-dir DIR]
+                          [--range START LAST]... [--pinned both|no|only] [BUILD_DIR]
 
 BUILD_DIR defaults to build. The file on the disk is written in a temporary
 directory under DIR (by default BUILD_DIR), which must not be a tmpfs or a
 ramfs; the largest report takes 6.3 GB there and in /dev/shm for the length
-of one run. --quick takes 1..10000 and 999999999 with one run each.
+of one run. --quick takes 1..10000 and 999999999 with one run each;
+--range and --pinned pick the rows to run.
 
 Each figure is the median of N runs (default 3) of the wall time, with the
 processor time of the whole shell line beside it as a share of one
@@ -69,6 +71,9 @@ def measure(command, reference, into, leftover, pin, runs):
     results = {"command": [], "reference": []}
     for _ in range(runs):
         for name, line in (("command", command), ("reference", reference)):
+            if leftover:
+                # Made again each time, should a cleaner of /dev/shm have taken it.
+                os.makedirs(os.path.dirname(leftover), exist_ok=True)
             results[name].append(timed(f"{line} {into}", pin))
             if leftover and os.path.exists(leftover):
                 os.remove(leftover)
@@ -91,16 +96,21 @@ def main():
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--runs", type=int)
     parser.add_argument("--disk-dir")
+    parser.add_argument("--range", nargs=2, action="append", metavar=("START", "LAST"),
+                        help="only this range (may be given more than once)")
+    parser.add_argument("--pinned", choices=["both", "no", "only"], default="both")
     parser.add_argument("build", nargs="?", default="build")
     args = parser.parse_args()
     report = os.path.join(args.build, "tools", "velgor-report")
     if not os.access(report, os.X_OK):
         sys.exit(f"missing {report}: build first")
     runs = args.runs or (1 if args.quick else 3)
-    ranges = QUICK_RANGES if args.quick else RANGES
+    ranges = [tuple(r) for r in args.range] if args.range else (
+        QUICK_RANGES if args.quick else RANGES)
+    pins = {"both": PINS, "no": PINS[:1], "only": PINS[1:]}[args.pinned]
 
-    disk_dir = tempfile.mkdtemp(prefix="velgor-destinations.", dir=args.disk_dir or args.build)
-    shm_dir = tempfile.mkdtemp(prefix="velgor-destinations.", dir="/dev/shm")
+    disk_dir = tempfile.mkdtemp(prefix="destinations-bench.", dir=args.disk_dir or args.build)
+    shm_dir = tempfile.mkdtemp(prefix="destinations-bench.", dir="/dev/shm")
     try:
         kind = file_system(disk_dir)
         if kind in MEMORY_FILE_SYSTEMS:
@@ -108,7 +118,7 @@ def main():
         print(f"file on disk: {kind}; /dev/shm: {file_system(shm_dir)}; {runs} run(s) each, "
               f"medians; {os.cpu_count()} processors, load {os.getloadavg()[0]:.1f}")
         places = destinations(disk_dir, shm_dir)
-        for pin in PINS:
+        for pin in pins:
             print()
             print(f"### {'pinned: taskset -c ' + pin if pin else 'all processors'}")
             print()

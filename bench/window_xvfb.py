@@ -68,7 +68,7 @@ def main():
             sys.exit(f"missing {needed}: build first")
     runs = args.runs or (1 if args.quick else 3)
     ranges = [("1", "10000")] if args.quick else [("1", "10000"), ("999999999", "999999999")]
-    scratch = tempfile.mkdtemp(prefix="velgor-window-xvfb.", dir=args.build)
+    scratch = tempfile.mkdtemp(prefix="window-xvfb-bench.", dir=args.build)
     disk_file = os.path.join(scratch, "out")
     print(f"{runs} run(s) each, medians; {os.cpu_count()} processors, "
           f"load {os.getloadavg()[0]:.1f}")
