@@ -29,6 +29,10 @@ const QString kRefusalTitle = QStringLiteral("Velgor");
 const QString kReportFull = QStringLiteral(
     "Das Berichtsfeld ist voll, die Rechnung wurde deshalb beendet. Berichte beliebiger "
     "L\u00e4nge schreibt das Programm velgor-report in eine Datei.");
+const QString kDiskFull = QStringLiteral(
+    "Das Berichtsfeld ist voll: Auf dem Datentr\u00e4ger ist kein Platz f\u00fcr einen "
+    "l\u00e4ngeren Bericht. Die Rechnung wurde deshalb beendet; der Bericht bis hierher bleibt "
+    "erhalten.");
 
 QString StorageFailedMessage(int errorNumber) {
     return QStringLiteral(
@@ -44,8 +48,9 @@ const char* Environment(const char* name) {
 
 // The report box on a block file in the cache directory, with the disk's
 // room as its limit; in memory, with the memory's, when no disk place can be
-// had or the disk has no room to spare.
-void PlaceReport(ReportBox& box) {
+// had or the disk has no room to spare. Returns the limit when it is the
+// disk's room, else 0.
+std::size_t PlaceReport(ReportBox& box) {
     std::unique_ptr<BlockFile> file = OpenBlockFile(BlockFileDirectories(Environment));
     std::optional<std::uint64_t> room;
     if (file != nullptr) {
@@ -56,7 +61,9 @@ void PlaceReport(ReportBox& box) {
         }
     }
     box.UseFile(std::move(file));
-    box.SetLimit(ReportLimitBytes(room));
+    const std::size_t limit = ReportLimitBytes(room);
+    box.SetLimit(limit);
+    return room.has_value() && limit == *room ? limit : 0;
 }
 
 double FieldValueOf(const QString& text) {
@@ -76,7 +83,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
         HostControls{txtStart, txtEnde, txtAusgabe, txtRechnung, cmdAnhalten});
     // Large numbers are listed on workers wherever the command would.
     engine_ = std::make_unique<ReportEngine>(*host_, RunOptions{WorkersFor(UsableProcessors())});
-    PlaceReport(*txtAusgabe);
+    diskRoomLimit_ = PlaceReport(*txtAusgabe);
     txtAusgabe->SetClipboardLimit(ClipboardLimitBytes());
     saving_ = new SaveControl(this, [this] { return txtAusgabe->SaveSourceNow(); });
     connect(txtAusgabe, &ReportBox::SaveRequested, saving_, &SaveControl::Save);
@@ -120,6 +127,16 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
+// Why the report box stopped taking the run: a failed write, the disk's
+// room, or the limit.
+QString Form1::FullReportMessage() const {
+    if (const int error = txtAusgabe->StorageError(); error != 0) {
+        return StorageFailedMessage(error);
+    }
+    const bool diskBound = diskRoomLimit_ != 0 && txtAusgabe->Document().Limit() == diskRoomLimit_;
+    return diskBound ? kDiskFull : kReportFull;
+}
+
 void Form1::PerformRun() {
     if (engine_->IsRunning()) {
         return;  // a nested run would garble the report; the engine refuses it too
@@ -132,9 +149,7 @@ void Form1::PerformRun() {
         QMessageBox::warning(this, kRefusalTitle, FromStd(std::string(refusal)));
     }
     if (txtAusgabe->IsFull() && !closeAfterRun_) {
-        const int storageError = txtAusgabe->StorageError();
-        QMessageBox::warning(this, kRefusalTitle,
-                             storageError != 0 ? StorageFailedMessage(storageError) : kReportFull);
+        QMessageBox::warning(this, kRefusalTitle, FullReportMessage());
     }
     if (closeAfterRun_) {
         closeAfterRun_ = false;

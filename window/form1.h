@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <cstddef>
 #include <memory>
 
 #include "pump_schedule.h"
@@ -54,6 +55,7 @@ class Form1 : public QWidget {
     void WatchHelpLine();
 
     void PerformRun();
+    QString FullReportMessage() const;
 
     void cmdZerlegung_Click();
     void cmdAnhalten_Click();
@@ -83,6 +85,8 @@ class Form1 : public QWidget {
     std::unique_ptr<ReportEngine> engine_;
     SaveControl* saving_ = nullptr;
     bool closeAfterRun_ = false;
+    // The report's limit when it is the free room of its block file's disk.
+    std::size_t diskRoomLimit_ = 0;
 };
 
 }  // namespace velgor
