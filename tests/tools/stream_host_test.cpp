@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,50 +209,76 @@ TEST(OutputFile, ClosedPipeWithSigpipeIgnored) {
     ::sigaction(SIGPIPE, &before, nullptr);
 }
 
-// A parent that made the pipe non-blocking, reading only once the pipe is
-// full: every write past its room meets EAGAIN, and all of the text must
-// still arrive. The test reads the pipe itself, so nothing depends on how
-// fast either side is.
-TEST(OutputFile, WaitsForANonBlockingPipeToTakeMore) {
-    int fds[2] = {-1, -1};
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
-    ::fcntl(fds[0], F_SETFL, 0);  // the reader blocks
-    const int room = ::fcntl(fds[1], F_GETPIPE_SZ);
-    ASSERT_GT(room, 0);
-    std::string text;
-    for (int line = 0; text.size() < 8 * static_cast<std::size_t>(room); ++line) {
-        text += std::to_string(line) + "\r\n";
-    }
-    const int probe = ::dup(fds[1]);  // the writer closes its own end when done
+// Writes `text` into a pipe made non-blocking by a parent that reads only
+// once the pipe takes nothing more, so that the writer's next write meets
+// EAGAIN; returns what arrived, and whether and how the writing ended.
+struct NonBlockingResult {
+    std::string arrived;
     bool flushed = false;
     int error = -1;
+};
+NonBlockingResult WriteIntoNonBlockingPipe(
+    const std::string& text, const std::function<void(OutputFile&, const std::string&)>& write) {
+    NonBlockingResult result;
+    int fds[2] = {-1, -1};
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    ::fcntl(fds[0], F_SETFL, 0);      // the reader blocks
+    const int probe = ::dup(fds[1]);  // the writer closes its own end when done
     std::atomic<bool> writerDone{false};
     std::thread writer([&] {
         OutputFile out(fds[1]);
-        out.Write(text);
-        flushed = out.Flush();
-        error = out.Error();
+        write(out, text);
+        result.flushed = out.Flush();
+        result.error = out.Error();
         ::close(fds[1]);
         writerDone = true;
     });
-    // Until the pipe takes nothing more: the writer's next write meets EAGAIN.
     pollfd writable{probe, POLLOUT, 0};
     while (!writerDone && ::poll(&writable, 1, 0) >= 0 && (writable.revents & POLLOUT) != 0) {
         std::this_thread::yield();
     }
     ::close(probe);
-    std::string arrived;
     char buffer[4096];
     ssize_t got = 0;
     while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-        arrived.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        result.arrived.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
     }
     writer.join();
     ::close(fds[0]);
-    EXPECT_TRUE(flushed);
-    EXPECT_EQ(error, 0);
-    EXPECT_EQ(arrived.size(), text.size());
-    EXPECT_TRUE(arrived == text);
+    return result;
+}
+
+// However the text is handed over, all of it arrives: the test reads the
+// pipe itself, so nothing depends on how fast either side is.
+TEST(OutputFile, WaitsForANonBlockingPipeToTakeMore) {
+    std::string text;
+    for (int line = 0; text.size() < std::size_t{1} << 20; ++line) {
+        text += std::to_string(line) + "\r\n";
+    }
+    struct Way {
+        const char* what;
+        std::string before;  // what the way writes ahead of the text
+        std::function<void(OutputFile&, const std::string&)> write;
+    };
+    const Way ways[] = {
+        {"buffered", "", [](OutputFile& out, const std::string& t) { out.Write(t); }},
+        {"pieces", "head",
+         [](OutputFile& out, const std::string& t) {
+             const std::string_view all = t;
+             const std::string_view pieces[] = {all.substr(0, 10), all.substr(10, 300000),
+                                                all.substr(300010)};
+             out.Write("head");  // buffered first, then the pieces
+             out.WritePieces(pieces);
+         }},
+    };
+    for (const Way& way : ways) {
+        const NonBlockingResult result = WriteIntoNonBlockingPipe(text, way.write);
+        const std::string expected = way.before + text;
+        EXPECT_TRUE(result.flushed) << way.what;
+        EXPECT_EQ(result.error, 0) << way.what;
+        EXPECT_EQ(result.arrived.size(), expected.size()) << way.what;
+        EXPECT_TRUE(result.arrived == expected) << way.what;
+    }
 }
 
 // The report of 100..105 up to the end of its first "Summe von" line: what
