@@ -20,13 +20,19 @@ bool IsCharacterStart(const velgor::ReportDocument& document, std::size_t positi
            (static_cast<unsigned char>(document.ByteAt(position)) & 0xC0U) != 0x80U;
 }
 
-// Every offset of the document checked both ways, at every 97th byte.
+// Every offset of the document checked both ways, at every 97th byte. Qt
+// counts the units of each piece between two checked positions.
 void CheckEverywhere(const velgor::ReportDocument& document, const velgor::Utf16Index& index) {
+    std::size_t checked = 0;
+    std::size_t offset = 0;
     for (std::size_t position = 0; position <= document.Size(); position += 97) {
         if (!IsCharacterStart(document, position)) {
             continue;
         }
-        const std::size_t offset = QtOffsetOf(document, position);
+        const std::string piece = document.Slice(checked, position - checked);
+        offset += static_cast<std::size_t>(
+            QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())).size());
+        checked = position;
         QCOMPARE(index.OffsetOf(position), offset);
         QCOMPARE(index.PositionOf(offset), position);
     }
@@ -43,6 +49,7 @@ class Utf16IndexTest : public QObject {
     void lines_data();
     void lines();
     void manyStretchesAndEdits();
+    void typingNearTheStart();
 };
 
 void Utf16IndexTest::lines_data() {
@@ -84,16 +91,51 @@ void Utf16IndexTest::manyStretchesAndEdits() {
     velgor::Utf16Index index(document);
     CheckEverywhere(document, index);
 
-    // An edit in the middle, told: the counts after it follow.
+    // Edits told with their texts: the counts after them follow.
     const std::size_t middle = document.LineStart(document.LineCount() / 2);
-    QVERIFY(document.Insert(middle, "\xc3\xbc\xc3\xbc\xc3\xbc"));
-    index.ChangedFrom(middle);
+    const std::string umlauts = "\xc3\xbc\xc3\xbc\xc3\xbc";
+    QVERIFY(document.Insert(middle, umlauts));
+    index.Replaced(middle, {}, umlauts);
     CheckEverywhere(document, index);
-    const std::size_t past = document.LineStart(document.LineOf(70000));
-    document.Erase(10, past - 10);  // across a stretch's end
+    const std::size_t from = document.LineStart(3);
+    const std::size_t past = document.LineStart(document.LineOf(from + 70000));
+    const std::string removed = document.Slice(from, past - from);  // across stretches
+    document.Erase(from, removed.size());
+    QVERIFY(document.Insert(from, "\xf0\x9f\x98\x80"));
+    index.Replaced(from, removed, "\xf0\x9f\x98\x80");
+    CheckEverywhere(document, index);
+    const std::size_t line = document.LineStart(document.LineCount() - 5);
+    const std::string gone = document.Slice(line, 4);
+    document.Erase(line, 4);
+    index.Replaced(line, gone, {});
+    CheckEverywhere(document, index);
+
+    // One told only by where it starts, and an append told not at all.
+    document.Erase(10, document.LineStart(document.LineOf(80000)) - 10);
     index.ChangedFrom(10);
     CheckEverywhere(document, index);
-    QVERIFY(document.Append("\xc3\xa4\xc3\xa4"));  // appends need no telling
+    QVERIFY(document.Append("\xc3\xa4\xc3\xa4"));
+    CheckEverywhere(document, index);
+}
+
+void Utf16IndexTest::typingNearTheStart() {
+    // Keystrokes told one by one, with the whole text's count asked after
+    // each, as a screen reader asks.
+    std::string text;
+    while (text.size() < std::size_t{400} * 1024) {
+        text +=
+            "Gr\xc3\xb6\xc3\x9f"
+            "e \xe2\x80\xa6\r\n";
+    }
+    velgor::ReportDocument document;
+    QVERIFY(document.Append(text));
+    velgor::Utf16Index index(document);
+    const std::size_t all = index.OffsetOf(document.Size());
+    for (int key = 0; key < 20; ++key) {
+        QVERIFY(document.Insert(2, "\xc3\xa4"));
+        index.Replaced(2, {}, "\xc3\xa4");
+        QCOMPARE(index.OffsetOf(document.Size()), all + key + 1);
+    }
     CheckEverywhere(document, index);
 }
 

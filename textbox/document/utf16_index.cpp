@@ -17,47 +17,80 @@ std::size_t UnitsOf(unsigned char byte) {
     return byte >= 0xF0U ? 2 : 1;
 }
 
-}  // namespace
-
-std::size_t Utf16Index::FullStretches() const {
-    return document_.Size() / kStretchBytes;
-}
-
-void Utf16Index::CountStretches(std::size_t count) const {
-    std::string bytes;
-    while (unitsBefore_.size() <= count) {
-        const std::size_t stretch = unitsBefore_.size() - 1;
-        bytes = document_.Slice(stretch * kStretchBytes, kStretchBytes);
-        std::size_t units = unitsBefore_.back();
-        for (const char byte : bytes) {
-            units += UnitsOf(static_cast<unsigned char>(byte));
-        }
-        unitsBefore_.push_back(units);
-    }
-}
-
-std::size_t Utf16Index::OffsetOf(std::size_t position) const {
-    position = std::min(position, document_.Size());
-    const std::size_t stretch = position / kStretchBytes;
-    CountStretches(stretch);
-    const std::size_t from = stretch * kStretchBytes;
-    std::size_t units = unitsBefore_[stretch];
-    for (const char byte : document_.Slice(from, position - from)) {
+std::size_t UnitsOf(std::string_view bytes) {
+    std::size_t units = 0;
+    for (const char byte : bytes) {
         units += UnitsOf(static_cast<unsigned char>(byte));
     }
     return units;
 }
 
-std::size_t Utf16Index::PositionOf(std::size_t offset) const {
-    // The last stretch that starts at or before the offset.
-    while (unitsBefore_.back() <= offset && unitsBefore_.size() - 1 < FullStretches()) {
-        CountStretches(unitsBefore_.size());
+}  // namespace
+
+void Utf16Index::CountNextStretch() const {
+    const std::string bytes = document_.Slice(countedBytes_, kStretchBytes);
+    const std::size_t units = UnitsOf(bytes);
+    if (!stretches_.empty() && stretches_.back().bytes < kStretchBytes / 2) {
+        // A short last stretch (the text's end when last counted) grows.
+        stretches_.back().bytes += bytes.size();
+        stretches_.back().units += units;
+    } else {
+        stretches_.push_back({bytes.size(), units});
     }
-    const auto after = std::upper_bound(unitsBefore_.begin(), unitsBefore_.end(), offset);
-    const auto stretch = static_cast<std::size_t>(after - unitsBefore_.begin()) - 1;
-    const std::size_t from = stretch * kStretchBytes;
-    std::size_t units = unitsBefore_[stretch];
-    const std::string bytes = document_.Slice(from, kStretchBytes);
+    countedBytes_ += bytes.size();
+    countedUnits_ += units;
+}
+
+void Utf16Index::CountTo(std::size_t position) const {
+    position = std::min(position, document_.Size());
+    while (countedBytes_ < position) {
+        CountNextStretch();
+    }
+}
+
+void Utf16Index::CountPastUnits(std::size_t offset) const {
+    while (countedUnits_ <= offset && countedBytes_ < document_.Size()) {
+        CountNextStretch();
+    }
+}
+
+Utf16Index::Found Utf16Index::StretchAtByte(std::size_t position) const {
+    Found found{0, 0, 0};
+    while (found.index < stretches_.size() &&
+           found.start + stretches_[found.index].bytes <= position) {
+        found.start += stretches_[found.index].bytes;
+        found.unitsBefore += stretches_[found.index].units;
+        ++found.index;
+    }
+    return found;
+}
+
+Utf16Index::Found Utf16Index::StretchAtUnit(std::size_t offset) const {
+    Found found{0, 0, 0};
+    while (found.index < stretches_.size() &&
+           found.unitsBefore + stretches_[found.index].units <= offset) {
+        found.start += stretches_[found.index].bytes;
+        found.unitsBefore += stretches_[found.index].units;
+        ++found.index;
+    }
+    return found;
+}
+
+std::size_t Utf16Index::OffsetOf(std::size_t position) const {
+    position = std::min(position, document_.Size());
+    CountTo(position);
+    const Found found = StretchAtByte(position);
+    return found.unitsBefore + UnitsOf(document_.Slice(found.start, position - found.start));
+}
+
+std::size_t Utf16Index::PositionOf(std::size_t offset) const {
+    CountPastUnits(offset);
+    const Found found = StretchAtUnit(offset);
+    if (found.index == stretches_.size()) {
+        return document_.Size();  // past the last character
+    }
+    const std::string bytes = document_.Slice(found.start, stretches_[found.index].bytes);
+    std::size_t units = found.unitsBefore;
     std::size_t column = 0;
     for (; column < bytes.size(); ++column) {
         const std::size_t more = UnitsOf(static_cast<unsigned char>(bytes[column]));
@@ -66,13 +99,50 @@ std::size_t Utf16Index::PositionOf(std::size_t offset) const {
         }
         units += more;
     }
-    return from + column;
+    return found.start + column;
+}
+
+void Utf16Index::Replaced(std::size_t at, std::string_view removed, std::string_view inserted) {
+    if (at >= countedBytes_) {
+        return;  // beyond what is counted
+    }
+    if (at + removed.size() > countedBytes_) {
+        ChangedFrom(at);
+        return;
+    }
+    // The stretches the removed bytes lay in become one, which gains the
+    // inserted bytes: their counts follow from the two texts alone.
+    const Found first = StretchAtByte(at);
+    const std::size_t end = at + removed.size();
+    Stretch joined = stretches_[first.index];
+    std::size_t last = first.index;
+    std::size_t lastEnd = first.start + joined.bytes;
+    while (lastEnd < end) {
+        ++last;
+        joined.bytes += stretches_[last].bytes;
+        joined.units += stretches_[last].units;
+        lastEnd += stretches_[last].bytes;
+    }
+    const std::size_t removedUnits = UnitsOf(removed);
+    const std::size_t insertedUnits = UnitsOf(inserted);
+    joined.bytes = joined.bytes - removed.size() + inserted.size();
+    joined.units = joined.units - removedUnits + insertedUnits;
+    stretches_.erase(stretches_.begin() + static_cast<std::ptrdiff_t>(first.index) + 1,
+                     stretches_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    stretches_[first.index] = joined;
+    countedBytes_ = countedBytes_ - removed.size() + inserted.size();
+    countedUnits_ = countedUnits_ - removedUnits + insertedUnits;
+    if (joined.bytes > 4 * kStretchBytes || joined.bytes == 0) {
+        ChangedFrom(first.start);  // counted afresh in stretches of the usual size
+    }
 }
 
 void Utf16Index::ChangedFrom(std::size_t position) {
-    // Stretch k counts the bytes before k stretches: it stays right while
-    // they all lie before the change.
-    unitsBefore_.resize(std::min(unitsBefore_.size(), position / kStretchBytes + 1));
+    // The stretches that end at or before the change stay right.
+    const Found found = StretchAtByte(position);
+    stretches_.resize(found.index);
+    countedBytes_ = found.start;
+    countedUnits_ = found.unitsBefore;
 }
 
 }  // namespace velgor

@@ -167,7 +167,11 @@ void ReportView::EraseSelection() {
 }
 
 void ReportView::TextChanged(const TextChange& change) {
-    utf16_.ChangedFrom(change.at);
+    if (change.untold) {
+        utf16_.ChangedFrom(change.at);
+    } else {
+        utf16_.Replaced(change.at, change.removed, change.inserted);
+    }
     TellScreenReaders(change);
 }
 
