@@ -44,16 +44,6 @@ void ReportBox::Flush() {
     ScrollToRunStart();
 }
 
-QString ReportBox::Text() {
-    const std::string text = TextUtf8();
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ReportBox::TextUtf8() {
-    Flush();
-    return Document().Text();
-}
-
 SaveSource ReportBox::SaveSourceNow() {
     Flush();
     return SaveSourceOf(Document(), PersistText());

@@ -42,11 +42,7 @@ class ReportBox : public ReportView {
     // Shows everything added since the last flush.
     void Flush();
 
-    // The report text, with CR LF line breaks: as Qt text, and as the UTF-8
-    // bytes it is kept in (one copy, for saving).
-    QString Text();
-    std::string TextUtf8();
-    // What saving writes: the stretches of the block file that hold the
+    // What saving writes (after a flush): the stretches of the block file that hold the
     // report, or, in memory, a copy of its bytes.
     SaveSource SaveSourceNow();
     // Empties the report.

@@ -28,7 +28,7 @@ QString CaptionOf(QWidget* control) {
         return label->text();
     }
     if (auto* report = qobject_cast<velgor::ReportBox*>(control)) {
-        return report->Text();
+        return velgor::test::BoxText(*report);
     }
     return {};
 }

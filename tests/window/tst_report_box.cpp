@@ -71,7 +71,7 @@ void ReportBoxTest::lineBreaksSurviveChunking() {
     for (const QString& piece : pieces) {
         AppendAndFlush(box, piece);
     }
-    QCOMPARE(box->Text(), text);
+    QCOMPARE(BoxText(*box), text);
     QCOMPARE(box->Document().LineCount(),
              static_cast<std::size_t>(text.count(QLatin1Char('\n')) + 1));
 }
@@ -207,7 +207,7 @@ void ReportBoxTest::copiedTextHasReportLineBreaks() {
     ReportBox* box = Report(form);
     box->selectAll();
     box->copy();
-    QCOMPARE(QGuiApplication::clipboard()->text(), box->Text());
+    QCOMPARE(QGuiApplication::clipboard()->text(), BoxText(*box));
 }
 
 void ReportBoxTest::undoTakesBackTheNoteNotTheReport() {
@@ -219,11 +219,11 @@ void ReportBoxTest::undoTakesBackTheNoteNotTheReport() {
     QTest::keyClicks(box, QStringLiteral("Notiz"));
     AppendAndFlush(box, QStringLiteral("\r\n 5 = "));
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(box->Text(), QStringLiteral("\r\n 5 = "));
+    QCOMPARE(BoxText(*box), QStringLiteral("\r\n 5 = "));
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(box->Text(), QStringLiteral("\r\n 5 = "));
+    QCOMPARE(BoxText(*box), QStringLiteral("\r\n 5 = "));
     QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(box->Text(), QStringLiteral("Notiz\r\n 5 = "));
+    QCOMPARE(BoxText(*box), QStringLiteral("Notiz\r\n 5 = "));
 }
 
 QTEST_MAIN(ReportBoxTest)

@@ -127,7 +127,7 @@ void Perform(ReportBox& box, const QString& action) {
 }
 
 QString Text(ReportBox& box) {
-    return box.Text();
+    return velgor::test::BoxText(box);
 }
 
 }  // namespace
@@ -640,11 +640,11 @@ void ReportViewTest::appendPastTheLimitIsRefused() {
     QVERIFY(box.Append("12345"));
     QVERIFY(!box.Append("678901"));  // whole or not at all
     QVERIFY(!box.Append("6"));       // full until emptied or shrunk
-    QCOMPARE(box.Text(), QStringLiteral("12345"));
+    QCOMPARE(velgor::test::BoxText(box), QStringLiteral("12345"));
     box.SetSelection(0, 2);
     QTest::keyClick(&box, Qt::Key_Delete);  // the user makes room
     QVERIFY(box.Append("6"));
-    QCOMPARE(box.Text(), QStringLiteral("3456"));
+    QCOMPARE(velgor::test::BoxText(box), QStringLiteral("3456"));
     QVERIFY(!box.Append("1234567"));
     QVERIFY(box.IsFull());
     QVERIFY(!box.Append("7"));
@@ -652,10 +652,10 @@ void ReportViewTest::appendPastTheLimitIsRefused() {
     QVERIFY(!box.IsFull());
     QVERIFY(box.Append("78"));
     box.EndRun();
-    QCOMPARE(box.Text(), QStringLiteral("345678"));
+    QCOMPARE(velgor::test::BoxText(box), QStringLiteral("345678"));
     box.Clear();
     QVERIFY(box.Append("1234567890"));
-    QCOMPARE(box.TextUtf8(), std::string("1234567890"));
+    QCOMPARE(velgor::test::BoxText(box), QStringLiteral("1234567890"));
 }
 
 void ReportViewTest::typingPastTheLimitIsRefused() {

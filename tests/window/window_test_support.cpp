@@ -42,8 +42,14 @@ ReportBox* Report(QWidget& form) {
     return ControlAs<ReportBox>(form, QStringLiteral("txtAusgabe"));
 }
 
+QString BoxText(ReportBox& box) {
+    box.Flush();
+    const std::string text = box.Document().Text();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QString ReportText(QWidget& form) {
-    return Report(form)->Text();
+    return BoxText(*Report(form));
 }
 
 QString IndicatorText(QWidget& form) {

@@ -30,6 +30,8 @@ T* ControlAs(QWidget& form, const QString& name) {
 }
 
 ReportBox* Report(QWidget& form);
+// The report as it stands, with what was added but not yet shown.
+QString BoxText(ReportBox& box);
 QString ReportText(QWidget& form);
 QString IndicatorText(QWidget& form);
 QString RequestTag(QWidget& form);
