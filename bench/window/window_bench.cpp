@@ -14,6 +14,8 @@
 //                          and end of the report of 1..10000 (153 MB);
 //   KeystrokeInMiddle      typing a character in the middle of that report
 //                          and repainting, then taking it back;
+//   KeystrokeAtLongLineEnd the same at the end of one line of 200 KB, 4 MB
+//                          and 40 MB, laid out only where it is in view;
 //   CopyAll                selecting all of that report and copying it to
 //                          the clipboard;
 //   PageOnDisk             with that report on disk (a block file in the
@@ -315,6 +317,28 @@ void KeystrokeInMiddle(benchmark::State& state) {
     state.SetLabel("two keystrokes, each with its repaint");
 }
 BENCHMARK(KeystrokeInMiddle)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+void KeystrokeAtLongLineEnd(benchmark::State& state) {
+    // A pasted line of the given size in KB, typed at its end.
+    std::unique_ptr<velgor::ReportBox> box = WindowLikeBox();
+    std::string line;
+    while (line.size() < static_cast<std::size_t>(state.range(0)) * 1024) {
+        line += "1234567890 ";
+    }
+    box->Append(line);
+    box->Flush();
+    box->setFocus();
+    SendKey(*box, Qt::Key_End, QString());
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        SendKey(*box, Qt::Key_X, QStringLiteral("x"));
+        box->viewport()->repaint();
+        SendKey(*box, Qt::Key_Backspace, QString());
+        box->viewport()->repaint();
+    }
+    state.SetLabel("two keystrokes, each with its repaint");
+}
+BENCHMARK(KeystrokeAtLongLineEnd)->Arg(200)->Arg(4096)->Arg(40960)->Unit(benchmark::kMillisecond);
 
 void CopyAll(benchmark::State& state) {
     velgor::ReportBox& box = LargeReport(state.range(0) != 0);

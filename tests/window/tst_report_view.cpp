@@ -557,9 +557,18 @@ void ReportViewTest::hugeLineIsShownAndEditedWhereTheCaretIs() {
     const std::size_t middle = box.PositionAt(QPoint(100, end.center().y()));
     QVERIFY(middle > huge.size() / 3 && middle < huge.size() * 2 / 3);
     QVERIFY(HasTextBetween(box, end.y(), 0, box.viewport()->width()));
+    // Typing at the line's start moves all that follows by its width.
+    const int endBefore = box.RectAt(huge.size() + 2).x() + horizontal->value();
+    QTest::keyClick(&box, Qt::Key_Home);
+    QTest::keyClicks(&box, QStringLiteral("WWWW"));
     QTest::keyClick(&box, Qt::Key_End);
+    QCOMPARE(box.CaretPosition(), huge.size() + 6);
+    const int endAfter = box.CaretRect().x() + horizontal->value();
+    const int typed = QFontMetrics(box.font()).horizontalAdvance(QStringLiteral("WWWW"));
+    QVERIFY2(std::abs(endAfter - endBefore - typed) <= 1, qPrintable(QString::number(endAfter)));
+    QCOMPARE(box.PositionAt(box.CaretRect().center()), huge.size() + 6);
     QTest::keyClick(&box, Qt::Key_Right);
-    QCOMPARE(box.CaretPosition(), huge.size() + 4);
+    QCOMPARE(box.CaretPosition(), huge.size() + 8);
 }
 
 void ReportViewTest::horizontalRangeFitsTheText() {

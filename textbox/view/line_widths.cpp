@@ -38,19 +38,37 @@ qreal LineWidths::Advance(const char* bytes, std::size_t size, std::size_t at,
         QString::fromUtf8(bytes + at, static_cast<qsizetype>(length)));
 }
 
-void LineWidths::Measure(const ReportDocument& document, std::size_t start, std::size_t end) {
-    if (!marks_.empty() && start == start_ && end == end_) {
+void LineWidths::ChangedFrom(std::size_t position) {
+    if (marks_.empty() || position < start_) {
+        marks_.clear();
         return;
+    }
+    // A mark stays if no byte before it changed.
+    const std::size_t column = position - start_;
+    while (!marks_.empty() && marks_.back().column > column) {
+        marks_.pop_back();
+    }
+    toEnd_ = false;
+}
+
+void LineWidths::Measure(const ReportDocument& document, std::size_t start, std::size_t end) {
+    if (!marks_.empty() && start == start_ && end == end_ && toEnd_) {
+        return;
+    }
+    if (marks_.empty() || start != start_ || marks_.back().column > end - start) {
+        marks_.assign(1, {0, 0});
+    } else if (toEnd_) {
+        marks_.pop_back();  // the old end
     }
     start_ = start;
     end_ = end;
-    marks_.assign(1, {0, 0});
-    // Read in slices that end on a character border, so that no character
-    // is split between two of them.
+    toEnd_ = true;
+    // On from the last mark still known, in slices that end on a character
+    // border, so that no character is split between two of them.
     constexpr std::size_t kSlice = std::size_t{64} * 1024;
-    std::size_t column = 0;
-    qreal x = 0;
-    std::size_t nextMark = kStride;
+    std::size_t column = marks_.back().column;
+    qreal x = marks_.back().x;
+    std::size_t nextMark = column + kStride;
     while (column < end - start) {
         std::size_t count = std::min(kSlice, end - start - column);
         const std::string bytes = document.Slice(start + column, count + 4);

@@ -16,8 +16,9 @@ class ReportDocument;
 // Kerning is left out, which moves a column by a fraction of a pixel.
 //
 // The x of every kStride-th byte is kept for the line last asked about, so
-// that a question costs at most kStride characters; the view forgets them
-// (Forget) whenever the text changes.
+// that a question costs at most kStride characters; when the text changes,
+// those before the change are kept and the rest measured afresh, so typing at
+// the end of a long line does not measure it all again.
 class LineWidths {
   public:
     static constexpr std::size_t kStride = 4096;
@@ -31,6 +32,8 @@ class LineWidths {
     std::size_t ColumnAt(const ReportDocument& document, std::size_t start, std::size_t end,
                          qreal x);
     void Forget() { marks_.clear(); }
+    // The text changed from `position` on: what lies before it stays known.
+    void ChangedFrom(std::size_t position);
 
   private:
     struct Mark {
@@ -49,6 +52,7 @@ class LineWidths {
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     std::vector<Mark> marks_;  // from column 0 on, a character border each
+    bool toEnd_ = false;       // the marks reach end_, the last one there
 };
 
 }  // namespace velgor

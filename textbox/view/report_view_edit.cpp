@@ -172,6 +172,7 @@ void ReportView::TextChanged(const TextChange& change) {
     } else {
         utf16_.Replaced(change.at, change.removed, change.inserted);
     }
+    widths_->ChangedFrom(change.at);
     TellScreenReaders(change);
 }
 
@@ -199,7 +200,6 @@ void ReportView::TellScreenReaders(const TextChange& change) {
 }
 
 void ReportView::AfterEdit() {
-    widths_->Forget();
     // The widest line may have moved or gone: the lines in view measure afresh.
     if (widestLine_ != kNoLine && widestLine_ >= Document().LineOf(editor_.Caret())) {
         ForgetWidest();
