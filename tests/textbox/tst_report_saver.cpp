@@ -154,6 +154,7 @@ class ReportSaverTest : public QObject {
     void oddTargetsAreRefusedNotReplaced();
     void longestNamesSave_data();
     void longestNamesSave();
+    void staleTemporariesOfGoneProcessesGo_data();
     void staleTemporariesOfGoneProcessesGo();
     void killedSaveLeavesNothing();
 
@@ -457,7 +458,14 @@ void ReportSaverTest::longestNamesSave() {
     QCOMPARE(Entries(dir_->path()), QStringList());
 }
 
+void ReportSaverTest::staleTemporariesOfGoneProcessesGo_data() {
+    QTest::addColumn<Temporary>("temporary");
+    QTest::newRow("unnamed temporary") << Temporary::kUnnamedWherePossible;
+    QTest::newRow("named temporary") << Temporary::kNamed;
+}
+
 void ReportSaverTest::staleTemporariesOfGoneProcessesGo() {
+    QFETCH(Temporary, temporary);
     // A process that has ended; its number is not in use right after.
     const pid_t gone = fork();
     if (gone == 0) {
@@ -475,7 +483,7 @@ void ReportSaverTest::staleTemporariesOfGoneProcessesGo() {
     QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral(".velgor-%1-1").arg(gone)));
 
     const std::string text = ReportLike(100);
-    ReportFileWriter writer(Native(Target()), text, Temporary::kNamed);
+    ReportFileWriter writer(Native(Target()), text, temporary);
     QVERIFY2(WriteAll(writer), writer.Error().c_str());
     QStringList expected = {QStringLiteral(".velgor-%1-1").arg(gone), running,
                             QStringLiteral("Bericht.txt"), lookalike};

@@ -159,6 +159,9 @@ bool ReportFileWriter::Begin() {
 
 bool ReportFileWriter::CreateTemporaryFile() {
     folder_ = FolderOf(target_);
+    // Even an unnamed file has a temporary name for a moment before the
+    // rename over an existing target, so a kill there leaves one too.
+    RemoveStaleTemporaries(folder_);
     if (temporary_ == Temporary::kUnnamedWherePossible) {
         fd_ = open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
@@ -168,7 +171,6 @@ bool ReportFileWriter::CreateTemporaryFile() {
             return Fail(errno);
         }
     }
-    RemoveStaleTemporaries(folder_);
     return CreateNamedTemporaryFile();
 }
 
