@@ -91,6 +91,13 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// An unnamed file is given its name through /proc (linkat by the
+// descriptor itself needs a capability): without /proc it could be written
+// but never named.
+bool CanNameUnnamedFiles() {
+    return access("/proc/self/fd", F_OK) == 0;
+}
+
 // The errors by which a file system or kernel says it has no O_TMPFILE.
 bool NoUnnamedFiles(int errorNumber) {
     return errorNumber == EOPNOTSUPP || errorNumber == EISDIR || errorNumber == EINVAL;
@@ -162,7 +169,7 @@ bool ReportFileWriter::CreateTemporaryFile() {
     // Even an unnamed file has a temporary name for a moment before the
     // rename over an existing target, so a kill there leaves one too.
     RemoveStaleTemporaries(folder_);
-    if (temporary_ == Temporary::kUnnamedWherePossible) {
+    if (temporary_ == Temporary::kUnnamedWherePossible && CanNameUnnamedFiles()) {
         fd_ = open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             return true;
