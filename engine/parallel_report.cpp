@@ -269,7 +269,7 @@ class WorkerRun {
         }
         if (!slot.ready && ahead == 0) {
             joinWaiting_ = true;
-            roomFree_.notify_all();  // an idle worker may list it too
+            roomFree_.notify_one();  // an idle worker may list it too
         }
         unitReady_.wait(lock, [&] { return slot.ready || outOfMemory_; });
         joinWaiting_ = false;
@@ -292,7 +292,11 @@ class WorkerRun {
                 ++written_;
             }
         }
-        roomFree_.notify_all();
+        // One worker a slot: waking them all would have them queue for the
+        // lock only to sleep again.
+        for (std::size_t k = 0; k < count; ++k) {
+            roomFree_.notify_one();
+        }
     }
 
     // Adds the lines [begin, end) of a slot, opening the group of four
@@ -456,20 +460,44 @@ std::optional<RunOutcome> ListWithWorkers(ReportHost& host, std::int64_t first, 
     Worker joiner(last);
     joiner.PrepareText();
     WorkerRun run(first, last, wanted, options.valuesPerUnit);
+    // The workers are started from a thread of their own: starting a thread
+    // waits for the address space's lock, which the ones already started
+    // hold while they make their tables, and the join's first pumps should
+    // not wait for that.
     std::vector<std::thread> threads;
-    threads.reserve(wanted);
+    std::thread starter;
     try {
-        while (threads.size() < wanted) {
-            threads.emplace_back([&run, last] { run.Work(last); });
-        }
+        starter = std::thread([&] {
+            try {
+                threads.reserve(wanted);
+                while (threads.size() < wanted) {
+                    threads.emplace_back([&run, last] { run.Work(last); });
+                }
+            } catch (const std::exception&) {
+                // No more threads to be had: the ones running and the
+                // joining thread do the work.
+            }
+        });
     } catch (const std::system_error&) {
-        // No more threads to be had: the ones running and the joining
-        // thread do the work.
+        // Not even one: the joining thread does it all.
     }
-    const RunOutcome outcome = run.Join(host, joiner);
-    for (std::thread& thread : threads) {
-        thread.join();
+    auto joinAll = [&] {
+        if (starter.joinable()) {
+            starter.join();
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    };
+    RunOutcome outcome = RunOutcome::Completed;
+    try {
+        outcome = run.Join(host, joiner);
+    } catch (...) {
+        run.Stop();  // a host that throws ends the run; the threads end first
+        joinAll();
+        throw;
     }
+    joinAll();
     return outcome;
 }
 
