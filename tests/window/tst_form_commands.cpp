@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <cstdlib>
 
+#include "block_file.h"
 #include "form1.h"
 #include "report_box.h"
 #include "save_control.h"
@@ -484,7 +486,14 @@ void FormCommandsTest::failedDiskWriteEndsTheRun() {
     constexpr rlim_t kFileBytes = rlim_t{300} * 1024;
     Form1 form;
     QVERIFY(ShowAndActivate(form));
-    QVERIFY(Report(form)->Document().File() != nullptr);
+    if (Report(form)->Document().File() == nullptr) {
+        // Only a disk without room to spare keeps the report in memory.
+        const auto file = velgor::OpenBlockFile(velgor::BlockFileDirectories(
+            [](const char* name) -> const char* { return std::getenv(name); }));
+        QVERIFY(file != nullptr);
+        QCOMPARE(velgor::FreeBytesForReport(file->Descriptor()), std::uint64_t{0});
+        QSKIP("the disk here has no room to spare for the report");
+    }
     SetRange(form, QStringLiteral("1"), QStringLiteral("2000"));
     const QString full = ReferenceReport(QStringLiteral("1"), QStringLiteral("2000"));
     BoxSeen seen;
