@@ -16,6 +16,8 @@
 //                          and repainting, then taking it back;
 //   KeystrokeAtLongLineEnd the same at the end of one line of 200 KB, 4 MB
 //                          and 40 MB, laid out only where it is in view;
+//   AutoScrollTick         a tick of the scrolling while the pointer is held
+//                          below the view, with its repaint;
 //   CopyAll                selecting all of that report and copying it to
 //                          the clipboard;
 //   PageOnDisk             with that report on disk (a block file in the
@@ -33,10 +35,12 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -339,6 +343,35 @@ void KeystrokeAtLongLineEnd(benchmark::State& state) {
     state.SetLabel("two keystrokes, each with its repaint");
 }
 BENCHMARK(KeystrokeAtLongLineEnd)->Arg(200)->Arg(4096)->Arg(40960)->Unit(benchmark::kMillisecond);
+
+void AutoScrollTick(benchmark::State& state) {
+    // The pointer held 96 px below the view while selecting: one tick of the
+    // scroll timer, with the repaint it causes. Qt's box ticks as fast as
+    // the events come there, so this sets how fast the selection grows.
+    std::unique_ptr<velgor::ReportBox> box = WindowLikeBox();
+    std::string text;
+    for (int i = 0; i < 200000; ++i) {
+        text += "Zeile " + std::to_string(i) + "\r\n";
+    }
+    box->Append(text);
+    box->Flush();
+    QWidget* viewport = box->viewport();
+    auto* timer = box->findChild<QTimer*>(QStringLiteral("autoScroll"));
+    const QPoint top(20, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, top, viewport->mapToGlobal(top), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    const QPoint below(60, viewport->height() + 96);
+    QMouseEvent move(QEvent::MouseMove, below, viewport->mapToGlobal(below), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    for (auto _ : state) {
+        QMetaObject::invokeMethod(timer, "timeout");
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel("one tick and its repaint");
+}
+BENCHMARK(AutoScrollTick)->Unit(benchmark::kMicrosecond);
 
 void CopyAll(benchmark::State& state) {
     velgor::ReportBox& box = LargeReport(state.range(0) != 0);

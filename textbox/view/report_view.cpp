@@ -23,6 +23,8 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(false);
+    // Every pixel asked for is painted, so scrolling can move what stays.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     autoScroll_ = new QTimer(this);
@@ -199,8 +201,15 @@ void ReportView::EnsureCaretVisible() {
     } else if (line >= top + inView) {
         ScrollToLine(line - inView + 1);
     }
-    const qreal x = XOf(line, caret - Document().LineStart(line));
-    NoteWidth(line, LineWidth(line));
+    qreal x = 0;
+    if (IsLong(line)) {
+        x = XOf(line, caret - Document().LineStart(line));
+        NoteWidth(line, LineWidth(line));
+    } else {
+        const ReportLine laidOut = LayOut(line);  // once for both
+        x = laidOut.XOf(caret - Document().LineStart(line));
+        NoteWidth(line, laidOut.Width());
+    }
     UpdateScrollRanges();
     QScrollBar* horizontal = horizontalScrollBar();
     const int width = viewport()->width() - 2 * margin_;
@@ -214,6 +223,16 @@ void ReportView::EnsureCaretVisible() {
 void ReportView::RepaintLineOf(std::size_t position) {
     const std::size_t line = Document().LineOf(position);
     viewport()->update(0, TopOfLine(line), viewport()->width(), lineHeight_);
+}
+
+void ReportView::RepaintLines(std::size_t from, std::size_t to) {
+    // The lines of both positions and all between, as far as they are in view.
+    const int top = std::max(0, TopOfLine(Document().LineOf(from)));
+    const int bottom =
+        std::min(viewport()->height(), TopOfLine(Document().LineOf(to)) + lineHeight_);
+    if (top < bottom) {
+        viewport()->update(0, top, viewport()->width(), bottom - top);
+    }
 }
 
 void ReportView::RestartBlink() {
@@ -238,8 +257,14 @@ void ReportView::paintEvent(QPaintEvent* event) {
     const std::size_t first = std::min(lines, top + static_cast<std::size_t>(firstRow));
     const std::size_t last = std::min(lines, top + static_cast<std::size_t>(lastRow) + 1);
     const qreal widestBefore = widest_;
+    // Only the lines the region touches: after a scroll it is the rows that
+    // came into view and the top margin, far apart.
+    const QRegion& region = event->region();
+    const int width = viewport()->width();
     for (std::size_t line = first; line < last; ++line) {
-        PaintLine(painter, line);
+        if (region.intersects(QRect(0, TopOfLine(line), width, lineHeight_))) {
+            PaintLine(painter, line);
+        }
     }
     if (widest_ != widestBefore) {
         UpdateScrollRanges();
@@ -251,7 +276,7 @@ void ReportView::PaintLine(QPainter& painter, std::size_t line) {
     const std::size_t end = Document().LineEnd(line);
     const qreal scrolled = horizontalScrollBar()->value();
     const ReportLine laidOut = LayOut(line, scrolled - margin_, scrolled + viewport()->width());
-    NoteWidth(line, LineWidth(line));
+    NoteWidth(line, IsLong(line) ? LineWidth(line) : laidOut.Width());
     const QPointF at(LeftOfText(), TopOfLine(line));
 
     QVector<QTextLayout::FormatRange> selections;
@@ -292,8 +317,19 @@ void ReportView::resizeEvent(QResizeEvent* event) {
     UpdateScrollRanges();
 }
 
-void ReportView::scrollContentsBy(int /*dx*/, int /*dy*/) {
-    viewport()->update();
+void ReportView::scrollContentsBy(int dx, int dy) {
+    // A few lines up or down: what stays in view is moved, not painted
+    // again, as Qt's text boxes scroll; only the rows that come into view
+    // are painted.
+    const int lines = FullLinesInView();
+    if (dx != 0 || dy == 0 || std::abs(dy) >= lines) {
+        viewport()->update();
+        return;
+    }
+    viewport()->scroll(0, dy * lineHeight_);
+    // The margin above the first row moved with the rows; it is painted
+    // again where it went wrong.
+    viewport()->update(0, 0, viewport()->width(), margin_ + std::max(0, dy) * lineHeight_);
 }
 
 void ReportView::changeEvent(QEvent* event) {

@@ -145,6 +145,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     void EnsureCaretVisible();
     void RepaintCaretLine() { RepaintLineOf(editor_.Caret()); }
     void RepaintLineOf(std::size_t position);
+    void RepaintLines(std::size_t from, std::size_t to);
     void RestartBlink();
     void PaintLine(QPainter& painter, std::size_t line);
 
@@ -157,7 +158,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     // beep.
     void MoveCaretBy(const std::function<void()>& command);
     void MoveCaret(std::size_t position, bool keepAnchor);
-    void ShowCaretMove(std::size_t oldCaret, bool hadSelection);
+    void ShowCaretMove(std::size_t oldCaret, std::size_t oldAnchor);
     bool Edit(const std::function<bool()>& command);
     // Runs an action; a failed allocation ends it with `message` in a box
     // instead of ending the program. False then.

@@ -79,8 +79,9 @@ class PrimarySelection final : public QMimeData {
 void ReportView::OfferSelection() {
     // Every selection, by mouse or keys, becomes the primary selection, as
     // in Qt's text boxes; an empty one leaves the last in place.
+    // While the mouse drags it, the selection is offered once, at the release.
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard->supportsSelection() || !editor_.HasSelection()) {
+    if (!clipboard->supportsSelection() || !editor_.HasSelection() || dragging_) {
         return;
     }
     constexpr std::size_t kLargestOffered = std::size_t{16} * 1024 * 1024;
@@ -108,21 +109,22 @@ void ReportView::MoveCaret(std::size_t position, bool keepAnchor) {
 
 void ReportView::MoveCaretBy(const std::function<void()>& command) {
     const std::size_t oldCaret = editor_.Caret();
-    const bool hadSelection = editor_.HasSelection();
+    const std::size_t oldAnchor = editor_.Anchor();
     command();
-    ShowCaretMove(oldCaret, hadSelection);
+    ShowCaretMove(oldCaret, oldAnchor);
 }
 
-void ReportView::ShowCaretMove(std::size_t oldCaret, bool hadSelection) {
+void ReportView::ShowCaretMove(std::size_t oldCaret, std::size_t oldAnchor) {
     const std::size_t caret = editor_.Caret();
     if (QAccessible::isActive()) {
         QAccessibleTextCursorEvent moved(this, static_cast<int>(utf16_.OffsetOf(caret)));
         QAccessible::updateAccessibility(&moved);
     }
-    if (hadSelection || editor_.HasSelection()) {
+    if (editor_.Anchor() == oldAnchor) {
+        // The selection changed only between the old caret and the new.
+        RepaintLines(std::min(oldCaret, caret), std::max(oldCaret, caret));
+    } else {
         viewport()->update();
-    } else if (oldCaret != caret) {
-        RepaintLineOf(oldCaret);
     }
     EnsureCaretVisible();
     RestartBlink();

@@ -363,6 +363,7 @@ void ReportView::mouseReleaseEvent(QMouseEvent* event) {
     }
     dragging_ = false;
     autoScroll_->stop();
+    OfferSelection();
     event->accept();
 }
 
