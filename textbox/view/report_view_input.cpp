@@ -343,12 +343,12 @@ void ReportView::ExtendTo(std::size_t position) {
     }
     // After a double- or triple-click the selection grows by whole words or
     // lines, always holding the one first clicked.
-    const auto [start, end] =
+    const std::pair<std::size_t, std::size_t> unit =
         unit_ == SelectionUnit::kWord ? ClickedWord(Document(), position) : LineAround(position);
-    const bool back = start < unitStart_;
-    MoveCaretBy([&] {
-        editor_.SetSelection(back ? unitEnd_ : unitStart_, back ? start : std::max(end, unitEnd_));
-    });
+    const bool back = unit.first < unitStart_;
+    const std::size_t anchor = back ? unitEnd_ : unitStart_;
+    const std::size_t caret = back ? unit.first : std::max(unit.second, unitEnd_);
+    MoveCaretBy([&] { editor_.SetSelection(anchor, caret); });
 }
 
 void ReportView::mouseReleaseEvent(QMouseEvent* event) {
