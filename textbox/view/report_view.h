@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "line_widths.h"
+#include "pointer_selection.h"
 #include "report_document.h"
 #include "text_editor.h"
 #include "utf16_index.h"
@@ -177,8 +178,8 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     bool HandleChangeKey(QKeyEvent* event);
     void AutoScroll();
     QPoint InsideView(QPoint point) const;
-    std::pair<std::size_t, std::size_t> LineAround(std::size_t position) const;
     void ExtendTo(std::size_t position);
+    void Show(const PointerSelection::Result& result);
 
     // Drag and drop (report_view_drag.cpp).
     void DragSelection();
@@ -196,26 +197,14 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     bool tabChangesFocus_ = false;
     std::size_t clipboardLimit_ = static_cast<std::size_t>(-1);
     bool caretShown_ = true;
-    bool dragging_ = false;
-    // What a drag or Shift+click extends by: whole words after a double-click,
-    // whole lines after a triple-click, holding the first one clicked.
-    enum class SelectionUnit { kCharacter, kWord, kLine };
-    SelectionUnit unit_ = SelectionUnit::kCharacter;
-    std::size_t unitStart_ = 0;
-    std::size_t unitEnd_ = 0;
-    bool mayDragText_ = false;  // pressed on the selection, not yet moved
-    QPoint dragStartAt_;
+    PointerSelection pointer_;
     std::size_t dropAt_ = kNoLine;  // where dragged text would go, shown as a caret
-    QPoint dragAt_;
-    std::size_t offeredFrom_ = 0;  // the primary selection last offered
+    std::size_t offeredFrom_ = 0;   // the primary selection last offered
     std::size_t offeredTo_ = 0;
     QString preedit_;
     int preeditCursor_ = 0;
     QBasicTimer blink_;
-    QTimer* autoScroll_;        // a child, "autoScroll": its interval follows the pointer
-    bool tripleArmed_ = false;  // a double-click was the last click
-    quint64 tripleTime_ = 0;
-    QPoint tripleAt_;
+    QTimer* autoScroll_;  // a child, "autoScroll": its interval follows the pointer
 };
 
 }  // namespace velgor

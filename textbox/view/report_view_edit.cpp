@@ -81,7 +81,7 @@ void ReportView::OfferSelection() {
     // in Qt's text boxes; an empty one leaves the last in place.
     // While the mouse drags it, the selection is offered once, at the release.
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard->supportsSelection() || !editor_.HasSelection() || dragging_) {
+    if (!clipboard->supportsSelection() || !editor_.HasSelection() || pointer_.Dragging()) {
         return;
     }
     constexpr std::size_t kLargestOffered = std::size_t{16} * 1024 * 1024;

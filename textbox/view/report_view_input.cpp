@@ -5,9 +5,9 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <array>
+#include <cstdint>
 
 #include "auto_scroll.h"
-#include "caret_steps.h"
 #include "report_view.h"
 
 namespace velgor {
@@ -212,6 +212,23 @@ bool ReportView::HandleChangeKey(QKeyEvent* event) {
     return true;
 }
 
+namespace {
+
+PointerSelection::Point PointOf(QPoint point) {
+    return {point.x(), point.y()};
+}
+
+QPoint QPointOf(PointerSelection::Point point) {
+    return {point.x, point.y};
+}
+
+PointerSelection::Limits DesktopLimits() {
+    return {static_cast<std::uint64_t>(QApplication::doubleClickInterval()),
+            QApplication::startDragDistance()};
+}
+
+}  // namespace
+
 void ReportView::mousePressEvent(QMouseEvent* event) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
@@ -227,43 +244,12 @@ void ReportView::mousePressEvent(QMouseEvent* event) {
     }
     editor_.ForgetGoal();
     const QPoint at = event->position().toPoint();
-    const bool third = tripleArmed_ &&
-                       event->timestamp() - tripleTime_ <
-                           static_cast<quint64>(QApplication::doubleClickInterval()) &&
-                       (at - tripleAt_).manhattanLength() < QApplication::startDragDistance();
-    tripleArmed_ = false;
-    dragging_ = true;
-    dragAt_ = at;
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    const std::pair<std::size_t, std::size_t> selection{editor_.SelectionStart(),
+                                                        editor_.SelectionEnd()};
     event->accept();
-    if (third) {
-        // A third click soon after a double-click selects the line with its
-        // line break, and a drag on goes by whole lines. The events' own
-        // times decide, not a timer.
-        const auto [start, end] = LineAround(PositionAt(at));
-        unit_ = SelectionUnit::kLine;
-        unitStart_ = start;
-        unitEnd_ = end;
-        SetSelection(start, end);
-        return;
-    }
-    const std::size_t position = PositionAt(at);
-    const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
-    if (extend && unit_ != SelectionUnit::kCharacter) {
-        // Shift+click after a double- or triple-click extends by its unit.
-        ExtendTo(position);
-        return;
-    }
-    unit_ = SelectionUnit::kCharacter;
-    if (!extend && editor_.HasSelection() && position >= editor_.SelectionStart() &&
-        position < editor_.SelectionEnd()) {
-        // Perhaps the start of dragging the selection away: decided by the
-        // first moves, or undone by the release.
-        dragging_ = false;
-        dragStartAt_ = at;
-        mayDragText_ = true;
-        return;
-    }
-    MoveCaret(position, extend);
+    Show(pointer_.Press(Document(), PositionAt(at), PointOf(at), event->timestamp(), shift,
+                        selection, DesktopLimits()));
 }
 
 void ReportView::mouseMoveEvent(QMouseEvent* event) {
@@ -272,22 +258,21 @@ void ReportView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    if (mayDragText_) {
-        if ((event->position().toPoint() - dragStartAt_).manhattanLength() >=
-            QApplication::startDragDistance()) {
-            mayDragText_ = false;
+    const QPoint at = event->position().toPoint();
+    if (pointer_.MayDragText()) {
+        if (pointer_.DragsText(PointOf(at), DesktopLimits())) {
             DragSelection();
         }
         return;
     }
-    if (!dragging_) {
+    if (!pointer_.Dragging()) {
         return;
     }
-    dragAt_ = event->position().toPoint();
+    pointer_.DragTo(PointOf(at));
     // Outside the view the selection reaches to its edge, and the timer
     // scrolls on from there.
-    ExtendTo(PositionAt(InsideView(dragAt_)));
-    if (viewport()->rect().contains(dragAt_)) {
+    ExtendTo(PositionAt(InsideView(at)));
+    if (viewport()->rect().contains(at)) {
         autoScroll_->stop();
     } else if (!autoScroll_->isActive()) {
         autoScroll_->start(AutoScrollInterval(0));
@@ -296,28 +281,29 @@ void ReportView::mouseMoveEvent(QMouseEvent* event) {
 
 void ReportView::AutoScroll() {
     const QRect visible = viewport()->rect();
-    if (!dragging_ || visible.contains(dragAt_)) {
+    const QPoint at = QPointOf(pointer_.DragPoint());
+    if (!pointer_.Dragging() || visible.contains(at)) {
         autoScroll_->stop();
         return;
     }
     // A step of each scroll bar the pointer is beyond, sooner the farther
     // out it is, as Qt's text boxes scroll.
     const int beyondY =
-        std::max(dragAt_.y() - visible.top(), visible.bottom() - dragAt_.y()) - visible.height();
+        std::max(at.y() - visible.top(), visible.bottom() - at.y()) - visible.height();
     const int beyondX =
-        std::max(dragAt_.x() - visible.left(), visible.right() - dragAt_.x()) - visible.width();
+        std::max(at.x() - visible.left(), visible.right() - at.x()) - visible.width();
     autoScroll_->start(AutoScrollInterval(std::max(beyondX, beyondY)));
     if (beyondY > 0) {
-        verticalScrollBar()->triggerAction(dragAt_.y() < visible.center().y()
+        verticalScrollBar()->triggerAction(at.y() < visible.center().y()
                                                ? QAbstractSlider::SliderSingleStepSub
                                                : QAbstractSlider::SliderSingleStepAdd);
     }
     if (beyondX > 0) {
-        horizontalScrollBar()->triggerAction(dragAt_.x() < visible.center().x()
+        horizontalScrollBar()->triggerAction(at.x() < visible.center().x()
                                                  ? QAbstractSlider::SliderSingleStepSub
                                                  : QAbstractSlider::SliderSingleStepAdd);
     }
-    ExtendTo(PositionAt(InsideView(dragAt_)));
+    ExtendTo(PositionAt(InsideView(at)));
 }
 
 QPoint ReportView::InsideView(QPoint point) const {
@@ -328,27 +314,25 @@ QPoint ReportView::InsideView(QPoint point) const {
     return {std::clamp(point.x(), margin_, right), std::clamp(point.y(), 0, bottom)};
 }
 
-std::pair<std::size_t, std::size_t> ReportView::LineAround(std::size_t position) const {
-    const ReportDocument& document = Document();
-    const std::size_t line = document.LineOf(position);
-    const std::size_t end =
-        line + 1 < document.LineCount() ? document.LineStart(line + 1) : document.LineEnd(line);
-    return {document.LineStart(line), end};
+void ReportView::ExtendTo(std::size_t position) {
+    Show(pointer_.ExtendTo(Document(), position));
 }
 
-void ReportView::ExtendTo(std::size_t position) {
-    if (unit_ == SelectionUnit::kCharacter) {
-        MoveCaret(position, true);
-        return;
+void ReportView::Show(const PointerSelection::Result& result) {
+    using Kind = PointerSelection::Result::Kind;
+    switch (result.kind) {
+        case Kind::kNone:
+            break;
+        case Kind::kSelect:
+            SetSelection(result.anchor, result.caret);
+            break;
+        case Kind::kExtend:
+            MoveCaretBy([&] { editor_.SetSelection(result.anchor, result.caret); });
+            break;
+        case Kind::kMoveCaret:
+            MoveCaret(result.caret, result.keepAnchor);
+            break;
     }
-    // After a double- or triple-click the selection grows by whole words or
-    // lines, always holding the one first clicked.
-    const std::pair<std::size_t, std::size_t> unit =
-        unit_ == SelectionUnit::kWord ? ClickedWord(Document(), position) : LineAround(position);
-    const bool back = unit.first < unitStart_;
-    const std::size_t anchor = back ? unitEnd_ : unitStart_;
-    const std::size_t caret = back ? unit.first : std::max(unit.second, unitEnd_);
-    MoveCaretBy([&] { editor_.SetSelection(anchor, caret); });
 }
 
 void ReportView::mouseReleaseEvent(QMouseEvent* event) {
@@ -356,12 +340,11 @@ void ReportView::mouseReleaseEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    if (mayDragText_) {
+    PointerSelection::Point clickedAt;
+    if (pointer_.Release(clickedAt)) {
         // A click into the selection, not a drag: the caret goes there.
-        mayDragText_ = false;
-        MoveCaret(PositionAt(dragStartAt_), false);
+        MoveCaret(PositionAt(QPointOf(clickedAt)), false);
     }
-    dragging_ = false;
     autoScroll_->stop();
     OfferSelection();
     event->accept();
@@ -372,16 +355,9 @@ void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    mayDragText_ = false;
-    const auto [start, end] = ClickedWord(Document(), PositionAt(event->position().toPoint()));
-    SetSelection(start, end);
-    unit_ = SelectionUnit::kWord;
-    unitStart_ = start;
-    unitEnd_ = end;
-    dragging_ = true;
-    tripleAt_ = event->position().toPoint();
-    tripleTime_ = event->timestamp();
-    tripleArmed_ = true;
+    const QPoint at = event->position().toPoint();
+    Show(pointer_.DoubleClick(Document(), PositionAt(at), PointOf(at), event->timestamp()));
+    pointer_.HoldDrag();
     event->accept();
 }
 
