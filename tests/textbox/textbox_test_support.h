@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "report_document.h"
+
 class QTimer;
 
 namespace velgor::test {
@@ -17,5 +19,20 @@ std::unique_ptr<QTimer> AnswerModalBox(std::function<void(QWidget* box)> inspect
 
 // A pixel of how the control paints itself.
 QColor PaintedPixel(QWidget* control, QPoint at);
+
+// What a document keeps inside: its blocks, those of them in memory, and the
+// longest line it has had.
+class DocumentProbe {
+  public:
+    static std::size_t BlockCount(const ReportDocument& document) {
+        return document.blocks_.size();
+    }
+    static std::size_t BlocksInMemory(const ReportDocument& document) {
+        return document.BlocksInMemory();
+    }
+    static std::size_t LongestLineBytes(const ReportDocument& document) {
+        return document.longestLine_;
+    }
+};
 
 }  // namespace velgor::test

@@ -22,6 +22,7 @@
 #include "report_document.h"
 #include "report_file_writer.h"
 #include "save_source.h"
+#include "textbox_test_support.h"
 
 using velgor::BlockFile;
 using velgor::ReportDocument;
@@ -235,7 +236,7 @@ void BlockFileTest::cacheStaysBoundedAndEditsReachEvictedBlocks() {
     document.UseFile(FileIn(directory), 4);
     std::string text = ReportLines(40 * kBlock);
     QVERIFY(Append(document, text, std::size_t{16} * 1024));
-    QVERIFY(document.BlocksInMemory() <= 4);
+    QVERIFY(velgor::test::DocumentProbe::BlocksInMemory(document) <= 4);
     QVERIFY(document.File()->End() >= 39 * kBlock);  // every full block was written
 
     // Edits in blocks long evicted, each followed by reading far away so
@@ -249,7 +250,7 @@ void BlockFileTest::cacheStaysBoundedAndEditsReachEvictedBlocks() {
         text.erase(at + kBlock / 2, 100);
         QCOMPARE(document.Slice(text.size() - 2000, 2000), text.substr(text.size() - 2000));
         QCOMPARE(document.Slice(30 * kBlock, 5 * kBlock), text.substr(30 * kBlock, 5 * kBlock));
-        QVERIFY(document.BlocksInMemory() <= 4);
+        QVERIFY(velgor::test::DocumentProbe::BlocksInMemory(document) <= 4);
     }
     QVERIFY(document.File()->End() > endBeforeEdits);
     QCOMPARE(document.Text(), text);

@@ -13,6 +13,7 @@
 #include "caret_steps.h"
 #include "edit_history.h"
 #include "report_document.h"
+#include "textbox_test_support.h"
 
 using velgor::EditHistory;
 using velgor::EditKind;
@@ -167,7 +168,7 @@ void ReportDocumentTest::appendsInChunksKeepTheLines() {
     AppendInChunks(document, text, chunk);
     const QString mismatch = Mismatch(document, text);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    QVERIFY(document.BlockCount() >= text.size() / (kBlock + 1));
+    QVERIFY(velgor::test::DocumentProbe::BlockCount(document) >= text.size() / (kBlock + 1));
 }
 
 void ReportDocumentTest::crAtABlockEndPairsWithTheNextLf() {
@@ -315,13 +316,13 @@ void ReportDocumentTest::longestLine() {
     // A line of 300 bytes handed over in pieces that split it.
     QVERIFY(document.Append("short\r\n" + std::string(120, 'a')));
     QVERIFY(document.Append(std::string(180, 'b') + "\r\nx"));
-    QVERIFY(document.LongestLineBytes() >= 300);
-    QVERIFY(document.LongestLineBytes() <= 302);
+    QVERIFY(velgor::test::DocumentProbe::LongestLineBytes(document) >= 300);
+    QVERIFY(velgor::test::DocumentProbe::LongestLineBytes(document) <= 302);
     document.Clear();
-    QCOMPARE(document.LongestLineBytes(), std::size_t{0});
+    QCOMPARE(velgor::test::DocumentProbe::LongestLineBytes(document), std::size_t{0});
     QVERIFY(document.Append("ab\r\ncd\r\n"));
     QVERIFY(document.Insert(1, std::string(500, 'q')));
-    QVERIFY(document.LongestLineBytes() >= 502);
+    QVERIFY(velgor::test::DocumentProbe::LongestLineBytes(document) >= 502);
 }
 
 void ReportDocumentTest::caretSteps_data() {

@@ -14,6 +14,10 @@
 
 namespace velgor {
 
+namespace test {
+class DocumentProbe;
+}
+
 // The report box's text: bytes (the report's ASCII, UTF-8 for what the user
 // types) in blocks of about 64 KB, each with the offsets of its line starts,
 // so that a 150 MB report costs little more than its bytes and an edit in its
@@ -39,13 +43,11 @@ class ReportDocument {
     std::size_t Size() const { return size_; }
     bool IsEmpty() const { return size_ == 0; }
     std::size_t LineCount() const { return lineBreaks_ + 1; }
-    std::size_t BlockCount() const { return blocks_.size(); }
 
     // Keeps the blocks in `file`, with at most `cacheBlocks` of them (at
     // least 4) in memory. Empties the document.
     void UseFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks);
     const BlockFile* File() const { return file_.get(); }
-    std::size_t BlocksInMemory() const { return slots_.size() - freeSlots_.size(); }
     // The errno of the first write or read of the file that failed since the
     // document was last emptied, 0 when none did. Once a write has failed,
     // Append refuses everything: the bytes it could not write stay in memory.
@@ -89,12 +91,12 @@ class ReportDocument {
     std::size_t LineOf(std::size_t position) const;
     std::string LineText(std::size_t line) const;
 
-    // The length in bytes of the longest line the text has had since it was
-    // last emptied (lines shortened by edits still count): cheap to keep,
-    // and enough for the width of a scroll range.
-    std::size_t LongestLineBytes() const { return longestLine_; }
-
   private:
+    // The tests read the blocks, the cache and the longest line.
+    friend class test::DocumentProbe;
+
+    std::size_t BlocksInMemory() const { return slots_.size() - freeSlots_.size(); }
+
     static constexpr std::uint64_t kNowhere = std::numeric_limits<std::uint64_t>::max();
     static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
 
@@ -148,6 +150,8 @@ class ReportDocument {
     std::size_t size_ = 0;
     std::size_t lineBreaks_ = 0;
     std::size_t limit_ = kUnlimited;
+    // The longest line since the text was last emptied (lines shortened by
+    // edits still count): cheap to keep, and enough for a scroll range.
     std::size_t longestLine_ = 0;
     std::size_t openLine_ = 0;  // bytes after the last LF
 };

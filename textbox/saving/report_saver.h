@@ -34,6 +34,7 @@ class ReportSaver : public QObject {
     // worker waits for each Progress to be delivered before it writes on,
     // so a cancel made before the event loop delivers Progress always counts.
     void Cancel();
+    // Whether a Start now would be ignored: a save is still going on.
     bool IsBusy() const { return busy_; }
 
   signals:

@@ -137,7 +137,6 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     void NoteWidth(std::size_t line, qreal width) const;
     void ForgetWidest();
     ReportLine Surrounding(std::size_t line) const;
-    int LineHeight() const { return lineHeight_; }
     int FullLinesInView() const;
     qreal LeftOfText() const;
     int TopOfLine(std::size_t line) const;
