@@ -54,23 +54,17 @@ void Utf16Index::CountPastUnits(std::size_t offset) const {
     }
 }
 
-Utf16Index::Found Utf16Index::StretchAtByte(std::size_t position) const {
+Utf16Index::Found Utf16Index::StretchAt(Count count, std::size_t target) const {
     Found found{0, 0, 0};
-    while (found.index < stretches_.size() &&
-           found.start + stretches_[found.index].bytes <= position) {
-        found.start += stretches_[found.index].bytes;
-        found.unitsBefore += stretches_[found.index].units;
-        ++found.index;
-    }
-    return found;
-}
-
-Utf16Index::Found Utf16Index::StretchAtUnit(std::size_t offset) const {
-    Found found{0, 0, 0};
-    while (found.index < stretches_.size() &&
-           found.unitsBefore + stretches_[found.index].units <= offset) {
-        found.start += stretches_[found.index].bytes;
-        found.unitsBefore += stretches_[found.index].units;
+    while (found.index < stretches_.size()) {
+        const Stretch& stretch = stretches_[found.index];
+        const std::size_t end = count == Count::kBytes ? found.start + stretch.bytes
+                                                       : found.unitsBefore + stretch.units;
+        if (end > target) {
+            break;
+        }
+        found.start += stretch.bytes;
+        found.unitsBefore += stretch.units;
         ++found.index;
     }
     return found;
@@ -79,13 +73,13 @@ Utf16Index::Found Utf16Index::StretchAtUnit(std::size_t offset) const {
 std::size_t Utf16Index::OffsetOf(std::size_t position) const {
     position = std::min(position, document_.Size());
     CountTo(position);
-    const Found found = StretchAtByte(position);
+    const Found found = StretchAt(Count::kBytes, position);
     return found.unitsBefore + UnitsOf(document_.Slice(found.start, position - found.start));
 }
 
 std::size_t Utf16Index::PositionOf(std::size_t offset) const {
     CountPastUnits(offset);
-    const Found found = StretchAtUnit(offset);
+    const Found found = StretchAt(Count::kUnits, offset);
     if (found.index == stretches_.size()) {
         return document_.Size();  // past the last character
     }
@@ -112,7 +106,7 @@ void Utf16Index::Replaced(std::size_t at, std::string_view removed, std::string_
     }
     // The stretches the removed bytes lay in become one, which gains the
     // inserted bytes: their counts follow from the two texts alone.
-    const Found first = StretchAtByte(at);
+    const Found first = StretchAt(Count::kBytes, at);
     const std::size_t end = at + removed.size();
     Stretch joined = stretches_[first.index];
     std::size_t last = first.index;
@@ -139,7 +133,7 @@ void Utf16Index::Replaced(std::size_t at, std::string_view removed, std::string_
 
 void Utf16Index::ChangedFrom(std::size_t position) {
     // The stretches that end at or before the change stay right.
-    const Found found = StretchAtByte(position);
+    const Found found = StretchAt(Count::kBytes, position);
     stretches_.resize(found.index);
     countedBytes_ = found.start;
     countedUnits_ = found.unitsBefore;

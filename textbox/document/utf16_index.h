@@ -53,8 +53,9 @@ class Utf16Index {
     // Counts on until more than `offset` units are counted, or all of it.
     void CountPastUnits(std::size_t offset) const;
     void CountNextStretch() const;
-    Found StretchAtByte(std::size_t position) const;
-    Found StretchAtUnit(std::size_t offset) const;
+    // The stretch that holds byte `target`, or unit `target`.
+    enum class Count { kBytes, kUnits };
+    Found StretchAt(Count count, std::size_t target) const;
 
     const ReportDocument& document_;
     mutable std::vector<Stretch> stretches_;  // the counted start of the text, in order
