@@ -158,6 +158,9 @@ class ReportViewTest : public QObject {
     void readsAsEditableTextToScreenReaders();
 };
 
+// The editing itself (steps, erasing, undo grouping) is tested against the
+// editor without a widget; these rows check that each key and mouse action
+// reaches its command, and what the view adds to it.
 void ReportViewTest::behaviour_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("anchor");  // the selection before the actions
@@ -169,7 +172,6 @@ void ReportViewTest::behaviour_data() {
 
     const QString two = QStringLiteral(" 12 =  2 * 2 * 3\r\n        = Summe von");
     // Positions: line 0 is 0..16, its CR LF 16..18, line 1 is 18..37.
-    const QString umlaut = QStringLiteral("l\u00e4uft");  // the umlaut is two bytes
     auto row = [](const char* name, const QString& text, int anchor, int caret,
                   const QStringList& actions, const QString& after, int anchorAfter,
                   int caretAfter) {
@@ -177,11 +179,7 @@ void ReportViewTest::behaviour_data() {
                             << caretAfter;
     };
     row("Right", two, 0, 0, {"Right"}, two, 1, 1);
-    row("Right over the line break", two, 16, 16, {"Right"}, two, 18, 18);
-    row("Left over the line break", two, 18, 18, {"Left"}, two, 16, 16);
-    row("Right over an umlaut", umlaut, 1, 1, {"Right"}, umlaut, 3, 3);
     row("Left collapses a selection", two, 3, 9, {"Left"}, two, 3, 3);
-    row("Right collapses a selection", two, 9, 3, {"Right"}, two, 9, 9);
     row("Shift+Right selects", two, 1, 1, {"S+Right", "S+Right"}, two, 1, 3);
     row("Home and End", two, 20, 20, {"Home"}, two, 18, 18);
     row("End", two, 3, 3, {"End"}, two, 16, 16);
@@ -194,9 +192,7 @@ void ReportViewTest::behaviour_data() {
     row("Ctrl+Shift+Right selects a word", two, 1, 1, {"CS+Right"}, two, 1, 4);
     row("Down to the next line", two, 0, 0, {"Down"}, two, 18, 18);
     row("Up on the first line stays", two, 5, 5, {"Up"}, two, 5, 5);
-    row("Down on the last line stays", two, 20, 20, {"Down"}, two, 20, 20);
     row("Shift+Up on the first line selects to the start", two, 5, 5, {"S+Up"}, two, 5, 0);
-    row("Shift+Down on the last line selects to the end", two, 20, 20, {"S+Down"}, two, 20, 37);
     row("Shift+Down selects a line", two, 0, 0, {"S+Down"}, two, 0, 18);
     row("Ctrl+A", two, 3, 3, {"C+A"}, two, 0, 37);
     row("typing", two, 0, 0, {"type:ab"}, "ab" + two, 2, 2);
@@ -212,14 +208,7 @@ void ReportViewTest::behaviour_data() {
     row("Backspace", QStringLiteral("abc"), 2, 2, {"Backspace"}, QStringLiteral("ac"), 1, 1);
     row("Backspace joins lines", QStringLiteral("ab\r\ncd"), 4, 4, {"Backspace"},
         QStringLiteral("abcd"), 2, 2);
-    row("Backspace takes a whole umlaut", umlaut, 3, 3, {"Backspace"}, QStringLiteral("luft"), 1,
-        1);
-    row("Backspace at the start", QStringLiteral("ab"), 0, 0, {"Backspace"}, QStringLiteral("ab"),
-        0, 0);
     row("Delete", QStringLiteral("abc"), 1, 1, {"Delete"}, QStringLiteral("ac"), 1, 1);
-    row("Delete takes the selection", two, 0, 18, {"Delete"}, QStringLiteral("        = Summe von"),
-        0, 0);
-    row("Delete at the end", QStringLiteral("ab"), 2, 2, {"Delete"}, QStringLiteral("ab"), 2, 2);
     row("Ctrl+Backspace deletes back to the word start", two, 4, 4, {"C+Backspace"},
         QStringLiteral(" =  2 * 2 * 3\r\n        = Summe von"), 1, 1);
     row("Ctrl+Delete deletes to the next word", two, 1, 1, {"C+Delete"},
@@ -229,12 +218,8 @@ void ReportViewTest::behaviour_data() {
         QStringLiteral("abxyz"), 5, 5);
     row("undo a deletion", QStringLiteral("abc"), 0, 3, {"Delete", "C+Z"}, QStringLiteral("abc"), 0,
         3);
-    row("three Backspaces are one undo step", QStringLiteral("abcd"), 4, 4,
-        {"Backspace", "Backspace", "Backspace", "C+Z"}, QStringLiteral("abcd"), 4, 4);
     row("typing after a paste is undone with it", QStringLiteral("abc"), 0, 1,
         {"C+C", "End", "C+V", "type:xy", "C+Z"}, QStringLiteral("abc"), 3, 3);
-    row("typing on after moving back is one step", QStringLiteral("ab"), 2, 2,
-        {"type:x", "Left", "Right", "type:y", "C+Z"}, QStringLiteral("ab"), 2, 2);
     row("cut and paste", QStringLiteral("abc"), 0, 1, {"C+X", "End", "C+V"}, QStringLiteral("bca"),
         3, 3);
     row("copy and paste", QStringLiteral("abc"), 0, 2, {"C+C", "End", "C+V"},
