@@ -14,8 +14,8 @@ namespace {
 
 using Kind = PointerSelection::Result::Kind;
 
-// Eight pixels per position on one row: another position is always farther
-// than the drag distance, the same one never is.
+// Eight pixels per position on one row, and a drag distance of eight: a
+// move to the next position is just far enough to drag, none at all is not.
 PointerSelection::Point PointAt(std::size_t position) {
     return {static_cast<int>(position) * 8, 0};
 }
@@ -46,7 +46,7 @@ void Apply(const PointerSelection::Result& result, Outcome& outcome) {
 //   move:P                                    the button held
 //   release
 Outcome Run(const velgor::ReportDocument& document, const QStringList& events) {
-    const PointerSelection::Limits limits{400, 10};
+    const PointerSelection::Limits limits{400, 8};
     PointerSelection pointer;
     Outcome outcome;
     for (const QString& event : events) {
@@ -113,6 +113,8 @@ void PointerSelectionTest::Script_data() {
         {"press:2:0", "release", "dblclick:2:10", "release", "press:2:410", "release"}, 2, 2);
     row("a third click elsewhere is a click there",
         {"press:2:0", "release", "dblclick:2:10", "release", "press:8:20"}, 8, 8);
+    row("a third click the drag distance away is a click into the selection",
+        {"press:2:0", "release", "dblclick:2:10", "release", "press:3:100", "release"}, 3, 3);
     row("a drag after a double-click grows by words", {"dblclick:2:0", "move:8"}, 0, 10);
     row("a drag back before the double-clicked word holds it whole", {"dblclick:14:0", "move:2"},
         17, 0);
@@ -128,6 +130,8 @@ void PointerSelectionTest::Script_data() {
         {"dblclick:14:0", "release", "press:15:2000", "release"}, 15, 15);
     row("a press on the selection moved a little is still a click",
         {"dblclick:14:0", "release", "press:15:2000", "move:15", "release"}, 15, 15);
+    row("a press on the selection moved by the drag distance drags the text",
+        {"dblclick:14:0", "release", "press:15:2000", "move:16", "release"}, 12, 17, true);
     row("a press on the selection moved away drags the text",
         {"dblclick:14:0", "release", "press:15:2000", "move:20", "release"}, 12, 17, true);
     row("Shift+press on the selection extends instead of dragging",
