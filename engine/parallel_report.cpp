@@ -1,6 +1,7 @@
 #include "parallel_report.h"
 
 #include <condition_variable>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -103,8 +104,9 @@ struct Worker {
 
 class WorkerRun {
   public:
-    WorkerRun(std::int64_t first, std::int64_t last, unsigned workers, std::int64_t valuesPerUnit)
-        : valuesPerUnit_(valuesPerUnit),
+    WorkerRun(std::int64_t first, std::int64_t last, unsigned workers, const RunOptions& options)
+        : valuesPerUnit_(options.valuesPerUnit),
+          beforeListing_(options.beforeListing),
           slots_(static_cast<std::size_t>(workers) + 4),
           next_(first, last) {}
 
@@ -161,6 +163,7 @@ class WorkerRun {
     bool WorkOnce(Worker& worker) {
         Unit unit;
         std::size_t index = 0;
+        std::size_t retakenIndex = std::numeric_limits<std::size_t>::max();
         {
             std::unique_lock lock(mutex_);
             roomFree_.wait(lock, [&] { return stopped_ || HasRoom() || LateUnitWanted(); });
@@ -173,11 +176,15 @@ class WorkerRun {
                 index = written_;
                 unit = inFlight_.at(index);
                 retaken_ = index;
+                retakenIndex = index;
             } else {
                 unit = next_.Take(valuesPerUnit_);
                 index = taken_++;
                 inFlight_.emplace(index, unit);
             }
+        }
+        if (beforeListing_) {
+            beforeListing_(index, index == retakenIndex);
         }
         const std::size_t headEnd = Write(unit, worker);
         {
@@ -426,6 +433,7 @@ class WorkerRun {
     }
 
     std::int64_t valuesPerUnit_;
+    std::function<void(std::size_t, bool)> beforeListing_;
     std::mutex mutex_;
     std::condition_variable unitReady_;
     std::condition_variable roomFree_;
@@ -459,7 +467,7 @@ std::optional<RunOutcome> ListWithWorkers(ReportHost& host, std::int64_t first, 
     // theirs: the run's first pumps wait for it, as for the one-thread run's.
     Worker joiner(last);
     joiner.PrepareText();
-    WorkerRun run(first, last, wanted, options.valuesPerUnit);
+    WorkerRun run(first, last, wanted, options);
     // The workers are started from a thread of their own: starting a thread
     // waits for the address space's lock, which the ones already started
     // hold while they make their tables, and the join's first pumps should

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace velgor {
 
@@ -22,6 +24,10 @@ struct RunOptions {
     // with fewer than two the run stays on its own thread.
     unsigned workers = 1;
     std::int64_t valuesPerUnit = kValuesPerUnit;
+    // Called on a worker just before it lists unit `index` (in the order of
+    // the report), `again` when the unit is a late one listed a second time:
+    // lets a test hold a worker as the scheduler might.
+    std::function<void(std::size_t index, bool again)> beforeListing = nullptr;
 };
 
 }  // namespace velgor

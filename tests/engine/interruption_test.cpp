@@ -1,3 +1,5 @@
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -179,6 +181,52 @@ TEST(Interruption, WorkersStopAtTheByteTheOneThreadRunStopsAt) {
             ASSERT_EQ(workers.tag, alone.tag) << label;
             ASSERT_EQ(sizesWorkers, sizesAlone) << label;
         }
+    }
+}
+
+// A worker that loses its processor for good while it lists a unit: an
+// idle one lists that unit again and the run goes on, its report, pumps and
+// indicator the one-thread run's. The held worker is let go at the run's
+// last pump, so that the run can end and the threads be joined; a run that
+// waited for it would never get there.
+TEST(Interruption, ALateUnitIsListedAgainByAnIdleWorker) {
+    const int pumps = PumpsOfRun("4194305", "4194306");
+    for (const std::size_t held : {std::size_t{5}, std::size_t{200}}) {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool letGo = false;
+        int heldListings = 0;
+        int listedAgain = 0;
+        RunOptions options{3, 1};
+        options.beforeListing = [&](std::size_t index, bool again) {
+            std::unique_lock lock(mutex);
+            if (index != held) {
+                return;
+            }
+            if (again) {
+                ++listedAgain;
+                return;
+            }
+            ++heldListings;
+            released.wait(lock, [&] { return letGo; });
+        };
+        ScriptedHost workers = Prepared("4194305", "4194306", [&](ScriptedHost& h) {
+            if (h.pumps == pumps) {
+                const std::lock_guard lock(mutex);
+                letGo = true;
+                released.notify_all();
+            }
+        });
+        ScriptedHost alone = Prepared("4194305", "4194306", nullptr);
+        ReportEngine(alone).Run();
+        EXPECT_EQ(ReportEngine(workers, options).Run(), RunOutcome::Completed) << held;
+        EXPECT_EQ(workers.report, alone.report) << held;
+        EXPECT_EQ(workers.indicatorLog, alone.indicatorLog) << held;
+        EXPECT_EQ(workers.pumps, alone.pumps) << held;
+        // A worker held on a unit has it listed again (the joining thread,
+        // never held, lists a unit itself only while no worker has taken it).
+        EXPECT_LE(heldListings, 1) << held;
+        EXPECT_EQ(listedAgain, heldListings) << held;
     }
 }
 
