@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "report_buffer.h"
 #include "report_host.h"
@@ -23,7 +24,7 @@ std::string_view RefusalMessage(RunOutcome outcome);
 class ReportEngine {
   public:
     explicit ReportEngine(ReportHost& host, RunOptions options = {})
-        : host_(host), options_(options), out_(host) {}
+        : host_(host), options_(std::move(options)), out_(host) {}
 
     RunOutcome Run();
 
