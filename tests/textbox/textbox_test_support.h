@@ -20,8 +20,7 @@ std::unique_ptr<QTimer> AnswerModalBox(std::function<void(QWidget* box)> inspect
 // A pixel of how the control paints itself.
 QColor PaintedPixel(QWidget* control, QPoint at);
 
-// What a document keeps inside: its blocks, those of them in memory, and the
-// longest line it has had.
+// What a document keeps inside: its blocks and those of them in memory.
 class DocumentProbe {
   public:
     static std::size_t BlockCount(const ReportDocument& document) {
@@ -29,9 +28,6 @@ class DocumentProbe {
     }
     static std::size_t BlocksInMemory(const ReportDocument& document) {
         return document.BlocksInMemory();
-    }
-    static std::size_t LongestLineBytes(const ReportDocument& document) {
-        return document.longestLine_;
     }
 };
 

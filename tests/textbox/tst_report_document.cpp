@@ -133,7 +133,6 @@ class ReportDocumentTest : public QObject {
     void editsAcrossBlockBordersKeepTheIndex();
     void eraseThatJoinsCrAndLfMakesOneBreak();
     void limit();
-    void longestLine();
     void caretSteps_data();
     void caretSteps();
     void wordAround_data();
@@ -309,20 +308,6 @@ void ReportDocumentTest::limit() {
     QCOMPARE(document.Limit(), std::size_t{10});  // emptying keeps the limit
     QVERIFY(!document.Append(std::string(11, 'z')));
     QVERIFY(document.IsEmpty());
-}
-
-void ReportDocumentTest::longestLine() {
-    ReportDocument document = NewDocument();
-    // A line of 300 bytes handed over in pieces that split it.
-    QVERIFY(document.Append("short\r\n" + std::string(120, 'a')));
-    QVERIFY(document.Append(std::string(180, 'b') + "\r\nx"));
-    QVERIFY(velgor::test::DocumentProbe::LongestLineBytes(document) >= 300);
-    QVERIFY(velgor::test::DocumentProbe::LongestLineBytes(document) <= 302);
-    document.Clear();
-    QCOMPARE(velgor::test::DocumentProbe::LongestLineBytes(document), std::size_t{0});
-    QVERIFY(document.Append("ab\r\ncd\r\n"));
-    QVERIFY(document.Insert(1, std::string(500, 'q')));
-    QVERIFY(velgor::test::DocumentProbe::LongestLineBytes(document) >= 502);
 }
 
 void ReportDocumentTest::caretSteps_data() {

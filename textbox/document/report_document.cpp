@@ -8,34 +8,20 @@ namespace velgor {
 
 namespace {
 
-// Notes the offsets just after each LF in `bytes`, counted from `base`,
-// and the longest stretch between two LFs, `open` being the bytes before
-// `bytes` since the last LF (CR not subtracted: an estimate for a scroll
-// range needs no more). One pass, since appends go through here.
-std::size_t AddLineStarts(std::vector<std::uint32_t>& starts, std::string_view bytes,
-                          std::size_t base, std::size_t& open) {
+// Notes the offsets just after each LF in `bytes`, counted from `base`.
+// One memchr pass, since every append goes through here.
+void AddLineStarts(std::vector<std::uint32_t>& starts, std::string_view bytes, std::size_t base) {
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
-    std::size_t longest = 0;
     const char* from = begin;
     while (from < end) {
         const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end - from));
         if (lf == nullptr) {
             break;
         }
-        longest = std::max(longest, open + static_cast<std::size_t>(lf - from));
-        open = 0;
         starts.push_back(static_cast<std::uint32_t>(base + (lf - begin) + 1));
         from = lf + 1;
     }
-    open += static_cast<std::size_t>(end - from);
-    return std::max(longest, open);
-}
-
-std::size_t AddLineStarts(std::vector<std::uint32_t>& starts, std::string_view bytes,
-                          std::size_t base) {
-    std::size_t open = 0;
-    return AddLineStarts(starts, bytes, base, open);
 }
 
 }  // namespace
@@ -79,7 +65,7 @@ bool ReportDocument::Insert(std::size_t at, std::string_view bytes) {
         *it += static_cast<std::uint32_t>(bytes.size());
     }
     std::vector<std::uint32_t> added;
-    longestLine_ = std::max(longestLine_, AddLineStarts(added, bytes, place.offset));
+    AddLineStarts(added, bytes, place.offset);
     starts.insert(starts.begin() + index, added.begin(), added.end());
     Block& block = blocks_[place.block];
     block.size += bytes.size();
@@ -89,8 +75,6 @@ bool ReportDocument::Insert(std::size_t at, std::string_view bytes) {
     Invalidate(place.block + 1);
 
     SplitIfLarge(place.block);
-    NoteEditedLine(at);
-    NoteEditedLine(at + bytes.size());
     return true;
 }
 
@@ -137,7 +121,6 @@ void ReportDocument::Erase(std::size_t at, std::size_t count) {
         Clear();
         return;
     }
-    NoteEditedLine(at);
 }
 
 void ReportDocument::Clear() {
@@ -155,8 +138,6 @@ void ReportDocument::Clear() {
     firstStale_ = 0;
     size_ = 0;
     lineBreaks_ = 0;
-    longestLine_ = 0;
-    openLine_ = 0;
 }
 
 char ReportDocument::ByteAt(std::size_t at) const {
@@ -391,8 +372,7 @@ void ReportDocument::AppendToLastBlock(std::string_view bytes) {
     const std::size_t last = blocks_.size() - 1;
     Slot& slot = Changed(last);
     const std::size_t before = slot.lineStarts.size();
-    const std::size_t longest = AddLineStarts(slot.lineStarts, bytes, slot.bytes.size(), openLine_);
-    longestLine_ = std::max(longestLine_, longest);
+    AddLineStarts(slot.lineStarts, bytes, slot.bytes.size());
     slot.bytes.append(bytes);
     Block& block = blocks_[last];
     block.size += bytes.size();
@@ -478,12 +458,6 @@ void ReportDocument::MergeWithNext(std::size_t block) {
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1);
     RenumberOwners();
     Invalidate(block + 1);
-}
-
-void ReportDocument::NoteEditedLine(std::size_t position) {
-    const std::size_t line = LineOf(position);
-    longestLine_ = std::max(longestLine_, LineEnd(line) - LineStart(line));
-    openLine_ = size_ - LineStart(lineBreaks_);
 }
 
 }  // namespace velgor

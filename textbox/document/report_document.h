@@ -92,7 +92,7 @@ class ReportDocument {
     std::string LineText(std::size_t line) const;
 
   private:
-    // The tests read the blocks, the cache and the longest line.
+    // The tests read the blocks and the cache.
     friend class test::DocumentProbe;
 
     std::size_t BlocksInMemory() const { return slots_.size() - freeSlots_.size(); }
@@ -133,7 +133,6 @@ class ReportDocument {
     void SplitIfLarge(std::size_t block);
     void EraseInBlock(std::size_t block, std::size_t offset, std::size_t count);
     void MergeWithNext(std::size_t block);
-    void NoteEditedLine(std::size_t position);
 
     // The cache may load and evict in const members: it is not the text.
     mutable std::vector<Block> blocks_;
@@ -150,10 +149,6 @@ class ReportDocument {
     std::size_t size_ = 0;
     std::size_t lineBreaks_ = 0;
     std::size_t limit_ = kUnlimited;
-    // The longest line since the text was last emptied (lines shortened by
-    // edits still count): cheap to keep, and enough for a scroll range.
-    std::size_t longestLine_ = 0;
-    std::size_t openLine_ = 0;  // bytes after the last LF
 };
 
 }  // namespace velgor
