@@ -1,10 +1,12 @@
 // Saving a window's report: the file is asked for before the report is
 // copied, one save runs at a time, a window closed during a save waits for
-// it or cancels it as the user chooses, and no memory for the copy ends only
-// the save.
+// it or cancels it as the user chooses, no memory for the copy ends only
+// the save, and the file dialog takes a name as it is typed.
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "report_saver.h"
 #include "save_control.h"
 #include "textbox_test_support.h"
 
@@ -89,6 +92,8 @@ class SaveControlTest : public QObject {
     void germanCloseQuestion_data();
     void germanCloseQuestion();
     void noMemoryEndsOnlyTheSave();
+    void dialogTakesTheNameAsTyped_data();
+    void dialogTakesTheNameAsTyped();
 
   private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -210,6 +215,32 @@ void SaveControlTest::noMemoryEndsOnlyTheSave() {
     QVERIFY(changed.isEmpty());
     QVERIFY(!QFile::exists(path_));
     QVERIFY(window_->close());  // nothing to wait for
+}
+
+void SaveControlTest::dialogTakesTheNameAsTyped_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("with .txt") << "Bericht.txt";
+    QTest::newRow("another ending") << "Bericht.csv";
+    QTest::newRow("no ending") << "Bericht";
+    // The longest name the file system takes: an added ending would make it
+    // one that no file can have.
+    QTest::newRow("255 bytes") << QString(255, QLatin1Char('y'));
+}
+
+void SaveControlTest::dialogTakesTheNameAsTyped() {
+    QFETCH(QString, name);
+    const QString typed = dir_->filePath(name);
+    const auto answering = velgor::test::AnswerModalBox([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog != nullptr);
+        dialog->selectFile(typed);
+        // The button, as the user presses it: it is greyed out for a name
+        // that the dialog holds to be too long.
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons != nullptr);
+        buttons->button(QDialogButtonBox::Save)->click();
+    });
+    QCOMPARE(velgor::AskForSavePath(window_.get()), typed);
 }
 
 QTEST_MAIN(SaveControlTest)

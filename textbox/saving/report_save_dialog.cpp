@@ -30,7 +30,8 @@ QString AskForSavePath(QWidget* parent) {
                        QDir::home().filePath(QStringLiteral("Bericht.txt")),
                        QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    // No default ending: the name is saved as typed, so the longest names
+    // still fit and a typed device or pipe is the file it names.
     if (dialog.exec() != QDialog::Accepted) {
         return QString();
     }
