@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -233,9 +234,12 @@ void SaveControlTest::dialogTakesTheNameAsTyped() {
     const auto answering = velgor::test::AnswerModalBox([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog != nullptr);
-        dialog->selectFile(typed);
-        // The button, as the user presses it: it is greyed out for a name
-        // that the dialog holds to be too long.
+        // Typed as the user types it, and the button pressed as the user
+        // presses it: it is greyed out for a name the dialog holds to be
+        // too long.
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field != nullptr);
+        field->setText(typed);
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
         QVERIFY(buttons != nullptr);
         buttons->button(QDialogButtonBox::Save)->click();
