@@ -1,5 +1,6 @@
 #include "memory_budget.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -56,6 +57,13 @@ unsigned WorkersWithinAddressSpace(unsigned wanted, std::int64_t last) {
         stackSize = stack.rlim_cur;
     }
     return WorkersWithin(wanted, last, space.rlim_cur, MappedBytes(), stackSize);
+}
+
+void ShareArenaUnderAddressLimit() {
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+        ::mallopt(M_ARENA_MAX, 1);
+    }
 }
 
 }  // namespace velgor

@@ -15,4 +15,10 @@ unsigned WorkersWithinAddressSpace(unsigned wanted, std::int64_t last);
 unsigned WorkersWithin(unsigned wanted, std::int64_t last, std::uint64_t limit,
                        std::uint64_t mapped, std::uint64_t stack);
 
+// Under an address-space limit every thread's malloc arena would reserve
+// 64 MB of it, more than the workers use: all threads share one arena then,
+// as the workers allocate little once running. Call it before any thread
+// starts.
+void ShareArenaUnderAddressLimit();
+
 }  // namespace velgor

@@ -1,8 +1,6 @@
 // velgor-report START LAST: the report of a range on standard output, exactly
 // as the window's report box would receive it from an empty report.
 #include <fcntl.h>
-#include <malloc.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "memory_budget.h"
 #include "output_file.h"
 #include "processor_count.h"
 #include "report_engine.h"
@@ -64,16 +63,6 @@ int OutOfMemory() {
     std::fputs("velgor-report: Zu wenig Arbeitsspeicher; der Bericht ist unvollst\u00e4ndig.\n",
                stderr);
     return kOutOfMemory;
-}
-
-// Under an address-space limit every thread's malloc arena would reserve
-// 64 MB of it, more than the workers use: they share one arena then, as
-// they allocate little once running.
-void ShareArenaUnderAddressLimit() {
-    rlimit space{};
-    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
-        ::mallopt(M_ARENA_MAX, 1);
-    }
 }
 
 // Writes a whole text, for --help and --version.
@@ -128,7 +117,7 @@ int main(int argc, char** argv) {
     }
 
     EnlargePipe(STDOUT_FILENO);
-    ShareArenaUnderAddressLimit();
+    velgor::ShareArenaUnderAddressLimit();
     velgor::OutputFile out(STDOUT_FILENO);
     velgor::StreamHost host(fields[0], fields[1], lineFeedOnly, out, velgor::CoarseClock{});
     // Large numbers are listed ahead on worker threads; the bytes are the

@@ -29,6 +29,10 @@ const QString kRefusalTitle = QStringLiteral("Velgor");
 const QString kReportFull = QStringLiteral(
     "Das Berichtsfeld ist voll, die Rechnung wurde deshalb beendet. Berichte beliebiger "
     "L\u00e4nge schreibt das Programm velgor-report in eine Datei.");
+const QString kNoMemory = QStringLiteral(
+    "Das Berichtsfeld ist voll: F\u00fcr einen l\u00e4ngeren Bericht ist nicht genug "
+    "Arbeitsspeicher frei. Die Rechnung wurde deshalb beendet; der Bericht bis hierher bleibt "
+    "erhalten.");
 const QString kDiskFull = QStringLiteral(
     "Das Berichtsfeld ist voll: Auf dem Datentr\u00e4ger ist kein Platz f\u00fcr einen "
     "l\u00e4ngeren Bericht. Die Rechnung wurde deshalb beendet; der Bericht bis hierher bleibt "
@@ -127,11 +131,14 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-// Why the report box stopped taking the run: a failed write, the disk's
-// room, or the limit.
+// Why the report box stopped taking the run: a failed write, no memory,
+// the disk's room, or the limit.
 QString Form1::FullReportMessage() const {
     if (const int error = txtAusgabe->StorageError(); error != 0) {
         return StorageFailedMessage(error);
+    }
+    if (txtAusgabe->RanOutOfMemory()) {
+        return kNoMemory;
     }
     const bool diskBound = diskRoomLimit_ != 0 && txtAusgabe->Document().Limit() == diskRoomLimit_;
     return diskBound ? kDiskFull : kReportFull;

@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QScrollBar>
+#include <new>
 
 #include "input_watcher.h"
 
@@ -23,7 +24,7 @@ bool ReportBox::Append(std::string_view piece) {
         full_ = false;  // the user has made room
     }
     const std::size_t lastLine = Document().LineCount() - 1;
-    if (full_ || StorageError() != 0 || !AppendByProgram(piece)) {
+    if (full_ || StorageError() != 0 || !AppendOrRunOutOfMemory(piece)) {
         full_ = true;
         sizeWhenFull_ = Document().Size();
         return false;
@@ -33,6 +34,19 @@ bool ReportBox::Append(std::string_view piece) {
         firstUnshownLine_ = lastLine;
     }
     return true;
+}
+
+// A run that finds no memory for the report ends as at the limit, with
+// the text so far, instead of ending the program. The document takes a
+// piece block by block, each whole or not at all, so what was taken
+// before memory ran out stays.
+bool ReportBox::AppendOrRunOutOfMemory(std::string_view piece) {
+    try {
+        return AppendByProgram(piece);
+    } catch (const std::bad_alloc&) {
+        outOfMemory_ = true;
+        return false;
+    }
 }
 
 void ReportBox::Flush() {
@@ -69,6 +83,7 @@ void ReportBox::SetLimit(std::size_t bytes) {
 void ReportBox::BeginRun() {
     Flush();
     full_ = false;
+    outOfMemory_ = false;
     scrollToRunStart_ = !Document().IsEmpty();
     runStartLine_ = Document().LineCount() - 1;
 }

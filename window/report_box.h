@@ -35,10 +35,13 @@ class ReportBox : public ReportView {
     ~ReportBox() override;
 
     // Adds a piece at the end of the report; it is shown at the next flush.
-    // False when it would take the report past the limit: then nothing of
-    // it is kept, and the box is full.
+    // False when it would take the report past the limit (then nothing of
+    // it is kept), or no memory is left for it (then what fitted stays):
+    // the box is full.
     bool Append(std::string_view piece);
     bool IsFull() const { return full_; }
+    // Whether the box became full for want of memory rather than by its limit.
+    bool RanOutOfMemory() const { return outOfMemory_; }
     // Shows everything added since the last flush.
     void Flush();
 
@@ -78,7 +81,10 @@ class ReportBox : public ReportView {
     void ScrollToRunStart();
     bool unshown_ = false;
     std::size_t firstUnshownLine_ = 0;
+    bool AppendOrRunOutOfMemory(std::string_view piece);
+
     bool full_ = false;
+    bool outOfMemory_ = false;
     std::size_t sizeWhenFull_ = 0;
     bool saveEnabled_ = true;
     bool scrollToRunStart_ = false;

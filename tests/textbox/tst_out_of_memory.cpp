@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "report_document.h"
 #include "report_view.h"
 #include "textbox_test_support.h"
 
@@ -62,6 +63,7 @@ class OutOfMemoryTest : public QObject {
   private slots:
     void actionEndsWithAMessage_data();
     void actionEndsWithAMessage();
+    void appendWithoutMemoryChangesNothing();
 };
 
 void OutOfMemoryTest::actionEndsWithAMessage_data() {
@@ -130,6 +132,23 @@ void OutOfMemoryTest::actionEndsWithAMessage() {
         view.redo();
         QVERIFY(view.Document().Text() == before);
     }
+}
+
+void OutOfMemoryTest::appendWithoutMemoryChangesNothing() {
+    // A run's piece whose line index finds no memory: the text and its
+    // lines stay as they were, and a later piece is taken as usual.
+    velgor::ReportDocument document;
+    QVERIFY(document.Append(" 1 = \r\n"));
+    const std::string manyLines(20000, '\n');  // an index of 80 KB
+    {
+        const ScarceMemory scarce(64 * 1024);
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, document.Append(manyLines));
+    }
+    QCOMPARE(document.Text(), std::string(" 1 = \r\n"));
+    QCOMPARE(document.LineCount(), std::size_t{2});
+    QVERIFY(document.Append("x\r\n"));
+    QCOMPARE(document.LineCount(), std::size_t{3});
+    QCOMPARE(document.LineText(1), std::string("x"));
 }
 
 QTEST_MAIN(OutOfMemoryTest)

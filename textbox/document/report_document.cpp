@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace velgor {
@@ -371,14 +372,18 @@ void ReportDocument::RenumberOwners() const {
 void ReportDocument::AppendToLastBlock(std::string_view bytes) {
     const std::size_t last = blocks_.size() - 1;
     Slot& slot = Changed(last);
-    const std::size_t before = slot.lineStarts.size();
-    AddLineStarts(slot.lineStarts, bytes, slot.bytes.size());
+    // Every allocation comes before the first change, so that an append
+    // that finds no memory leaves the text and its index as they were.
+    std::vector<std::uint32_t> added;
+    AddLineStarts(added, bytes, slot.bytes.size());
+    slot.lineStarts.reserve(slot.lineStarts.size() + added.size());
     slot.bytes.append(bytes);
+    slot.lineStarts.insert(slot.lineStarts.end(), added.begin(), added.end());
     Block& block = blocks_[last];
     block.size += bytes.size();
-    block.breaks += slot.lineStarts.size() - before;
+    block.breaks += added.size();
     size_ += bytes.size();
-    lineBreaks_ += slot.lineStarts.size() - before;
+    lineBreaks_ += added.size();
 }
 
 // A full block goes to the file at once, so that a write that fails stops
@@ -393,8 +398,15 @@ void ReportDocument::StartBlock() {
     }
     Invalidate(blocks_.size());
     blocks_.emplace_back();
-    blocks_.back().slot = TakeSlot();
-    Slot& slot = slots_[blocks_.back().slot];
+    std::size_t taken = kNoSlot;
+    try {
+        taken = TakeSlot();
+    } catch (const std::bad_alloc&) {
+        blocks_.pop_back();  // a block without memory is not begun
+        throw;
+    }
+    blocks_.back().slot = taken;
+    Slot& slot = slots_[taken];
     slot.owner = blocks_.size() - 1;
     slot.lastUse = ++useClock_;
     slot.bytes.reserve(kBlockBytes);
