@@ -223,10 +223,10 @@ bool ReportFileWriter::WriteSlice() {
     if (copy_ && !copy_->CopySlice(fd_)) {
         return Fail(copy_->Error());
     }
-    if (copy_) {
-        StartWriteBack();
-        return true;
-    }
+    return (copy_ || WriteTextSlice()) && PassSliceToDisk();
+}
+
+bool ReportFileWriter::WriteTextSlice() {
     const std::size_t end = std::min(text_.size(), written_ + kSliceBytes);
     while (written_ < end) {
         const ssize_t n = write(fd_, text_.data() + written_, end - written_);
@@ -238,14 +238,39 @@ bool ReportFileWriter::WriteSlice() {
         }
         written_ += static_cast<std::size_t>(n);
     }
-    StartWriteBack();
     return true;
 }
 
-// The disk starts on each slice while the next one is written, so that the
-// flush before the rename has little left to wait for. Only a hint.
-void ReportFileWriter::StartWriteBack() {
-    (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+// The disk starts on each slice as soon as it is written, and the writer
+// waits for the slice kSlicesOnTheirWay behind: so the disk is kept busy
+// while the copy goes on, dirty pages never pile up (the kernel would
+// throttle the copy for them, and the flush before the rename would find
+// them all), and no wait is longer than one slice's write. A failed wait
+// is a write that failed, which the kernel may not tell that flush again;
+// a file that cannot be told to write ahead leaves it all to the flush.
+bool ReportFileWriter::PassSliceToDisk() {
+    const std::uint64_t begin = slicesOnTheirWay_.empty() ? onDisk_ : slicesOnTheirWay_.back();
+    const std::uint64_t end = Written();
+    if (end == begin) {
+        return true;  // a length of 0 would mean up to the end of the file
+    }
+    (void)sync_file_range(fd_, static_cast<off_t>(begin), static_cast<off_t>(end - begin),
+                          SYNC_FILE_RANGE_WRITE);
+    slicesOnTheirWay_.push_back(end);
+    if (slicesOnTheirWay_.size() <= kSlicesOnTheirWay) {
+        return true;
+    }
+    const std::uint64_t settled = slicesOnTheirWay_.front();
+    slicesOnTheirWay_.pop_front();
+    const unsigned int wait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (sync_file_range(fd_, static_cast<off_t>(onDisk_), static_cast<off_t>(settled - onDisk_),
+                        wait) != 0 &&
+        errno != EINVAL && errno != ESPIPE && errno != ENOSYS) {
+        return Fail(errno);
+    }
+    onDisk_ = settled;
+    return true;
 }
 
 bool ReportFileWriter::Commit() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@ namespace velgor {
 class ReportFileWriter {
   public:
     static constexpr std::size_t kSliceBytes = std::size_t{1} << 20;
+    // Slices written and not yet waited for (see PassSliceToDisk).
+    static constexpr std::size_t kSlicesOnTheirWay = 4;
 
     enum class Temporary { kUnnamedWherePossible, kNamed };
 
@@ -61,7 +64,8 @@ class ReportFileWriter {
     bool CreateTemporaryFile();
     bool CreateNamedTemporaryFile();
     bool NameUnnamedFile();
-    void StartWriteBack();
+    bool WriteTextSlice();
+    bool PassSliceToDisk();
     bool Fail(int errorNumber);
     bool Fail(const std::string& cause);
     bool CloseFile();
@@ -74,6 +78,8 @@ class ReportFileWriter {
     std::string temporaryPath_;
     std::string error_;
     std::size_t written_ = 0;
+    std::deque<std::uint64_t> slicesOnTheirWay_;  // where each ends
+    std::uint64_t onDisk_ = 0;                    // bytes waited for
     int fd_ = -1;
 };
 
