@@ -141,7 +141,7 @@ void OutOfMemoryTest::appendWithoutMemoryChangesNothing() {
     QVERIFY(document.Append(" 1 = \r\n"));
     const std::string manyLines(20000, '\n');  // an index of 80 KB
     {
-        const ScarceMemory scarce(64 * 1024);
+        const ScarceMemory scarce(std::size_t{64} * 1024);
         QVERIFY_THROWS_EXCEPTION(std::bad_alloc, document.Append(manyLines));
     }
     QCOMPARE(document.Text(), std::string(" 1 = \r\n"));

@@ -43,7 +43,7 @@ class ReportAccessibleTest : public QObject {
     void everyCharacterReadsAsItself();
     void selectionsAndEditsByCharacters();
 
-  private:
+  private:  // NOLINT(readability-redundant-access-specifiers): ends the slots for moc
     std::unique_ptr<ReportView> view;
     QAccessibleInterface* accessible = nullptr;
     QAccessibleTextInterface* text = nullptr;

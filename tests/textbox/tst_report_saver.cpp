@@ -647,7 +647,7 @@ void ReportSaverTest::interactiveSavesChosenFile() {
     };
 
     QPointer<ReportSaver> saver = velgor::SaveReportInteractively(
-        &window, [&] { return text; }, ask);
+        &window, [&] { return std::string(text); }, ask);
     QVERIFY(saver != nullptr);
     QCOMPARE(askedWith, &window);
     QCOMPARE(saver->parent(), &window);
@@ -705,7 +705,7 @@ void ReportSaverTest::interactiveCancelFromProgressDialog() {
     const auto answer = velgor::test::AnswerModalBox([&](QWidget*) { boxShown = true; });
 
     ReportSaver* saver = velgor::SaveReportInteractively(
-        &window, [&] { return text; }, [this](QWidget*) { return Target(); });
+        &window, [&] { return std::string(text); }, [this](QWidget*) { return Target(); });
     QVERIFY(saver != nullptr);
     QSignalSpy finished(saver, &ReportSaver::Finished);
     auto* progress = window.findChild<QProgressDialog*>();

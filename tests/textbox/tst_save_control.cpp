@@ -96,7 +96,7 @@ class SaveControlTest : public QObject {
     void dialogTakesTheNameAsTyped_data();
     void dialogTakesTheNameAsTyped();
 
-  private:
+  private:  // NOLINT(readability-redundant-access-specifiers): ends the slots for moc
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<Window> window_;
     SaveControl* control_ = nullptr;

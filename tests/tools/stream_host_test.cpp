@@ -137,6 +137,7 @@ TEST(OutputFile, WritesPiecesInOrderAfterWhatIsBuffered) {
     // More pieces than one writev(2) takes (IOV_MAX, 1024 on Linux), empty
     // ones among them, and some larger than the buffer.
     std::vector<std::string> texts;
+    texts.reserve(2501);
     for (int k = 0; k < 2500; ++k) {
         texts.push_back(k % 7 == 0 ? std::string() : std::to_string(k) + ",");
     }

@@ -510,7 +510,7 @@ void FormCommandsTest::failedDiskWriteEndsTheRun() {
     QVERIFY2(seen.text.contains(QStringLiteral("Datentr\u00e4ger")), qPrintable(seen.text));
     QVERIFY2(seen.text.contains(QStringLiteral("erhalten")), qPrintable(seen.text));
     const QString report = ReportText(form);
-    QVERIFY(report.size() >= static_cast<qsizetype>(kFileBytes) - 64 * 1024);
+    QVERIFY(report.size() >= static_cast<qsizetype>(kFileBytes) - qsizetype{64} * 1024);
     QVERIFY(report.size() < full.size());
     QVERIFY(full.startsWith(report));
     QCOMPARE(RequestTag(form), QStringLiteral("0"));
@@ -537,7 +537,7 @@ void FormCommandsTest::closeDuringSaveWaitsForIt() {
     auto* saving = form.findChild<velgor::SaveControl*>();
     QVERIFY(saving != nullptr);
     int asked = 0;
-    saving->SetQuestions([&](QWidget*) { return path; },
+    saving->SetQuestions([&](QWidget*) { return QString(path); },
                          [&](QWidget*) {
                              ++asked;
                              return velgor::CloseDuringSave::kWait;
