@@ -372,18 +372,24 @@ void ReportDocument::RenumberOwners() const {
 void ReportDocument::AppendToLastBlock(std::string_view bytes) {
     const std::size_t last = blocks_.size() - 1;
     Slot& slot = Changed(last);
-    // Every allocation comes before the first change, so that an append
-    // that finds no memory leaves the text and its index as they were.
-    std::vector<std::uint32_t> added;
-    AddLineStarts(added, bytes, slot.bytes.size());
-    slot.lineStarts.reserve(slot.lineStarts.size() + added.size());
+    const std::size_t oldSize = slot.bytes.size();
+    const std::size_t before = slot.lineStarts.size();
     slot.bytes.append(bytes);
-    slot.lineStarts.insert(slot.lineStarts.end(), added.begin(), added.end());
+    try {
+        AddLineStarts(slot.lineStarts, bytes, oldSize);
+    } catch (const std::bad_alloc&) {
+        // An append that finds no memory for its index leaves the text and
+        // the index as they were; shrinking allocates nothing.
+        slot.lineStarts.resize(before);
+        slot.bytes.resize(oldSize);
+        throw;
+    }
+    const std::size_t added = slot.lineStarts.size() - before;
     Block& block = blocks_[last];
     block.size += bytes.size();
-    block.breaks += added.size();
+    block.breaks += added;
     size_ += bytes.size();
-    lineBreaks_ += added.size();
+    lineBreaks_ += added;
 }
 
 // A full block goes to the file at once, so that a write that fails stops
