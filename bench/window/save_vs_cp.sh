@@ -1,8 +1,8 @@
 #!/bin/sh
 # Saving a report from the window against cp of a file of the same size on
-# the same disk, in turn: the window's save (the report on disk, copied file
-# to file, flushed before the rename), cp alone, and cp followed by sync of
-# the copy, which is what the save guarantees.
+# the same disk, in turn: the window's save to a new name (the report on
+# disk, copied file to file), cp alone, and cp followed by sync of the copy,
+# which is what a save over an existing file waits for.
 #
 #   bench/window/save_vs_cp.sh BUILD_DIR DIR [START LAST] [ROUNDS]
 #

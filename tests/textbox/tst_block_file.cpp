@@ -285,7 +285,8 @@ void BlockFileTest::failedWriteStopsAppendsAndKeepsTheText() {
     QTemporaryDir directory;
     ReportDocument document;
     document.UseFile(FileIn(directory), 4);
-    const std::string text = ReportLines(12 * kBlock);
+    // Long enough that gathered blocks are written, and fail, twice over.
+    const std::string text = ReportLines(3 * velgor::BlockFile::kGatherBytes);
     std::size_t taken = 0;
     {
         const FileSizeLimit limit(3 * kBlock + 100);
@@ -323,7 +324,7 @@ void BlockFileTest::fileIsGoneAfterKill() {
         ReportDocument document;
         document.UseFile(velgor::OpenBlockFile({place}), 4);
         const bool filled =
-            document.File() != nullptr && Append(document, ReportLines(8 * kBlock), kBlock);
+            document.File() != nullptr && Append(document, ReportLines(40 * kBlock), kBlock);
         const char state = filled ? '1' : '0';
         if (write(ready[1], &state, 1) == 1) {
             pause();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace velgor {
@@ -60,10 +61,37 @@ BlockFile::~BlockFile() {
 }
 
 bool BlockFile::Add(std::string_view bytes, std::uint64_t& offset) {
+    if (gathered_.size() + bytes.size() > kGatherBytes && !Flush()) {
+        return false;
+    }
+    if (bytes.size() >= kGatherBytes) {
+        if (!WriteAt(end_, bytes)) {
+            return false;
+        }
+    } else {
+        gathered_.append(bytes);
+    }
+    offset = end_;
+    end_ += bytes.size();
+    return true;
+}
+
+bool BlockFile::Flush() {
+    if (gathered_.empty()) {
+        return true;
+    }
+    if (!WriteAt(WrittenEnd(), gathered_)) {
+        return false;
+    }
+    gathered_.clear();  // keeps its memory for the next bytes
+    return true;
+}
+
+bool BlockFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t wrote =
-            pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(end_ + done));
+        const ssize_t wrote = pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                     static_cast<off_t>(offset + done));
         if (wrote < 0 && errno == EINTR) {
             continue;
         }
@@ -73,12 +101,18 @@ bool BlockFile::Add(std::string_view bytes, std::uint64_t& offset) {
         }
         done += static_cast<std::size_t>(wrote);
     }
-    offset = end_;
-    end_ += bytes.size();
     return true;
 }
 
 bool BlockFile::Read(std::uint64_t offset, std::size_t count, char* out) const {
+    const std::uint64_t written = WrittenEnd();
+    if (offset + count > written) {
+        // The part still gathered, from memory.
+        const std::uint64_t from = std::max(offset, written);
+        const std::size_t tail = static_cast<std::size_t>(offset + count - from);
+        std::memcpy(out + (from - offset), gathered_.data() + (from - written), tail);
+        count -= tail;
+    }
     std::size_t done = 0;
     while (done < count) {
         const ssize_t got = pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
@@ -96,6 +130,7 @@ bool BlockFile::Read(std::uint64_t offset, std::size_t count, char* out) const {
 
 void BlockFile::Empty() {
     end_ = 0;
+    gathered_.clear();
     if (const int fresh = OpenUnnamed(directory_); fresh >= 0) {
         (void)close(std::exchange(fd_, fresh));
         return;

@@ -14,7 +14,9 @@ namespace velgor {
 // than memory costs little of it. The file has no name from the moment it
 // exists (O_TMPFILE, or created and unlinked at once), so nothing is left
 // behind however the program ends. Blocks are only ever added at the end;
-// a block that changes is written again.
+// a block that changes is written again. Added blocks are gathered and
+// written 1 MB at a time: the kernel then keeps them in larger pages, which
+// a save copies about twice as fast as pages written 64 KB at a time.
 class BlockFile {
   public:
     // Opens a new file in `directory`, with mode 0600. Null when the
@@ -24,10 +26,16 @@ class BlockFile {
     BlockFile(const BlockFile&) = delete;
     BlockFile& operator=(const BlockFile&) = delete;
 
-    // Writes `bytes` at the end and returns where they start, or false with
-    // the errno in LastError(). A write that fails leaves the end where it was.
+    static constexpr std::size_t kGatherBytes = std::size_t{1} << 20;
+
+    // Adds `bytes` at the end and returns where they start, or false with
+    // the errno in LastError(). Bytes not yet written are kept until they
+    // are, so a write that fails loses nothing: it leaves the end where it
+    // was, and everything added before can still be read.
     bool Add(std::string_view bytes, std::uint64_t& offset);
-    // Reads `count` bytes written at `offset` into `out`.
+    // Writes what Add() has gathered, so that the descriptor reads it all.
+    bool Flush();
+    // Reads `count` bytes added at `offset` into `out`.
     bool Read(std::uint64_t offset, std::size_t count, char* out) const;
     // Forgets every block and gives the space back: a fresh file takes the
     // place of the old, so that a copy still reading the old one (a save)
@@ -42,9 +50,13 @@ class BlockFile {
   private:
     BlockFile(int fd, std::string directory) : fd_(fd), directory_(std::move(directory)) {}
 
+    bool WriteAt(std::uint64_t offset, std::string_view bytes);
+    std::uint64_t WrittenEnd() const { return end_ - gathered_.size(); }
+
     int fd_;
     std::string directory_;
-    std::uint64_t end_ = 0;
+    std::uint64_t end_ = 0;  // gathered bytes included
+    std::string gathered_;   // the last bytes added, not yet written
     mutable int lastError_ = 0;
 };
 

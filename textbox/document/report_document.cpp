@@ -189,6 +189,12 @@ std::vector<ReportDocument::FileExtent> ReportDocument::Persist() {
             extents.push_back({block.fileOffset, block.size});
         }
     }
+    if (!file_->Flush()) {
+        if (storageError_ == 0) {
+            storageError_ = file_->LastError();
+        }
+        return {};
+    }
     return extents;
 }
 

@@ -154,10 +154,11 @@ bool ReportFileWriter::Begin() {
     if (exists && !S_ISREG(existing.st_mode)) {
         return Fail(std::string(kNotRegular));
     }
+    replacing_ = exists;
     if (!CreateTemporaryFile()) {
         return false;
     }
-    if (exists && S_ISREG(existing.st_mode)) {
+    if (replacing_) {
         // A replaced file keeps its permissions; failing that, the umask's.
         (void)fchmod(fd_, existing.st_mode & 07777);
     }
@@ -249,6 +250,9 @@ bool ReportFileWriter::WriteTextSlice() {
 // is a write that failed, which the kernel may not tell that flush again;
 // a file that cannot be told to write ahead leaves it all to the flush.
 bool ReportFileWriter::PassSliceToDisk() {
+    if (!replacing_) {
+        return true;
+    }
     const std::uint64_t begin = slicesOnTheirWay_.empty() ? onDisk_ : slicesOnTheirWay_.back();
     const std::uint64_t end = Written();
     if (end == begin) {
@@ -273,8 +277,13 @@ bool ReportFileWriter::PassSliceToDisk() {
     return true;
 }
 
+// Only a file that replaces another is flushed before the rename, since
+// only there a crash could cost data the user had: the rename may reach the
+// disk before the text, and the old file would be gone. A new name is
+// written as cp writes one and left to the kernel's write-back; waiting for
+// the disk would make a save of gigabytes two to three times slower.
 bool ReportFileWriter::Commit() {
-    if (fsync(fd_) != 0) {
+    if (replacing_ && fsync(fd_) != 0) {
         return Fail(errno);
     }
     const bool unnamed = temporaryPath_.empty();

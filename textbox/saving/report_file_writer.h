@@ -13,16 +13,16 @@
 
 namespace velgor {
 
-// Writes a text to a file so that the file under the chosen name is either
+// Writes a text to a file so that a file under the chosen name is either
 // left as it was or holds the whole text: the text goes to a new file in the
-// target's folder, which is flushed to the disk and then takes the target's
-// name. Where the file system allows it the new file has no name until then
-// (O_TMPFILE), so a save that is killed leaves nothing behind; elsewhere it
-// has a short hidden name, and such files of processes that are gone are
-// removed when the next save starts there. A target that is not a regular
-// file (a named pipe, a device) is refused, never replaced. The steps are
-// separate so that a caller can write slice by slice, report progress and
-// stop between slices.
+// target's folder, which then takes the target's name; when it replaces a
+// file it is flushed to the disk first. Where the file system allows it the
+// new file has no name until then (O_TMPFILE), so a save that is killed
+// leaves nothing behind; elsewhere it has a short hidden name, and such
+// files of processes that are gone are removed when the next save starts
+// there. A target that is not a regular file (a named pipe, a device) is
+// refused, never replaced. The steps are separate so that a caller can
+// write slice by slice, report progress and stop between slices.
 //
 // Error messages are German and whole sentences, ready to show.
 class ReportFileWriter {
@@ -50,8 +50,8 @@ class ReportFileWriter {
     // Writes the next slice of the text.
     bool WriteSlice();
     bool AllWritten() const { return copy_ ? copy_->Done() : written_ == text_.size(); }
-    // Once AllWritten(): flushes the temporary file to the disk and renames it
-    // over the target.
+    // Once AllWritten(): flushes the temporary file to the disk if it replaces
+    // a file, and renames it over the target.
     bool Commit();
     // Gives up: closes and removes the temporary file.
     void Abandon();
@@ -81,6 +81,7 @@ class ReportFileWriter {
     std::deque<std::uint64_t> slicesOnTheirWay_;  // where each ends
     std::uint64_t onDisk_ = 0;                    // bytes waited for
     int fd_ = -1;
+    bool replacing_ = false;  // a file of that name exists
 };
 
 enum class WriteOutcome { kSaved, kFailed, kStopped };
