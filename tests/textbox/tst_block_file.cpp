@@ -109,6 +109,7 @@ class BlockFileTest : public QObject {
     void freeBytesKeepAMargin();
     void cacheStaysBoundedAndEditsReachEvictedBlocks();
     void eraseAcrossManyBlocksReadsNone();
+    void failedWriteStopsAppendsAndKeepsTheText_data();
     void failedWriteStopsAppendsAndKeepsTheText();
     void fileIsGoneAfterKill();
     void persistedTextCopiesFileToFile();
@@ -281,17 +282,29 @@ void BlockFileTest::eraseAcrossManyBlocksReadsNone() {
     QCOMPARE(document.File()->End(), std::uint64_t{0});
 }
 
+void BlockFileTest::failedWriteStopsAppendsAndKeepsTheText_data() {
+    QTest::addColumn<std::size_t>("piece");
+    QTest::addColumn<std::size_t>("fileLimit");
+    QTest::newRow("small pieces, copied into blocks") << std::size_t{4096} << 3 * kBlock + 100;
+    QTest::newRow("whole blocks written as they come, the first fails")
+        << 5 * kBlock + 17 << 3 * kBlock + 100;
+    QTest::newRow("whole blocks written as they come, a later one fails")
+        << 5 * kBlock + 17 << 12 * kBlock + 100;
+}
+
 void BlockFileTest::failedWriteStopsAppendsAndKeepsTheText() {
+    QFETCH(std::size_t, piece);
+    QFETCH(std::size_t, fileLimit);
     QTemporaryDir directory;
     ReportDocument document;
     document.UseFile(FileIn(directory), 4);
-    // Long enough that gathered blocks are written, and fail, twice over.
-    const std::string text = ReportLines(3 * velgor::BlockFile::kGatherBytes);
+    // Long enough to pass every limit below, with gathered blocks written.
+    const std::string text = ReportLines(6 * velgor::BlockFile::kGatherBytes);
     std::size_t taken = 0;
     {
-        const FileSizeLimit limit(3 * kBlock + 100);
-        for (; taken < text.size(); taken += 4096) {
-            if (!document.Append(std::string_view(text).substr(taken, 4096))) {
+        const FileSizeLimit limit(fileLimit);
+        for (; taken < text.size(); taken += piece) {
+            if (!document.Append(std::string_view(text).substr(taken, piece))) {
                 break;
             }
         }
@@ -306,7 +319,7 @@ void BlockFileTest::failedWriteStopsAppendsAndKeepsTheText() {
     }
     document.Clear();
     QCOMPARE(document.StorageError(), 0);
-    QVERIFY(Append(document, text, 4096));
+    QVERIFY(Append(document, text, piece));
     QCOMPARE(document.Text(), text);
 }
 

@@ -87,11 +87,14 @@ bool BlockFile::Flush() {
     return true;
 }
 
+// In writes of at most kGatherBytes, since larger ones made the kernel's
+// copy into its pages slower.
 bool BlockFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t wrote = pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                     static_cast<off_t>(offset + done));
+        const std::size_t piece = std::min(bytes.size() - done, kGatherBytes);
+        const ssize_t wrote =
+            pwrite(fd_, bytes.data() + done, piece, static_cast<off_t>(offset + done));
         if (wrote < 0 && errno == EINTR) {
             continue;
         }

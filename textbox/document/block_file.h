@@ -15,8 +15,9 @@ namespace velgor {
 // exists (O_TMPFILE, or created and unlinked at once), so nothing is left
 // behind however the program ends. Blocks are only ever added at the end;
 // a block that changes is written again. Added blocks are gathered and
-// written 1 MB at a time: the kernel then keeps them in larger pages, which
-// a save copies about twice as fast as pages written 64 KB at a time.
+// written 256 KB at a time: the kernel keeps larger writes in larger pages,
+// which a save copies faster than pages written 64 KB at a time; writes of
+// 512 KB and more made the run itself slower.
 class BlockFile {
   public:
     // Opens a new file in `directory`, with mode 0600. Null when the
@@ -26,7 +27,7 @@ class BlockFile {
     BlockFile(const BlockFile&) = delete;
     BlockFile& operator=(const BlockFile&) = delete;
 
-    static constexpr std::size_t kGatherBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kGatherBytes = std::size_t{1} << 18;
 
     // Adds `bytes` at the end and returns where they start, or false with
     // the errno in LastError(). Bytes not yet written are kept until they

@@ -25,6 +25,17 @@ void AddLineStarts(std::vector<std::uint32_t>& starts, std::string_view bytes, s
     }
 }
 
+std::size_t CountLineBreaks(std::string_view bytes) {
+    std::size_t count = 0;
+    const char* from = bytes.data();
+    const char* const end = from + bytes.size();
+    while (const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end - from))) {
+        ++count;
+        from = lf + 1;
+    }
+    return count;
+}
+
 }  // namespace
 
 void ReportDocument::UseFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks) {
@@ -38,7 +49,11 @@ bool ReportDocument::Append(std::string_view bytes) {
         return false;
     }
     while (!bytes.empty()) {
-        if (blocks_.empty() || blocks_.back().size >= kBlockBytes) {
+        const bool lastIsFull = blocks_.empty() || blocks_.back().size >= kBlockBytes;
+        if (lastIsFull && bytes.size() >= kBlockBytes && AppendWholeBlocksToFile(bytes)) {
+            continue;
+        }
+        if (lastIsFull) {
             StartBlock();
         }
         const std::size_t room = kBlockBytes - blocks_.back().size;
@@ -396,6 +411,40 @@ void ReportDocument::AppendToLastBlock(std::string_view bytes) {
     block.breaks += added;
     size_ += bytes.size();
     lineBreaks_ += added;
+}
+
+// Whole blocks at the front of `bytes` go straight to the file, without a
+// copy in memory: a large report passes here nearly all of it, and the run
+// waits for every copy. Only their line breaks are counted; their line
+// starts are found when they are read. False, with nothing changed, when
+// there is no file or its write fails: the blocks then go to memory.
+bool ReportDocument::AppendWholeBlocksToFile(std::string_view& bytes) {
+    if (file_ == nullptr || storageError_ != 0) {
+        return false;
+    }
+    if (!blocks_.empty() && !WriteOut(blocks_.size() - 1)) {
+        return false;  // the file keeps the blocks in order
+    }
+    const std::size_t count = bytes.size() / kBlockBytes;
+    blocks_.reserve(blocks_.size() + count);  // nothing below can fail for memory
+    std::uint64_t offset = 0;
+    const std::string_view whole = bytes.substr(0, count * kBlockBytes);
+    if (!file_->Add(whole, offset)) {
+        storageError_ = file_->LastError();
+        return false;
+    }
+    Invalidate(blocks_.size());
+    for (std::size_t b = 0; b < count; ++b) {
+        Block block;
+        block.size = kBlockBytes;
+        block.breaks = CountLineBreaks(whole.substr(b * kBlockBytes, kBlockBytes));
+        block.fileOffset = offset + b * kBlockBytes;
+        blocks_.push_back(block);
+        lineBreaks_ += block.breaks;
+    }
+    size_ += whole.size();
+    bytes.remove_prefix(whole.size());
+    return true;
 }
 
 // A full block goes to the file at once, so that a write that fails stops

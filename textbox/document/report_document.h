@@ -128,6 +128,7 @@ class ReportDocument {
     bool WriteOut(std::size_t block) const;
     void FreeSlot(std::size_t block);
     void RenumberOwners() const;
+    bool AppendWholeBlocksToFile(std::string_view& bytes);
     void AppendToLastBlock(std::string_view bytes);
     void StartBlock();
     void SplitIfLarge(std::size_t block);
