@@ -60,41 +60,65 @@ BlockFile::~BlockFile() {
     (void)close(fd_);
 }
 
+// Every write covers one stretch of the file between two multiples of
+// kGatherBytes, or the end of a shorter one: the kernel can then give each
+// such stretch one large page, which it cannot where a write starts or ends
+// in the middle of one. Whole stretches of `bytes` are written from where
+// they are; the rest is gathered until its stretch is complete.
 bool BlockFile::Add(std::string_view bytes, std::uint64_t& offset) {
-    if (gathered_.size() + bytes.size() > kGatherBytes && !Flush()) {
-        return false;
-    }
-    if (bytes.size() >= kGatherBytes) {
-        if (!WriteAt(end_, bytes)) {
-            return false;
+    std::uint64_t at = end_;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t piece =
+            std::min<std::size_t>(bytes.size() - done, kGatherBytes - at % kGatherBytes);
+        const std::string_view part = bytes.substr(done, piece);
+        if (gathered_.empty() && piece == kGatherBytes) {
+            if (!WriteAt(at, part)) {
+                return Undo();
+            }
+            written_ = at + piece;
+        } else {
+            gathered_.append(part);
+            if ((at + piece) % kGatherBytes == 0 && !Flush()) {
+                return Undo();
+            }
         }
-    } else {
-        gathered_.append(bytes);
+        at += piece;
+        done += piece;
     }
     offset = end_;
-    end_ += bytes.size();
+    end_ = at;
     return true;
+}
+
+// After a failed write within Add(): everything before it stays as it was,
+// on file or gathered.
+bool BlockFile::Undo() {
+    if (written_ >= end_) {
+        written_ = end_;  // bytes past the end on file are written over later
+        gathered_.clear();
+    } else {
+        gathered_.resize(static_cast<std::size_t>(end_ - written_));
+    }
+    return false;
 }
 
 bool BlockFile::Flush() {
     if (gathered_.empty()) {
         return true;
     }
-    if (!WriteAt(WrittenEnd(), gathered_)) {
+    if (!WriteAt(written_, gathered_)) {
         return false;
     }
+    written_ += gathered_.size();
     gathered_.clear();  // keeps its memory for the next bytes
     return true;
 }
 
-// In writes of at most kGatherBytes, since larger ones made the kernel's
-// copy into its pages slower.
 bool BlockFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const std::size_t piece = std::min(bytes.size() - done, kGatherBytes);
-        const ssize_t wrote =
-            pwrite(fd_, bytes.data() + done, piece, static_cast<off_t>(offset + done));
+        const ssize_t wrote = pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                     static_cast<off_t>(offset + done));
         if (wrote < 0 && errno == EINTR) {
             continue;
         }
@@ -108,7 +132,7 @@ bool BlockFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
 }
 
 bool BlockFile::Read(std::uint64_t offset, std::size_t count, char* out) const {
-    const std::uint64_t written = WrittenEnd();
+    const std::uint64_t written = written_;
     if (offset + count > written) {
         // The part still gathered, from memory.
         const std::uint64_t from = std::max(offset, written);
@@ -133,6 +157,7 @@ bool BlockFile::Read(std::uint64_t offset, std::size_t count, char* out) const {
 
 void BlockFile::Empty() {
     end_ = 0;
+    written_ = 0;
     gathered_.clear();
     if (const int fresh = OpenUnnamed(directory_); fresh >= 0) {
         (void)close(std::exchange(fd_, fresh));

@@ -14,10 +14,10 @@ namespace velgor {
 // than memory costs little of it. The file has no name from the moment it
 // exists (O_TMPFILE, or created and unlinked at once), so nothing is left
 // behind however the program ends. Blocks are only ever added at the end;
-// a block that changes is written again. Added blocks are gathered and
-// written 256 KB at a time: the kernel keeps larger writes in larger pages,
-// which a save copies faster than pages written 64 KB at a time; writes of
-// 512 KB and more made the run itself slower.
+// a block that changes is written again. The file is written in aligned
+// stretches of 256 KB: the kernel keeps them in large pages, which a save
+// copies several times faster than pages written 64 KB at a time, while
+// writes of 512 KB and more made the kernel's copy into them slower.
 class BlockFile {
   public:
     // Opens a new file in `directory`, with mode 0600. Null when the
@@ -52,12 +52,13 @@ class BlockFile {
     BlockFile(int fd, std::string directory) : fd_(fd), directory_(std::move(directory)) {}
 
     bool WriteAt(std::uint64_t offset, std::string_view bytes);
-    std::uint64_t WrittenEnd() const { return end_ - gathered_.size(); }
+    bool Undo();
 
     int fd_;
     std::string directory_;
-    std::uint64_t end_ = 0;  // gathered bytes included
-    std::string gathered_;   // the last bytes added, not yet written
+    std::uint64_t end_ = 0;      // gathered bytes included
+    std::uint64_t written_ = 0;  // where the gathered bytes begin
+    std::string gathered_;       // the last bytes added, not yet written
     mutable int lastError_ = 0;
 };
 
