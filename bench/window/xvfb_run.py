@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The real window under a virtual X server: a run from the press of
-"Berechnen" to idle, with its processor time, its wall time and the resident
+"Berechnen" to idle, with its processor time (all its threads', the
+workers' included), its wall time and the resident
 memory (anonymous and shared memory, without the page cache) above start-up.
 
     bench/window/xvfb_run.py [--memory] [--repeat N] BUILD_DIR START LAST
@@ -39,6 +40,14 @@ def cpu_seconds(pid):
         except FileNotFoundError:
             pass  # a thread that ended meanwhile
     return total / 1e9
+
+
+def process_cpu_seconds(pid):
+    """Processor time of the whole process, threads that have ended included
+    (in clock ticks, 10 ms)."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def resident_bytes(pid):
@@ -110,13 +119,13 @@ def one_run(program, env, start, last):
         session.fill(END_FIELD, last)
         wait_idle(pid, quiet=0.3)
         resident_before = resident_bytes(pid)
-        cpu_before = cpu_seconds(pid)
+        cpu_before = process_cpu_seconds(pid)
         pressed = time.monotonic()
         session.click(RUN_BUTTON)
         idle = wait_idle(pid)
         # A message box (the full box, a failed write) is titled "Velgor".
         boxes = session.xdotool("search", "--onlyvisible", "--name", "^Velgor$", check=False)
-        return {"cpu": cpu_seconds(pid) - cpu_before, "wall": idle - pressed,
+        return {"cpu": process_cpu_seconds(pid) - cpu_before, "wall": idle - pressed,
                 "resident_mb": (resident_bytes(pid) - resident_before) / 2**20,
                 "box": bool(boxes.stdout.split())}
     finally:

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -112,6 +113,7 @@ class BlockFileTest : public QObject {
     void failedWriteStopsAppendsAndKeepsTheText_data();
     void failedWriteStopsAppendsAndKeepsTheText();
     void fileIsGoneAfterKill();
+    void failedWriteBehindKeepsEveryStretch();
     void persistedTextCopiesFileToFile();
     void copyOfAnEmptiedDocumentKeepsItsText();
     void savingCopiesTheBlockFile();
@@ -298,8 +300,10 @@ void BlockFileTest::failedWriteStopsAppendsAndKeepsTheText() {
     QTemporaryDir directory;
     ReportDocument document;
     document.UseFile(FileIn(directory), 4);
-    // Long enough to pass every limit below, with gathered blocks written.
-    const std::string text = ReportLines(6 * velgor::BlockFile::kGatherBytes);
+    // Long enough to pass every limit below by more than the writes that
+    // may still be on their way when one fails.
+    const std::string text =
+        ReportLines((velgor::WriteBehind::kQueued + 8) * velgor::BlockFile::kGatherBytes);
     std::size_t taken = 0;
     {
         const FileSizeLimit limit(fileLimit);
@@ -321,6 +325,32 @@ void BlockFileTest::failedWriteStopsAppendsAndKeepsTheText() {
     QCOMPARE(document.StorageError(), 0);
     QVERIFY(Append(document, text, piece));
     QCOMPARE(document.Text(), text);
+}
+
+void BlockFileTest::failedWriteBehindKeepsEveryStretch() {
+    // A descriptor open for reading only: every write fails.
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("read-only"));
+    QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    const int fd = open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    std::string handed;
+    {
+        velgor::WriteBehind writer(fd);
+        // More than the queue holds: handing on waits for room until the
+        // first write has failed, and then no more.
+        for (std::size_t i = 0; i < 2 * velgor::WriteBehind::kQueued; ++i) {
+            std::string stretch(1000, static_cast<char>('a' + i % 26));
+            handed += stretch;
+            writer.Hand(handed.size() - stretch.size(), stretch);
+            QVERIFY(stretch.empty());
+        }
+        QCOMPARE(writer.Drain(), EBADF);
+        std::string back(handed.size(), '\0');
+        QCOMPARE(writer.CopyQueued(0, back.size(), back.data()), std::uint64_t{0});
+        QCOMPARE(back, handed);
+    }
+    close(fd);
 }
 
 void BlockFileTest::fileIsGoneAfterKill() {

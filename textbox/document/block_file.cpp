@@ -57,68 +57,52 @@ std::unique_ptr<BlockFile> BlockFile::Open(const std::string& directory, int& er
 }
 
 BlockFile::~BlockFile() {
+    writer_.reset();  // before the descriptor it writes to goes
     (void)close(fd_);
 }
 
+BlockFile::BlockFile(int fd, std::string directory)
+    : fd_(fd), directory_(std::move(directory)), writer_(std::make_unique<WriteBehind>(fd)) {}
+
 // Every write covers one stretch of the file between two multiples of
-// kGatherBytes, or the end of a shorter one: the kernel can then give each
-// such stretch one large page, which it cannot where a write starts or ends
-// in the middle of one. Whole stretches of `bytes` are written from where
-// they are; the rest is gathered until its stretch is complete.
+// kGatherBytes: the kernel can then give each stretch one large page, which
+// it cannot where a write starts or ends in the middle of one. A complete
+// stretch is handed to the writer thread.
 bool BlockFile::Add(std::string_view bytes, std::uint64_t& offset) {
+    if (const int failure = writer_->Failure(); failure != 0) {
+        lastError_ = failure;
+        return false;
+    }
     std::uint64_t at = end_;
     for (std::size_t done = 0; done < bytes.size();) {
         const std::size_t piece =
             std::min<std::size_t>(bytes.size() - done, kGatherBytes - at % kGatherBytes);
-        const std::string_view part = bytes.substr(done, piece);
-        if (gathered_.empty() && piece == kGatherBytes) {
-            if (!WriteAt(at, part)) {
-                return Undo();
-            }
-            written_ = at + piece;
-        } else {
-            gathered_.append(part);
-            if ((at + piece) % kGatherBytes == 0 && !Flush()) {
-                return Undo();
-            }
+        if (gathered_.capacity() < kGatherBytes) {
+            gathered_.reserve(kGatherBytes);
         }
+        gathered_.append(bytes.substr(done, piece));
         at += piece;
         done += piece;
+        if (at % kGatherBytes == 0) {
+            writer_->Hand(at - gathered_.size(), gathered_);
+        }
     }
     offset = end_;
     end_ = at;
     return true;
 }
 
-// After a failed write within Add(): everything before it stays as it was,
-// on file or gathered.
-bool BlockFile::Undo() {
-    if (written_ >= end_) {
-        written_ = end_;  // bytes past the end on file are written over later
-        gathered_.clear();
-    } else {
-        gathered_.resize(static_cast<std::size_t>(end_ - written_));
-    }
-    return false;
-}
-
+// The stretch still gathered is written too, and kept: the rest of it is
+// still to come.
 bool BlockFile::Flush() {
-    if (gathered_.empty()) {
-        return true;
-    }
-    if (!WriteAt(written_, gathered_)) {
+    if (const int failure = writer_->Drain(); failure != 0) {
+        lastError_ = failure;
         return false;
     }
-    written_ += gathered_.size();
-    gathered_.clear();  // keeps its memory for the next bytes
-    return true;
-}
-
-bool BlockFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                     static_cast<off_t>(offset + done));
+    const std::uint64_t at = end_ - gathered_.size();
+    for (std::size_t done = 0; done < gathered_.size();) {
+        const ssize_t wrote = pwrite(fd_, gathered_.data() + done, gathered_.size() - done,
+                                     static_cast<off_t>(at + done));
         if (wrote < 0 && errno == EINTR) {
             continue;
         }
@@ -132,14 +116,14 @@ bool BlockFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
 }
 
 bool BlockFile::Read(std::uint64_t offset, std::size_t count, char* out) const {
-    const std::uint64_t written = written_;
-    if (offset + count > written) {
-        // The part still gathered, from memory.
-        const std::uint64_t from = std::max(offset, written);
+    const std::uint64_t gatheredAt = end_ - gathered_.size();
+    if (offset + count > gatheredAt) {
+        const std::uint64_t from = std::max(offset, gatheredAt);
         const std::size_t tail = static_cast<std::size_t>(offset + count - from);
-        std::memcpy(out + (from - offset), gathered_.data() + (from - written), tail);
+        std::memcpy(out + (from - offset), gathered_.data() + (from - gatheredAt), tail);
         count -= tail;
     }
+    count = static_cast<std::size_t>(writer_->CopyQueued(offset, count, out) - offset);
     std::size_t done = 0;
     while (done < count) {
         const ssize_t got = pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
@@ -157,14 +141,15 @@ bool BlockFile::Read(std::uint64_t offset, std::size_t count, char* out) const {
 
 void BlockFile::Empty() {
     end_ = 0;
-    written_ = 0;
     gathered_.clear();
     if (const int fresh = OpenUnnamed(directory_); fresh >= 0) {
+        writer_->Restart(fresh);
         (void)close(std::exchange(fd_, fresh));
         return;
     }
     // No fresh file to be had: this one, shortened, or else written over
     // from its start.
+    writer_->Restart(fd_);
     if (ftruncate(fd_, 0) != 0) {
         lastError_ = errno;
     }

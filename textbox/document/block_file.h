@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "write_behind.h"
+
 namespace velgor {
 
 // A temporary file that holds a document's blocks, so that a report larger
@@ -15,9 +17,10 @@ namespace velgor {
 // exists (O_TMPFILE, or created and unlinked at once), so nothing is left
 // behind however the program ends. Blocks are only ever added at the end;
 // a block that changes is written again. The file is written in aligned
-// stretches of 256 KB: the kernel keeps them in large pages, which a save
-// copies several times faster than pages written 64 KB at a time, while
-// writes of 512 KB and more made the kernel's copy into them slower.
+// stretches of 256 KB, on a thread of its own (WriteBehind): the kernel
+// keeps such stretches in large pages, which a save copies several times
+// faster than pages written 64 KB at a time, while stretches of 512 KB and
+// more made the kernel's copy into them slower.
 class BlockFile {
   public:
     // Opens a new file in `directory`, with mode 0600. Null when the
@@ -30,11 +33,11 @@ class BlockFile {
     static constexpr std::size_t kGatherBytes = std::size_t{1} << 18;
 
     // Adds `bytes` at the end and returns where they start, or false with
-    // the errno in LastError(). Bytes not yet written are kept until they
-    // are, so a write that fails loses nothing: it leaves the end where it
-    // was, and everything added before can still be read.
+    // the errno in LastError() once a write has failed, changing nothing.
+    // Bytes not yet written are kept until they are, so a write that fails
+    // loses nothing: everything added before can still be read.
     bool Add(std::string_view bytes, std::uint64_t& offset);
-    // Writes what Add() has gathered, so that the descriptor reads it all.
+    // Writes everything added, so that the descriptor reads it all.
     bool Flush();
     // Reads `count` bytes added at `offset` into `out`.
     bool Read(std::uint64_t offset, std::size_t count, char* out) const;
@@ -49,16 +52,13 @@ class BlockFile {
     int LastError() const { return lastError_; }
 
   private:
-    BlockFile(int fd, std::string directory) : fd_(fd), directory_(std::move(directory)) {}
-
-    bool WriteAt(std::uint64_t offset, std::string_view bytes);
-    bool Undo();
+    BlockFile(int fd, std::string directory);
 
     int fd_;
     std::string directory_;
-    std::uint64_t end_ = 0;      // gathered bytes included
-    std::uint64_t written_ = 0;  // where the gathered bytes begin
-    std::string gathered_;       // the last bytes added, not yet written
+    std::uint64_t end_ = 0;  // gathered bytes included
+    std::string gathered_;   // the stretch being filled
+    std::unique_ptr<WriteBehind> writer_;
     mutable int lastError_ = 0;
 };
 
