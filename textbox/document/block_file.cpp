@@ -99,18 +99,9 @@ bool BlockFile::Flush() {
         lastError_ = failure;
         return false;
     }
-    const std::uint64_t at = end_ - gathered_.size();
-    for (std::size_t done = 0; done < gathered_.size();) {
-        const ssize_t wrote = pwrite(fd_, gathered_.data() + done, gathered_.size() - done,
-                                     static_cast<off_t>(at + done));
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            lastError_ = wrote < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
+    if (const int error = WriteAllAt(fd_, end_ - gathered_.size(), gathered_); error != 0) {
+        lastError_ = error;
+        return false;
     }
     return true;
 }

@@ -14,8 +14,9 @@ namespace {
 
 constexpr std::size_t kSpares = 4;
 
-// 0, or the errno of the failed write.
-int WriteAll(int fd, std::uint64_t offset, const std::string& bytes) {
+}  // namespace
+
+int WriteAllAt(int fd, std::uint64_t offset, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote =
@@ -30,8 +31,6 @@ int WriteAll(int fd, std::uint64_t offset, const std::string& bytes) {
     }
     return 0;
 }
-
-}  // namespace
 
 WriteBehind::WriteBehind(int fd) : fd_(fd) {
     try {
@@ -128,7 +127,7 @@ bool WriteBehind::WriteFront() {
     writing_ = true;
     const int fd = fd_;
     lock.unlock();
-    const int error = WriteAll(fd, front.offset, front.bytes);
+    const int error = WriteAllAt(fd, front.offset, front.bytes);
     lock.lock();
     writing_ = false;
     if (error != 0) {
