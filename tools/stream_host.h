@@ -42,11 +42,13 @@ class StreamHost final : public PlainHost {
 
     // The workers' texts: written out from where they stand.
     void AppendPiecesToReport(std::span<const std::string_view> pieces) override {
-        if (lineFeedOnly_) {
-            PlainHost::AppendPiecesToReport(pieces);  // each converted
+        if (!lineFeedOnly_) {
+            out_.WritePieces(pieces);
             return;
         }
-        out_.WritePieces(pieces);
+        // Converted into one text that is written from where it stands.
+        const std::string_view converted[] = {WithoutCarriageReturns(pieces)};
+        out_.WritePieces(converted);
     }
 
     void PumpEvents() override { FlushIfDue(); }
@@ -59,15 +61,27 @@ class StreamHost final : public PlainHost {
             out_.Write(text);
             return;
         }
-        // Carriage returns stand only in line breaks, so dropping them all
-        // turns CR LF into LF.
-        converted_.clear();
-        for (const char ch : text) {
-            if (ch != '\r') {
-                converted_.push_back(ch);
+        const std::string_view pieces[] = {text};
+        out_.Write(WithoutCarriageReturns(pieces));
+    }
+
+    // Carriage returns stand only in line breaks, so dropping them all turns
+    // CR LF into LF. Every byte is stored and only the kept ones move the
+    // end on: no branch per byte.
+    std::string_view WithoutCarriageReturns(std::span<const std::string_view> pieces) {
+        std::size_t total = 0;
+        for (const std::string_view piece : pieces) {
+            total += piece.size();
+        }
+        converted_.resize(total);
+        std::size_t kept = 0;
+        for (const std::string_view piece : pieces) {
+            for (const char ch : piece) {
+                converted_[kept] = ch;
+                kept += ch != '\r' ? 1 : 0;
             }
         }
-        out_.Write(std::string_view(converted_.data(), converted_.size()));
+        return {converted_.data(), kept};
     }
 
     void FlushIfDue() {
