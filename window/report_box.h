@@ -79,10 +79,10 @@ class ReportBox : public ReportView {
   private:
     void BeforeUserInput(QObject* receiver);
     void ScrollToRunStart();
-    bool unshown_ = false;
-    std::size_t firstUnshownLine_ = 0;
     bool AppendOrRunOutOfMemory(std::string_view piece);
 
+    bool unshown_ = false;
+    std::size_t firstUnshownLine_ = 0;
     bool full_ = false;
     bool outOfMemory_ = false;
     std::size_t sizeWhenFull_ = 0;

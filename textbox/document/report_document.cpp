@@ -413,9 +413,9 @@ void ReportDocument::AppendToLastBlock(std::string_view bytes) {
     lineBreaks_ += added;
 }
 
-// Whole blocks at the front of `bytes` go straight to the file, without a
-// copy in memory: a large report passes here nearly all of it, and the run
-// waits for every copy. Only their line breaks are counted; their line
+// Whole blocks at the front of `bytes` go to the file without a copy in the
+// cache: a large report passes here nearly all of it, and the run waits for
+// every copy. Only their line breaks are counted; their line
 // starts are found when they are read. False, with nothing changed, when
 // there is no file or its write fails: the blocks then go to memory.
 bool ReportDocument::AppendWholeBlocksToFile(std::string_view& bytes) {

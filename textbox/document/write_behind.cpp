@@ -63,7 +63,7 @@ void WriteBehind::Hand(std::uint64_t offset, std::string& bytes) {
     }
     if (!thread_.joinable()) {
         lock.unlock();
-        (void)WriteFront();
+        WriteFront();
         return;
     }
     changed_.notify_all();
@@ -83,7 +83,6 @@ int WriteBehind::Failure() const {
 std::uint64_t WriteBehind::CopyQueued(std::uint64_t offset, std::size_t count, char* out) const {
     const std::lock_guard lock(mutex_);
     const std::uint64_t end = offset + count;
-    // In the order handed on, so that a stretch handed on again wins.
     for (const Stretch& stretch : queued_) {
         const std::uint64_t from = std::max(offset, stretch.offset);
         const std::uint64_t to = std::min(end, stretch.offset + stretch.bytes.size());
@@ -92,6 +91,8 @@ std::uint64_t WriteBehind::CopyQueued(std::uint64_t offset, std::size_t count, c
                         static_cast<std::size_t>(to - from));
         }
     }
+    // Stretches are written in the order handed on: all before the oldest
+    // one still here is on file.
     return queued_.empty() ? end : std::clamp(queued_.front().offset, offset, end);
 }
 
@@ -111,17 +112,17 @@ void WriteBehind::Run() {
             return;
         }
         lock.unlock();
-        (void)WriteFront();
+        WriteFront();
         lock.lock();
     }
 }
 
 // Writes the oldest stretch; the filling thread only ever adds at the back,
 // which leaves the front where it is.
-bool WriteBehind::WriteFront() {
+void WriteBehind::WriteFront() {
     std::unique_lock lock(mutex_);
     if (queued_.empty() || failure_ != 0) {
-        return false;
+        return;
     }
     Stretch& front = queued_.front();
     writing_ = true;
@@ -139,7 +140,6 @@ bool WriteBehind::WriteFront() {
         queued_.pop_front();
     }
     changed_.notify_all();
-    return error == 0;
 }
 
 }  // namespace velgor

@@ -58,7 +58,7 @@ class WriteBehind {
     };
 
     void Run();
-    bool WriteFront();
+    void WriteFront();
 
     int fd_;
     mutable std::mutex mutex_;
