@@ -107,7 +107,7 @@ class WorkerRun {
     WorkerRun(std::int64_t first, std::int64_t last, unsigned workers, const RunOptions& options)
         : valuesPerUnit_(options.valuesPerUnit),
           beforeListing_(options.beforeListing),
-          slots_(static_cast<std::size_t>(workers) + 4),
+          slots_(SlotsFor(workers)),
           next_(first, last) {}
 
     // Makes the worker's tables on its own thread, so that all are made at
@@ -157,6 +157,13 @@ class WorkerRun {
 
   private:
     static constexpr std::size_t kMostSlotsPerBatch = 16;
+
+    // Units take unequal times, and the join hands them on in order: with
+    // room for about one finished unit per worker, a slow unit or a slow
+    // write holds no one up for long. With only a few (workers + 4), the
+    // workers stood idle behind a full ring: 999999999 on 15 processors took
+    // 1.3 times as long into a file in memory, 1.1 times into /dev/null.
+    static std::size_t SlotsFor(unsigned workers) { return 2 * std::size_t{workers} + 4; }
 
     // Takes a unit, or the one the join waits for when its worker is late,
     // lists it and hands it over; false when there is nothing left to do.
