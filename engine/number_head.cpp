@@ -17,9 +17,9 @@ void AppendHead(const std::string& number, double n, ReportBuffer& out) {
         std::int64_t divisor = 0;
         AppendFactorText(factorArgument, divisor, out);
     }
-    out.Put(texts::kLineBreak);
+    out.Put(out.LineBreak());
     out.Put(texts::kSumOf);
-    out.Put(texts::kLineBreak);
+    out.Put(out.LineBreak());
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ struct Slot {
 // What one worker needs, made before its thread starts, so that a lack of
 // memory shows as fewer workers instead of a failed run.
 struct Worker {
-    explicit Worker(std::int64_t last) : listing(SquareSumListing::Method::Sieve, last) {}
+    Worker(std::int64_t last, std::string_view lineBreak)
+        : listing(SquareSumListing::Method::Sieve, last), out{host, lineBreak} {}
     // Touches room for a unit's text at once: fresh pages are slow to come
     // by while the other threads make their tables.
     void PrepareText() {
@@ -97,7 +98,7 @@ struct Worker {
     }
     SquareSumListing listing;
     StringHost host;
-    ReportBuffer out{host};
+    ReportBuffer out;
     std::vector<std::size_t> lineEnds;
     std::int32_t lastTermCount = kNoLineYet;
 };
@@ -107,6 +108,7 @@ class WorkerRun {
     WorkerRun(std::int64_t first, std::int64_t last, unsigned workers, const RunOptions& options)
         : valuesPerUnit_(options.valuesPerUnit),
           beforeListing_(options.beforeListing),
+          lineBreak_(LineBreakOf(options)),
           slots_(SlotsFor(workers)),
           next_(first, last) {}
 
@@ -116,7 +118,7 @@ class WorkerRun {
     void Work(std::int64_t last) {
         std::unique_ptr<Worker> worker;
         try {
-            worker = std::make_unique<Worker>(last);
+            worker = std::make_unique<Worker>(last, lineBreak_);
         } catch (const std::bad_alloc&) {
             return;
         }
@@ -265,7 +267,7 @@ class WorkerRun {
             worker.lineEnds.push_back(written());
         }
         if (unit.lastOfNumber) {
-            worker.out.Put(texts::kLineBreak);
+            worker.out.Put(worker.out.LineBreak());
         }
         worker.out.Flush();
         worker.lastTermCount = lastTermCount;
@@ -321,7 +323,7 @@ class WorkerRun {
         }
         const std::string_view lines = std::string_view(slot.text).substr(begin, end - begin);
         if (slot.unit.from > 0 && !fourOpen_) {
-            pieces_.push_back(texts::kLineBreak);
+            pieces_.push_back(lineBreak_);
             pieces_.push_back(texts::kLabel4);
             pieces_.push_back(lines.substr(texts::kFiller.size()));
         } else {
@@ -441,6 +443,7 @@ class WorkerRun {
 
     std::int64_t valuesPerUnit_;
     std::function<void(std::size_t, bool)> beforeListing_;
+    std::string_view lineBreak_;
     std::mutex mutex_;
     std::condition_variable unitReady_;
     std::condition_variable roomFree_;
@@ -472,7 +475,7 @@ std::optional<RunOutcome> ListWithWorkers(ReportHost& host, std::int64_t first, 
     }
     // Made before the workers start, so that its making is not slowed by
     // theirs: the run's first pumps wait for it, as for the one-thread run's.
-    Worker joiner(last);
+    Worker joiner(last, LineBreakOf(options));
     joiner.PrepareText();
     WorkerRun run(first, last, wanted, options);
     // The workers are started from a thread of their own: starting a thread

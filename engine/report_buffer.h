@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report_host.h"
+#include "report_texts.h"
 
 namespace velgor {
 
@@ -18,7 +19,11 @@ class ReportBuffer {
     // Room that Reserve() guarantees: more than the longest listing line.
     static constexpr std::size_t kSlack = 512;
 
-    explicit ReportBuffer(ReportHost& host) : host_(host), bytes_(kChunk + kSlack) {}
+    explicit ReportBuffer(ReportHost& host, std::string_view lineBreak = texts::kLineBreak)
+        : host_(host), lineBreak_(lineBreak), bytes_(kChunk + kSlack) {}
+
+    // What ends each line of this report.
+    std::string_view LineBreak() const { return lineBreak_; }
 
     // Makes room for `size` more bytes, handing on a full chunk first.
     void Reserve(std::size_t size) {
@@ -60,6 +65,7 @@ class ReportBuffer {
 
   private:
     ReportHost& host_;
+    std::string_view lineBreak_;
     std::vector<char> bytes_;
     std::size_t used_ = 0;
 };

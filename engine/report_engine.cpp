@@ -141,7 +141,7 @@ RunOutcome ReportEngine::RunOnThisThread(double start, double last) {
         if (!AppendSquareSumListing()) {
             return RunOutcome::Interrupted;
         }
-        out_.Put(texts::kLineBreak);
+        out_.Put(out_.LineBreak());
         state_.n += 1;
     } while (state_.n <= last);
     return RunOutcome::Completed;

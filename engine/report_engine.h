@@ -24,7 +24,7 @@ std::string_view RefusalMessage(RunOutcome outcome);
 class ReportEngine {
   public:
     explicit ReportEngine(ReportHost& host, RunOptions options = {})
-        : host_(host), options_(std::move(options)), out_(host) {}
+        : host_(host), options_(std::move(options)), out_(host, LineBreakOf(options_)) {}
 
     RunOutcome Run();
 

@@ -6,6 +6,8 @@
 namespace velgor::texts {
 
 inline constexpr std::string_view kLineBreak = "\r\n";
+// The report command's other line break, for tools that take LF alone.
+inline constexpr std::string_view kLineFeed = "\n";
 inline constexpr std::string_view kEquals = " = ";
 inline constexpr std::string_view kSumOf = "        = Summe von";
 inline constexpr std::string_view kTimes = " *";

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
+
+#include "report_texts.h"
 
 namespace velgor {
 
@@ -28,6 +31,13 @@ struct RunOptions {
     // the report), `again` when the unit is a late one listed a second time:
     // lets a test hold a worker as the scheduler might.
     std::function<void(std::size_t index, bool again)> beforeListing = nullptr;
+    // Every line ends in LF instead of CR LF, written so by whoever lists it.
+    bool lineFeedOnly = false;
 };
+
+// The text that ends each line of a run with these options.
+inline std::string_view LineBreakOf(const RunOptions& options) {
+    return options.lineFeedOnly ? texts::kLineFeed : texts::kLineBreak;
+}
 
 }  // namespace velgor

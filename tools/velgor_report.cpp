@@ -119,10 +119,11 @@ int main(int argc, char** argv) {
     EnlargePipe(STDOUT_FILENO);
     velgor::ShareArenaUnderAddressLimit();
     velgor::OutputFile out(STDOUT_FILENO);
-    velgor::StreamHost host(fields[0], fields[1], lineFeedOnly, out, velgor::CoarseClock{});
+    velgor::StreamHost host(fields[0], fields[1], out, velgor::CoarseClock{});
     // Large numbers are listed ahead on worker threads; the bytes are the
     // same as the ordinary run's.
-    velgor::ReportEngine engine(host, {velgor::WorkersFor(velgor::UsableProcessors())});
+    velgor::ReportEngine engine(host, {.workers = velgor::WorkersFor(velgor::UsableProcessors()),
+                                       .lineFeedOnly = lineFeedOnly});
     velgor::RunOutcome outcome = velgor::RunOutcome::OutOfMemory;
     try {
         outcome = engine.Run();

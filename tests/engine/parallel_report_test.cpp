@@ -1,12 +1,28 @@
 #include "plain_host.h"
 #include "report_engine.h"
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
 
 namespace velgor {
 namespace {
+
+// Reports of megabytes: names where they first differ instead of dumping
+// both, which a diff of that size would not survive.
+testing::AssertionResult SameText(const std::string& seen, const std::string& expected) {
+    if (seen == expected) {
+        return testing::AssertionSuccess();
+    }
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(seen.begin(), seen.end(), expected.begin(), expected.end()).first -
+        seen.begin());
+    return testing::AssertionFailure()
+           << "first difference at byte " << at << " of " << seen.size() << " (expected "
+           << expected.size() << "): " << testing::PrintToString(seen.substr(at, 40)) << " against "
+           << testing::PrintToString(expected.substr(at, 40));
+}
 
 std::string ReportWithWorkers(const std::string& start, const std::string& last, unsigned workers,
                               std::int64_t valuesPerUnit = kValuesPerUnit) {
@@ -31,9 +47,32 @@ TEST(WorkerRun, SameBytesAsTheSingleThreadedRun) {
           Range{"4194304.5", "4194306"}, Range{"100", "105"}, Range{"2.5", "7"}, Range{"7", "3"}}) {
         const std::string expected = ReportOf(range.start, range.last);
         for (unsigned workers : {1u, 3u, 8u}) {
-            ASSERT_EQ(ReportWithWorkers(range.start, range.last, workers), expected)
+            ASSERT_TRUE(SameText(ReportWithWorkers(range.start, range.last, workers), expected))
                 << range.start << ".." << range.last << " on " << workers << " workers";
         }
+    }
+}
+
+TEST(WorkerRun, LineFeedsAloneWhereverTheLinesAreListed) {
+    // LF instead of CR LF, in the heads, the lines, the group labels the
+    // join opens (spans of single outer roots) and the closing breaks.
+    struct Case {
+        const char* start;
+        const char* last;
+        unsigned workers;
+        std::int64_t valuesPerUnit;
+    };
+    for (const Case& c : {Case{"0", "30", 1, kValuesPerUnit}, Case{"4194300", "4194306", 1, 1},
+                          Case{"4194300", "4194306", 3, 1}, Case{"12000007", "12000007", 3, 1},
+                          Case{"10000001", "10000001", 8, kValuesPerUnit}}) {
+        std::string expected = ReportOf(c.start, c.last);
+        std::erase(expected, '\r');
+        StringHost host(c.start, c.last);
+        ReportEngine(host,
+                     {.workers = c.workers, .valuesPerUnit = c.valuesPerUnit, .lineFeedOnly = true})
+            .Run();
+        ASSERT_TRUE(SameText(host.report, expected))
+            << c.start << ".." << c.last << " on " << c.workers;
     }
 }
 
@@ -42,7 +81,8 @@ TEST(WorkerRun, JoinsSpansOfSingleOuterRoots) {
     // must open their group however many empty ones came before; 12000007
     // (7 mod 8) has no lines for a = 0.
     for (const char* number : {"12000007", "10000001", "4194305"}) {
-        ASSERT_EQ(ReportWithWorkers(number, number, 3, 1), ReportOf(number, number)) << number;
+        ASSERT_TRUE(SameText(ReportWithWorkers(number, number, 3, 1), ReportOf(number, number)))
+            << number;
     }
 }
 

@@ -294,7 +294,7 @@ TEST(StreamHost, HandsOnTheFirstHeaderAtOnceThenWaitsForTheInterval) {
     Pipe pipe;
     OutputFile out(pipe.WriteEnd());
     std::chrono::nanoseconds time{};  // never moves
-    StreamHost host("100", "105", false, out, DrivenClock{&time});
+    StreamHost host("100", "105", out, DrivenClock{&time});
     ReportEngine engine(host);
     EXPECT_EQ(engine.Run(), RunOutcome::Completed);
     EXPECT_EQ(pipe.Drain(), FirstHeaderOf100To105());
@@ -313,8 +313,8 @@ TEST(StreamHost, HandsOnAtEveryPumpOnceTheIntervalHasPassed) {
         Pipe pipe;
         OutputFile out(pipe.WriteEnd());
         std::chrono::nanoseconds time{};
-        StreamHost host("100", "105", c.lineFeedOnly, out, DrivenClock{&time, milliseconds(50)});
-        ReportEngine engine(host);
+        StreamHost host("100", "105", out, DrivenClock{&time, milliseconds(50)});
+        ReportEngine engine(host, {.lineFeedOnly = c.lineFeedOnly});
         EXPECT_EQ(engine.Run(), RunOutcome::Completed);
         // Out is everything up to the last pump, which comes after the head
         // of 105; what the run appended after it, its closing line break at
@@ -334,7 +334,7 @@ TEST(StreamHost, FailedWriteEndsTheRunAtItsNextCheckpoint) {
     OutputFile out(full);
     std::chrono::nanoseconds time{};
     // A range no run gets through: it must end at the first failed write.
-    StreamHost host("0", "2147483647", false, out, DrivenClock{&time});
+    StreamHost host("0", "2147483647", out, DrivenClock{&time});
     ReportEngine engine(host);
     EXPECT_EQ(host.InterruptionRequest(), "0");
     EXPECT_EQ(engine.Run(), RunOutcome::Interrupted);
