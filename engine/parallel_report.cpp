@@ -1,12 +1,9 @@
 #include "parallel_report.h"
 
-#include <condition_variable>
 #include <functional>
-#include <limits>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,69 +18,11 @@
 #include "report_texts.h"
 #include "run_pace.h"
 #include "square_sum_listing.h"
-#include "two_square_table.h"
+#include "unit_ring.h"
 
 namespace velgor {
 
 namespace {
-
-// One span of outer roots of one number.
-struct Unit {
-    std::int64_t n = 0;
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    bool lastOfNumber = false;
-    bool lastOfRun = false;
-};
-
-// The work of a run cut into units: spans of outer roots of one number,
-// each a from 0 while 4a² <= n (a <= b <= c <= d), of about a given number
-// of values of b.
-class Units {
-  public:
-    // A value of a costs a square root per sieve prime besides its b.
-    static constexpr std::int64_t kValuesPerOuterRoot = 256;
-
-    Units(std::int64_t first, std::int64_t last) : n_(first), last_(last) {}
-
-    bool Done() const { return n_ > last_; }
-
-    Unit Take(std::int64_t values) {
-        Unit unit{n_, from_, from_};
-        const std::int64_t lastA = TwoSquareTable::IntegerSqrt(n_ / 4);
-        std::int64_t counted = 0;
-        for (; unit.to < lastA && counted < values; ++unit.to) {
-            const std::int64_t m = n_ - unit.to * unit.to;
-            counted += TwoSquareTable::IntegerSqrt(m / 3) - unit.to + 1 + kValuesPerOuterRoot;
-        }
-        unit.lastOfNumber = unit.to == lastA;
-        unit.lastOfRun = unit.lastOfNumber && n_ == last_;
-        if (unit.lastOfNumber) {
-            ++n_;
-            from_ = 0;
-        } else {
-            from_ = unit.to + 1;
-        }
-        return unit;
-    }
-
-  private:
-    std::int64_t n_;
-    std::int64_t from_ = 0;
-    std::int64_t last_;
-};
-
-// A unit's text as a worker made it: the number's head first when the
-// unit starts the number, then the lines of each a, then the closing line
-// break when it ends the number.
-struct Slot {
-    Unit unit;
-    std::string text;
-    std::size_t headEnd = 0;
-    std::vector<std::size_t> lineEnds;        // where the lines of each a end
-    std::int32_t lastTermCount = kNoLineYet;  // as the lines leave it
-    bool ready = false;
-};
 
 // What one worker needs, made before its thread starts, so that a lack of
 // memory shows as fewer workers instead of a failed run.
@@ -106,11 +45,9 @@ struct Worker {
 class WorkerRun {
   public:
     WorkerRun(std::int64_t first, std::int64_t last, unsigned workers, const RunOptions& options)
-        : valuesPerUnit_(options.valuesPerUnit),
-          beforeListing_(options.beforeListing),
+        : beforeListing_(options.beforeListing),
           lineBreak_(LineBreakOf(options)),
-          slots_(SlotsFor(workers)),
-          next_(first, last) {}
+          ring_(first, last, workers, options.valuesPerUnit) {}
 
     // Makes the worker's tables on its own thread, so that all are made at
     // once, then lists units. A worker whose tables do not fit leaves the
@@ -126,14 +63,7 @@ class WorkerRun {
             while (WorkOnce(*worker)) {
             }
         } catch (const std::bad_alloc&) {
-            // The unit this worker took can never be handed on.
-            {
-                const std::lock_guard lock(mutex_);
-                outOfMemory_ = true;
-                stopped_ = true;
-            }
-            unitReady_.notify_all();
-            roomFree_.notify_all();
+            ring_.FailOutOfMemory();
         }
     }
 
@@ -149,105 +79,39 @@ class WorkerRun {
     }
 
     // Lets the workers go when the joining ends.
-    void Stop() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        roomFree_.notify_all();
-    }
+    void Stop() { ring_.Stop(); }
 
   private:
     static constexpr std::size_t kMostSlotsPerBatch = 16;
 
-    // Units take unequal times, and the join hands them on in order: with
-    // room for about one finished unit per worker, a slow unit or a slow
-    // write holds no one up for long. With only a few (workers + 4), the
-    // workers stood idle behind a full ring: 999999999 on 15 processors took
-    // 1.3 times as long into a file in memory, 1.1 times into /dev/null.
-    static std::size_t SlotsFor(unsigned workers) { return 2 * std::size_t{workers} + 4; }
-
-    // Takes a unit, or the one the join waits for when its worker is late,
-    // lists it and hands it over; false when there is nothing left to do.
+    // Lists a unit, or the one the join waits for when its worker is late,
+    // and hands it over; false when there is nothing left to do.
     bool WorkOnce(Worker& worker) {
-        Unit unit;
-        std::size_t index = 0;
-        std::size_t retakenIndex = std::numeric_limits<std::size_t>::max();
-        {
-            std::unique_lock lock(mutex_);
-            roomFree_.wait(lock, [&] { return stopped_ || HasRoom() || LateUnitWanted(); });
-            if (stopped_) {
-                return false;
-            }
-            if (LateUnitWanted()) {
-                // Listed twice, the first text to arrive is taken: a worker
-                // that has lost its processor holds up no one for long.
-                index = written_;
-                unit = inFlight_.at(index);
-                retaken_ = index;
-                retakenIndex = index;
-            } else {
-                unit = next_.Take(valuesPerUnit_);
-                index = taken_++;
-                inFlight_.emplace(index, unit);
-            }
+        const std::optional<TakenUnit> taken = ring_.TakeForWorker();
+        if (!taken) {
+            return false;
         }
         if (beforeListing_) {
-            beforeListing_(index, index == retakenIndex);
+            beforeListing_(taken->index, taken->again);
         }
-        const std::size_t headEnd = Write(unit, worker);
-        {
-            const std::lock_guard lock(mutex_);
-            if (!Deposit(index, unit, headEnd, worker)) {
-                return true;  // the other listing of a late unit came first
-            }
-        }
-        unitReady_.notify_one();
+        Deposit(*taken, Write(taken->unit, worker), worker);
         return true;
     }
 
-    // Puts a listed unit into its slot unless it is there already; under
-    // the lock.
-    bool Deposit(std::size_t index, const Unit& unit, std::size_t headEnd, Worker& worker) {
-        Slot& slot = slots_[index % slots_.size()];
-        if (index < written_ || slot.ready) {
-            return false;
-        }
-        inFlight_.erase(index);
-        // The slot's text, emptied by the join, keeps its room for the next
-        // unit: the texts circulate instead of being made afresh.
-        slot.unit = unit;
-        slot.text.swap(worker.host.report);
-        slot.lineEnds.swap(worker.lineEnds);
-        slot.headEnd = headEnd;
-        slot.lastTermCount = worker.lastTermCount;
-        slot.ready = true;
-        return true;
+    void Deposit(const TakenUnit& taken, std::size_t headEnd, Worker& worker) {
+        // The other listing of a late unit may have come first.
+        ring_.Deposit(taken, worker.host.report, worker.lineEnds, headEnd, worker.lastTermCount);
     }
 
     // Lists the next unit on the joining thread when no worker has taken it
-    // yet, as at the start while the workers make their tables; under the
-    // lock, which it leaves while listing.
-    void ListHereIfUntaken(std::unique_lock<std::mutex>& lock) {
-        if (joiner_ == nullptr || taken_ != written_ || !HasRoom()) {
+    // yet, as at the start while the workers make their tables.
+    void ListHereIfUntaken() {
+        if (joiner_ == nullptr) {
             return;
         }
-        const Unit unit = next_.Take(valuesPerUnit_);
-        const std::size_t index = taken_++;
-        lock.unlock();
-        const std::size_t headEnd = Write(unit, *joiner_);
-        lock.lock();
-        Deposit(index, unit, headEnd, *joiner_);
-    }
-
-    // Whether a new unit may be taken: memory stays bounded, no unit more
-    // than the ring ahead of the join.
-    bool HasRoom() const { return !next_.Done() && taken_ < written_ + slots_.size(); }
-
-    // Whether the join waits for a unit that a worker has taken and not yet
-    // handed over, while the others have nothing to take.
-    bool LateUnitWanted() const {
-        return joinWaiting_ && !HasRoom() && retaken_ != written_ && inFlight_.contains(written_);
+        if (const std::optional<TakenUnit> taken = ring_.TakeIfUntaken()) {
+            Deposit(*taken, Write(taken->unit, *joiner_), *joiner_);
+        }
     }
 
     // Writes the unit's text into the worker's host; returns the head's end.
@@ -274,45 +138,13 @@ class WorkerRun {
         return headEnd;
     }
 
-    // Waits for the slot of the unit `ahead` places past the next one to be
-    // handed on; null when the workers have run out of memory. No worker
-    // touches a ready slot again before it is released.
-    Slot* WaitForSlot(std::size_t ahead) {
-        std::unique_lock lock(mutex_);
-        Slot& slot = slots_[(written_ + ahead) % slots_.size()];
-        if (!slot.ready && ahead == 0) {
-            ListHereIfUntaken(lock);
+    // The slot of the unit `ahead` places past the next one, once listed;
+    // null when the workers have run out of memory.
+    const Slot* WaitForSlot(std::size_t ahead) {
+        if (ahead == 0) {
+            ListHereIfUntaken();
         }
-        if (!slot.ready && ahead == 0) {
-            joinWaiting_ = true;
-            roomFree_.notify_one();  // an idle worker may list it too
-        }
-        unitReady_.wait(lock, [&] { return slot.ready || outOfMemory_; });
-        joinWaiting_ = false;
-        return slot.ready ? &slot : nullptr;
-    }
-
-    bool SlotIsReady(std::size_t ahead) {
-        const std::lock_guard lock(mutex_);
-        return ahead < slots_.size() && slots_[(written_ + ahead) % slots_.size()].ready;
-    }
-
-    // Frees the next `count` slots for the workers.
-    void Release(std::size_t count) {
-        {
-            const std::lock_guard lock(mutex_);
-            for (std::size_t k = 0; k < count; ++k) {
-                Slot& slot = slots_[written_ % slots_.size()];
-                slot.text.clear();
-                slot.ready = false;
-                ++written_;
-            }
-        }
-        // One worker a slot: waking them all would have them queue for the
-        // lock only to sleep again.
-        for (std::size_t k = 0; k < count; ++k) {
-            roomFree_.notify_one();
-        }
+        return ring_.WaitForSlot(ahead);
     }
 
     // Adds the lines [begin, end) of a slot, opening the group of four
@@ -371,7 +203,7 @@ class WorkerRun {
                     return RunOutcome::Interrupted;
                 }
             }
-            Slot* slot = WaitForSlot(0);
+            const Slot* slot = WaitForSlot(0);
             if (slot == nullptr) {
                 return RunOutcome::OutOfMemory;
             }
@@ -403,7 +235,7 @@ class WorkerRun {
             AddTail(*slot);
             HandOn(host);
             const bool lastOfRun = unit.lastOfRun;
-            Release(1);
+            ring_.Release(1);
             if (lastOfRun) {
                 return RunOutcome::Completed;
             }
@@ -421,7 +253,7 @@ class WorkerRun {
             std::size_t count = 0;
             bool lastOfRun = false;
             do {
-                Slot* slot = WaitForSlot(count);
+                const Slot* slot = WaitForSlot(count);
                 if (slot == nullptr) {
                     return RunOutcome::OutOfMemory;
                 }
@@ -432,32 +264,18 @@ class WorkerRun {
                 AddTail(*slot);
                 ++count;
                 lastOfRun = slot->unit.lastOfRun;
-            } while (!lastOfRun && count < kMostSlotsPerBatch && SlotIsReady(count));
+            } while (!lastOfRun && count < kMostSlotsPerBatch && ring_.SlotIsReady(count));
             HandOn(host);
-            Release(count);
+            ring_.Release(count);
             if (lastOfRun) {
                 return RunOutcome::Completed;
             }
         }
     }
 
-    std::int64_t valuesPerUnit_;
     std::function<void(std::size_t, bool)> beforeListing_;
     std::string_view lineBreak_;
-    std::mutex mutex_;
-    std::condition_variable unitReady_;
-    std::condition_variable roomFree_;
-    std::vector<Slot> slots_;
-    Units next_;
-    std::size_t taken_ = 0;
-    std::size_t written_ = 0;
-    // The units taken and not yet handed over, by index.
-    std::map<std::size_t, Unit> inFlight_;
-    bool joinWaiting_ = false;  // for the unit at written_
-    // The late unit listed a second time, if any.
-    std::size_t retaken_ = std::numeric_limits<std::size_t>::max();
-    bool stopped_ = false;
-    bool outOfMemory_ = false;
+    UnitRing ring_;
     Worker* joiner_ = nullptr;
     // The join's own state.
     std::vector<std::string_view> pieces_;
