@@ -18,6 +18,10 @@ Each figure is the median of N runs (default 3) of the wall time, with the
 processor time of the whole shell line beside it as a share of one
 processor (the process's and its children's, from wait4). The last column
 of each table is the command's median time over that of `head -c`.
+
+A file in /dev/shm is all fresh memory, for `head` as for the command, and
+on a virtual machine fresh memory can cost several times more on one day
+than on another; the first and last lines give its rate at the time.
 """
 import argparse
 import os
@@ -27,6 +31,11 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.dont_write_bytecode = True  # nothing left beside the scripts
+from window_xvfb import touch_seconds  # noqa: E402  (beside this script)
+
+FRESH_BYTES = 1 << 30
 
 RANGES = [("1", "10000"), ("1", "30000"), ("999999999", "999999999"),
           ("2147483647", "2147483647")]
@@ -91,6 +100,12 @@ def cell(pairs):
     return f"{wall:.3f} s, {100 * cpu / wall:.0f}% CPU" if wall > 0 else "0 s"
 
 
+def fresh_memory_line():
+    seconds = touch_seconds(FRESH_BYTES)
+    return (f"fresh memory: {FRESH_BYTES >> 20} MB touched, a page at a time, in "
+            f"{seconds:.3f} s ({FRESH_BYTES / seconds / 1e9:.2f} GB/s)")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quick", action="store_true")
@@ -117,6 +132,7 @@ def main():
             sys.exit(f"{disk_dir} is on {kind}, not on a disk: give --disk-dir")
         print(f"file on disk: {kind}; /dev/shm: {file_system(shm_dir)}; {runs} run(s) each, "
               f"medians; {os.cpu_count()} processors, load {os.getloadavg()[0]:.1f}")
+        print(fresh_memory_line())
         places = destinations(disk_dir, shm_dir)
         for pin in pins:
             print()
@@ -143,6 +159,8 @@ def main():
                 print(f"| `head -c {size} /dev/zero` | " + " | ".join(rows["reference"]) + " |")
                 print(f"| {label}: command / head | " + " | ".join(rows["ratio"]) + " |")
                 sys.stdout.flush()
+        print()
+        print(fresh_memory_line())
     finally:
         shutil.rmtree(disk_dir, ignore_errors=True)
         shutil.rmtree(shm_dir, ignore_errors=True)
