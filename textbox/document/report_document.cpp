@@ -9,30 +9,32 @@ namespace velgor {
 
 namespace {
 
-// Notes the offsets just after each LF in `bytes`, counted from `base`.
-// One memchr pass, since every append goes through here.
-void AddLineStarts(std::vector<std::uint32_t>& starts, std::string_view bytes, std::size_t base) {
+// Calls `found` with the offset of each LF in `bytes`: one memchr pass,
+// since every append goes through here.
+template <typename Found>
+void ForEachLineFeed(std::string_view bytes, Found found) {
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
-    const char* from = begin;
-    while (from < end) {
+    for (const char* from = begin; from < end;) {
         const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end - from));
         if (lf == nullptr) {
-            break;
+            return;
         }
-        starts.push_back(static_cast<std::uint32_t>(base + (lf - begin) + 1));
+        found(static_cast<std::size_t>(lf - begin));
         from = lf + 1;
     }
 }
 
+// Notes the offsets just after each LF in `bytes`, counted from `base`.
+void AddLineStarts(std::vector<std::uint32_t>& starts, std::string_view bytes, std::size_t base) {
+    ForEachLineFeed(bytes, [&](std::size_t at) {
+        starts.push_back(static_cast<std::uint32_t>(base + at + 1));
+    });
+}
+
 std::size_t CountLineBreaks(std::string_view bytes) {
     std::size_t count = 0;
-    const char* from = bytes.data();
-    const char* const end = from + bytes.size();
-    while (const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end - from))) {
-        ++count;
-        from = lf + 1;
-    }
+    ForEachLineFeed(bytes, [&](std::size_t) { ++count; });
     return count;
 }
 
