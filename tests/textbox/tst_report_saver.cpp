@@ -28,6 +28,7 @@
 
 #include "report_file_writer.h"
 #include "report_saver.h"
+#include "temporary_file.h"
 #include "textbox_test_support.h"
 
 using velgor::ReportFileWriter;
@@ -135,37 +136,51 @@ pid_t EndedProcess() {
 }
 
 // A child process that has begun saving to `target` and written its first
-// slice, then waits to be killed (KillChild) as kill -9 would; -1 when it
-// could not begin.
-pid_t SaveHeldInChild(const QString& target, Temporary temporary = Temporary::kNamed) {
-    const std::string text = ReportLike(3 * kMB);
-    ReportFileWriter writer(Native(target), text, temporary);
-    int ready[2];
-    if (pipe(ready) != 0) {
-        return -1;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
+// slice, and then waits to be killed as kill -9 would: by Kill(), or at the
+// latest as the test ends.
+class HeldSave {
+  public:
+    explicit HeldSave(const QString& target, Temporary temporary = Temporary::kNamed) {
+        const std::string text = ReportLike(3 * kMB);
+        ReportFileWriter writer(Native(target), text, temporary);
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            const bool begun = writer.Begin() && writer.WriteSlice();
+            const char answer = begun ? '1' : '0';
+            (void)!write(ready[1], &answer, 1);
+            pause();  // killed here, in the middle of the save
+            _exit(0);
+        }
+        close(ready[1]);
+        char answer = 0;
+        begun_ = child_ > 0 && read(ready[0], &answer, 1) == 1 && answer == '1';
         close(ready[0]);
-        const bool begun = writer.Begin() && writer.WriteSlice();
-        const char answer = begun ? '1' : '0';
-        (void)!write(ready[1], &answer, 1);
-        pause();  // killed here, in the middle of the save
-        _exit(0);
     }
-    close(ready[1]);
-    char answer = 0;
-    const bool begun = child > 0 && read(ready[0], &answer, 1) == 1 && answer == '1';
-    close(ready[0]);
-    return begun ? child : -1;
-}
+    ~HeldSave() { (void)Kill(); }
+    HeldSave(const HeldSave&) = delete;
+    HeldSave& operator=(const HeldSave&) = delete;
 
-void KillChild(pid_t child) {
-    int status = 0;
-    QCOMPARE(kill(child, SIGKILL), 0);
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFSIGNALED(status));
-}
+    bool Begun() const { return begun_; }
+    // Whether the child died of the signal.
+    bool Kill() {
+        if (child_ <= 0) {
+            return false;
+        }
+        int status = 0;
+        const pid_t child = std::exchange(child_, 0);
+        return kill(child, SIGKILL) == 0 && waitpid(child, &status, 0) == child &&
+               WIFSIGNALED(status);
+    }
+
+  private:
+    pid_t child_ = 0;
+    bool begun_ = false;
+};
 
 // Copies a file with its text and its temporary file's mark, as
 // `cp --preserve=xattr` would.
@@ -333,6 +348,8 @@ void ReportSaverTest::failureLeavesFolderAsItWas_data() {
         << "Unter diesem Namen gibt es schon einen Ordner";
     QTest::newRow("empty name") << "empty name"
                                 << "Den Ordner gibt es nicht";
+    QTest::newRow("name one byte longer than the file system takes") << "name too long"
+                                                                     << "Der Dateiname ist zu lang";
 }
 
 void ReportSaverTest::failureLeavesFolderAsItWas() {
@@ -356,6 +373,9 @@ void ReportSaverTest::failureLeavesFolderAsItWas() {
         beforeCommit = [this] { QDir(dir_->path()).mkdir(QStringLiteral("Bericht.txt")); };
     } else if (failure == QLatin1String("empty name")) {
         path.clear();
+    } else if (failure == QLatin1String("name too long")) {
+        const long longest = pathconf(QFile::encodeName(dir_->path()).constData(), _PC_NAME_MAX);
+        path = dir_->filePath(QString(static_cast<int>(longest) + 1, QLatin1Char('y')));
     }
     const QStringList before = Entries(dir_->path());
     const QByteArray targetBefore = Contents(Target());
@@ -563,7 +583,7 @@ void ReportSaverTest::onlyOurMarkedLeftoversGo() {
     QVERIFY(gone > 0);
     const QString note = dir_->filePath(QStringLiteral("Notizen.txt"));
     WriteFile(note, kOldContent);
-    pid_t running = 0;
+    std::unique_ptr<HeldSave> save;
     QString leftover;  // the killed save's file
     if (entry == QLatin1String("date")) {
         WriteFile(dir_->filePath(QStringLiteral("Notizen.velgor-2024-12")), kOldContent);
@@ -580,13 +600,13 @@ void ReportSaverTest::onlyOurMarkedLeftoversGo() {
     } else if (entry == QLatin1String("link")) {
         QVERIFY(QFile::link(note, dir_->filePath(QStringLiteral(".velgor-save~%1-0~").arg(gone))));
     } else {
-        running = SaveHeldInChild(dir_->filePath(QStringLiteral("Anderer.txt")));
-        QVERIFY(running > 0);
+        save = std::make_unique<HeldSave>(dir_->filePath(QStringLiteral("Anderer.txt")));
+        QVERIFY(save->Begun());
         const QStringList ours = Entries(dir_->path()).filter(QStringLiteral(".velgor-save~"));
         QCOMPARE(ours.size(), 1);
         leftover = ours.first();
         if (entry != QLatin1String("running")) {
-            KillChild(std::exchange(running, 0));
+            QVERIFY(save->Kill());
         }
     }
     const QString leftoverPath = dir_->filePath(leftover);
@@ -610,9 +630,7 @@ void ReportSaverTest::onlyOurMarkedLeftoversGo() {
     const std::string text = ReportLike(100);
     ReportFileWriter writer(Native(Target()), text);
     const bool saved = WriteAll(writer);
-    if (running > 0) {
-        KillChild(running);
-    }
+    save.reset();
     QVERIFY2(saved, writer.Error().c_str());
     QCOMPARE(Entries(dir_->path()), expected);
     QCOMPARE(Contents(note), kOldContent.toUtf8());
@@ -624,9 +642,9 @@ void ReportSaverTest::killedSaveLeavesNothing() {
     if (!UnnamedFilesWork(dir_->path())) {
         QSKIP("this file system makes no files without a name");
     }
-    const pid_t child = SaveHeldInChild(Target(), Temporary::kUnnamedWherePossible);
-    QVERIFY(child > 0);
-    KillChild(child);
+    HeldSave save(Target(), Temporary::kUnnamedWherePossible);
+    QVERIFY(save.Begun());
+    QVERIFY(save.Kill());
     QCOMPARE(Entries(dir_->path()), QStringList());
 }
 
