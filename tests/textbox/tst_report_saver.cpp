@@ -343,6 +343,11 @@ void ReportSaverTest::failureLeavesFolderAsItWas_data() {
     QTest::newRow("file too large midway")
         << "file too large midway"
         << "Die Datei ist f\u00fcr den Datentr\u00e4ger zu gro\u00df";
+    // Written in place, since a rename would leave the other name the old
+    // text: the failure comes before a byte of the file is overwritten.
+    QTest::newRow("file too large midway, with a second link")
+        << "file too large midway, linked"
+        << "Die Datei ist f\u00fcr den Datentr\u00e4ger zu gro\u00df";
     QTest::newRow("folder takes the name before the rename")
         << "folder takes the name"
         << "Unter diesem Namen gibt es schon einen Ordner";
@@ -368,6 +373,13 @@ void ReportSaverTest::failureLeavesFolderAsItWas() {
         path = dir_->filePath(QStringLiteral("Nachbar.txt/Bericht.txt"));
     } else if (failure == QLatin1String("file too large midway")) {
         WriteFile(Target(), kOldContent);
+        limit = std::make_unique<FileSizeLimit>(kMB + kMB / 2);
+    } else if (failure == QLatin1String("file too large midway, linked")) {
+        WriteFile(Target(), kOldContent);
+        const QString second = dir_->filePath(QStringLiteral("Zweitname.txt"));
+        QCOMPARE(
+            link(QFile::encodeName(Target()).constData(), QFile::encodeName(second).constData()),
+            0);
         limit = std::make_unique<FileSizeLimit>(kMB + kMB / 2);
     } else if (failure == QLatin1String("folder takes the name")) {
         beforeCommit = [this] { QDir(dir_->path()).mkdir(QStringLiteral("Bericht.txt")); };

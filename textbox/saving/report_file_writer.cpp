@@ -59,11 +59,14 @@ int FollowLinks(std::string& path) {
         }
         std::array<char, PATH_MAX> link{};
         const ssize_t size = readlink(path.c_str(), link.data(), link.size());
-        if (size < 0 || static_cast<std::size_t>(size) == link.size()) {
-            return size < 0 ? errno : ENAMETOOLONG;
+        if (size <= 0 || static_cast<std::size_t>(size) == link.size()) {
+            return size < 0 ? errno : size == 0 ? ENOENT : ENAMETOOLONG;
         }
-        const std::string named(link.data(), static_cast<std::size_t>(size));
-        path = named.front() == '/' ? named : FolderOf(path) + "/" + named;
+        std::string named(link.data(), static_cast<std::size_t>(size));
+        if (named.front() != '/') {
+            named.insert(0, FolderOf(path) + "/");
+        }
+        path = std::move(named);
     }
     return ELOOP;
 }
@@ -144,7 +147,9 @@ bool ReportFileWriter::OpenTargetInPlace() {
     if (fstat(targetFd_, &info) != 0 || !S_ISREG(info.st_mode)) {
         return Fail(std::string(kNotRegular));
     }
-    return true;
+    // Not to wait for a pipe's reader at the open; a file is written as usual.
+    const int flags = fcntl(targetFd_, F_GETFL);
+    return flags < 0 || fcntl(targetFd_, F_SETFL, flags & ~O_NONBLOCK) == 0 || Fail(errno);
 }
 
 bool ReportFileWriter::WriteSlice() {
