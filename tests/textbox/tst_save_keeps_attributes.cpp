@@ -270,13 +270,16 @@ void SaveKeepsAttributesTest::aclAndAttributesKept_data() {
         << "folder default" << false;
     QTest::newRow("an attribute only root may set, saved by the file's owner")
         << "security" << true;
+    QTest::newRow("an attribute of root's, saved by root") << "trusted" << true;
+    // Not carried: a write drops them as well.
+    QTest::newRow("file capabilities, saved by root") << "capabilities" << true;
 }
 
 void SaveKeepsAttributesTest::aclAndAttributesKept() {
     QFETCH(QString, what);
     QFETCH(bool, needsRoot);
     if (needsRoot && geteuid() != 0) {
-        QSKIP("setting a security attribute and saving as another user needs root");
+        QSKIP("setting root's attributes and saving as another user needs root");
     }
     WriteFile(Target(), kOldText);
     if (!SetAttribute(Target(), "user.probe", "1")) {
@@ -297,6 +300,15 @@ void SaveKeepsAttributesTest::aclAndAttributesKept() {
             QSKIP("this file system keeps no ACLs");
         }
         kept = {{"system.posix_acl_access", "<none>"}};
+    } else if (what == QLatin1String("trusted")) {
+        kept = {{"trusted.velgor", "vertraut"}};
+    } else if (what == QLatin1String("capabilities")) {
+        // Revision 2: binding to ports below 1024 (bit 10) permitted.
+        QByteArray capabilities(20, '\0');
+        capabilities[3] = '\x02';
+        capabilities[5] = '\x04';
+        QVERIFY(SetAttribute(Target(), "security.capability", capabilities));
+        kept = {{"security.capability", "<none>"}, {"user.velgor.test", "Wert"}};
     } else {
         QCOMPARE(chown(QFile::encodeName(Target()).constData(), kNobody, kNobody), 0);
         QVERIFY(SetAttribute(Target(), "security.velgor", "nur root"));
