@@ -7,12 +7,30 @@
 
 #include "pointer_selection.h"
 #include "report_document.h"
+#include "text_editor.h"
 
 using velgor::PointerSelection;
 
 namespace {
 
 using Kind = PointerSelection::Result::Kind;
+
+// Every character eight pixels wide, from x 0 at each line's start.
+class EightPixels final : public velgor::LineMeasure {
+  public:
+    double XOf(std::size_t /*line*/, std::size_t column) const override {
+        return 8.0 * static_cast<double>(column);
+    }
+    std::size_t ColumnAt(std::size_t /*line*/, double x) const override {
+        return static_cast<std::size_t>((x + 4) / 8);
+    }
+};
+
+// The pointer at position P, `dx` pixels right of the caret's place there.
+PointerSelection::Hit HitAt(const velgor::ReportDocument& document, std::size_t position, int dx) {
+    const std::size_t column = position - document.LineStart(document.LineOf(position));
+    return {position, 8.0 * static_cast<double>(column) + dx};
+}
 
 // Eight pixels per position on one row, and a drag distance of eight: a
 // move to the next position is just far enough to drag, none at all is not.
@@ -43,11 +61,13 @@ void Apply(const PointerSelection::Result& result, Outcome& outcome) {
 
 // Runs a script of events, as the view passes them on:
 //   press:P:T, shiftpress:P:T, dblclick:P:T   at position P, time T in ms
-//   move:P                                    the button held
+//   move:P, move:P:DX                         the button held, DX pixels right
+//                                             of the caret's place at P
 //   release
 Outcome Run(const velgor::ReportDocument& document, const QStringList& events) {
     const PointerSelection::Limits limits{400, 8};
-    PointerSelection pointer;
+    const EightPixels measure;
+    PointerSelection pointer(measure);
     Outcome outcome;
     for (const QString& event : events) {
         const QStringList parts = event.split(QLatin1Char(':'));
@@ -57,7 +77,7 @@ Outcome Run(const velgor::ReportDocument& document, const QStringList& events) {
         const std::pair<std::size_t, std::size_t> selection =
             std::minmax(outcome.anchor, outcome.caret);
         if (kind == QStringLiteral("press") || kind == QStringLiteral("shiftpress")) {
-            Apply(pointer.Press(document, position, PointAt(position), time,
+            Apply(pointer.Press(document, HitAt(document, position, 0), PointAt(position), time,
                                 kind == QStringLiteral("shiftpress"), selection, limits),
                   outcome);
         } else if (kind == QStringLiteral("dblclick")) {
@@ -68,7 +88,8 @@ Outcome Run(const velgor::ReportDocument& document, const QStringList& events) {
                 outcome.textDragged || pointer.DragsText(PointAt(position), limits);
         } else if (kind == QStringLiteral("move") && pointer.Dragging()) {
             pointer.DragTo(PointAt(position));
-            Apply(pointer.ExtendTo(document, position), outcome);
+            const int dx = parts.size() > 2 ? parts.at(2).toInt() : 0;
+            Apply(pointer.ExtendTo(document, HitAt(document, position, dx)), outcome);
         } else if (kind == QStringLiteral("release")) {
             PointerSelection::Point clickedAt;
             if (pointer.Release(clickedAt)) {
@@ -118,12 +139,25 @@ void PointerSelectionTest::Script_data() {
     row("a drag after a double-click grows by words", {"dblclick:2:0", "move:8"}, 0, 10);
     row("a drag back before the double-clicked word holds it whole", {"dblclick:14:0", "move:2"},
         17, 0);
+    row("a drag into a word's first half reaches its start", {"dblclick:2:0", "move:7"}, 0, 6);
+    row("a drag into a word's second half reaches its end", {"dblclick:2:0", "move:9"}, 0, 10);
+    row("a drag back into a word's second half reaches its end", {"dblclick:20:0", "move:4"}, 23,
+        5);
+    row("between two words the selection stays", {"dblclick:2:0", "move:9", "move:6:-3"}, 0, 10);
+    row("at a line's start the selection stays", {"dblclick:2:0", "move:12"}, 0, 5);
+    row("back into the double-clicked word it is selected alone",
+        {"dblclick:8:0", "move:2", "move:7"}, 6, 10);
+    row("a double-click past a line's last word selects it", {"dblclick:10:0"}, 6, 10);
     row("a drag after a third click grows by lines",
         {"dblclick:2:0", "release", "press:2:100", "move:14"}, 0, 25);
+    row("the start of the line after a third-clicked one is still that line",
+        {"dblclick:2:0", "release", "press:2:100", "move:14", "move:12"}, 0, 12);
     row("Shift+click after a third click extends by lines",
         {"dblclick:14:0", "release", "press:14:100", "release", "shiftpress:26:2000"}, 12, 28);
     row("Shift+click after a double-click extends by words",
-        {"dblclick:14:0", "release", "shiftpress:20:2000"}, 12, 23);
+        {"dblclick:14:0", "release", "shiftpress:22:2000"}, 12, 23);
+    row("Shift+click after a double-click reaches the nearer edge",
+        {"dblclick:14:0", "release", "shiftpress:19:2000"}, 12, 18);
     row("a click ends extending by words",
         {"dblclick:2:0", "release", "press:20:2000", "release", "shiftpress:26:3000"}, 20, 26);
     row("a press on the selection and a release is a click there",

@@ -80,6 +80,7 @@ Qt::Key KeyOf(const QString& name) {
 //   "type:text"                            typing, one key per character
 //   "click:N", "shiftclick:N", "dblclick:N", "tripleclick:N"
 //                                          the mouse at caret position N
+//   "click:below"                          a click below the last line
 //   "drag:N-M"                             press at N, move to M, release
 //   "worddrag:N-M"                         double-click at N, move to M, release
 void Perform(ReportBox& box, const QString& action) {
@@ -91,6 +92,8 @@ void Perform(ReportBox& box, const QString& action) {
             QTest::sendKeyEvent(QTest::Click, &box, static_cast<Qt::Key>(typed.toUpper().unicode()),
                                 QString(typed), Qt::NoModifier);
         }
+    } else if (kind == QStringLiteral("click") && argument == QStringLiteral("below")) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(10, viewport->height() - 10));
     } else if (kind == QStringLiteral("click") || kind == QStringLiteral("shiftclick")) {
         const Qt::KeyboardModifiers modifiers =
             kind == QStringLiteral("shiftclick") ? Qt::ShiftModifier : Qt::NoModifier;
@@ -233,10 +236,16 @@ void ReportViewTest::behaviour_data() {
     row("double-click on a number", two, 0, 0, {"dblclick:2"}, two, 1, 3);
     row("triple-click selects the line", two, 0, 0, {"tripleclick:5"}, two, 0, 18);
     row("triple-click on the last line", two, 0, 0, {"tripleclick:29"}, two, 18, 37);
-    row("double-click and drag on by words", two, 0, 0, {"worddrag:29-35"}, two, 28, 37);
+    row("double-click and drag on by words", two, 0, 0, {"worddrag:29-36"}, two, 28, 37);
+    row("double-click and drag to the nearer edge of a word", two, 0, 0, {"worddrag:29-35"}, two,
+        28, 34);
     row("double-click and drag back by words", two, 0, 0, {"worddrag:29-2"}, two, 33, 1);
     row("Shift+click after a double-click extends by words", two, 0, 0,
-        {"dblclick:29", "shiftclick:35"}, two, 28, 37);
+        {"dblclick:29", "shiftclick:36"}, two, 28, 37);
+    row("Shift+click after a double-click goes to the nearer edge of a word", two, 0, 0,
+        {"dblclick:29", "shiftclick:35"}, two, 28, 34);
+    row("a click below the last line puts the caret at the end", two, 5, 5, {"click:below"}, two,
+        37, 37);
     row("Shift+click after a triple-click extends by lines", two, 0, 0,
         {"tripleclick:5", "shiftclick:29"}, two, 0, 37);
     row("Shift+click after a plain click extends by characters", two, 0, 0,

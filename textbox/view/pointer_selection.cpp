@@ -1,10 +1,10 @@
 #include "pointer_selection.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "caret_steps.h"
 #include "report_document.h"
+#include "text_editor.h"
 
 namespace velgor {
 
@@ -25,11 +25,11 @@ std::pair<std::size_t, std::size_t> LineAround(const ReportDocument& document,
 
 }  // namespace
 
-PointerSelection::Result PointerSelection::Press(const ReportDocument& document,
-                                                 std::size_t position, Point at, std::uint64_t time,
-                                                 bool shift,
+PointerSelection::Result PointerSelection::Press(const ReportDocument& document, Hit hit, Point at,
+                                                 std::uint64_t time, bool shift,
                                                  std::pair<std::size_t, std::size_t> selection,
                                                  const Limits& limits) {
+    const std::size_t position = hit.position;
     const bool third = tripleArmed_ && time - tripleTime_ < limits.doubleClickMs &&
                        Distance(at, tripleAt_) < limits.dragDistance;
     tripleArmed_ = false;
@@ -41,7 +41,7 @@ PointerSelection::Result PointerSelection::Press(const ReportDocument& document,
     }
     if (shift && unit_ != Unit::kCharacter) {
         // Shift+click after a double- or triple-click extends by its unit.
-        return ExtendTo(document, position);
+        return ExtendTo(document, hit);
     }
     unit_ = Unit::kCharacter;
     if (!shift && position >= selection.first && position < selection.second) {
@@ -62,7 +62,12 @@ PointerSelection::Result PointerSelection::DoubleClick(const ReportDocument& doc
     tripleAt_ = at;
     tripleTime_ = time;
     tripleArmed_ = true;
-    return SelectUnit(Unit::kWord, ClickedWord(document, position));
+    const std::pair<std::size_t, std::size_t> word = ClickedWord(document, position);
+    const Result result = SelectUnit(Unit::kWord, word);
+    if (word.first == word.second) {
+        unit_ = Unit::kCharacter;  // no word there: a drag on goes by characters
+    }
+    return result;
 }
 
 PointerSelection::Result PointerSelection::SelectUnit(Unit unit,
@@ -81,19 +86,56 @@ bool PointerSelection::DragsText(Point at, const Limits& limits) {
     return true;
 }
 
-PointerSelection::Result PointerSelection::ExtendTo(const ReportDocument& document,
-                                                    std::size_t position) const {
-    if (unit_ == Unit::kCharacter) {
-        return {Result::Kind::kMoveCaret, 0, position, true};
+PointerSelection::Result PointerSelection::ExtendTo(const ReportDocument& document, Hit hit) const {
+    switch (unit_) {
+        case Unit::kWord:
+            return ExtendByWords(document, hit);
+        case Unit::kLine:
+            return ExtendByLines(document, hit.position);
+        case Unit::kCharacter:
+            break;
     }
-    // After a double- or triple-click the selection grows by whole words or
-    // lines, always holding the one first clicked.
-    const std::pair<std::size_t, std::size_t> unit =
-        unit_ == Unit::kWord ? ClickedWord(document, position) : LineAround(document, position);
-    const bool back = unit.first < unitStart_;
-    const std::size_t anchor = back ? unitEnd_ : unitStart_;
-    const std::size_t caret = back ? unit.first : std::max(unit.second, unitEnd_);
+    return {Result::Kind::kMoveCaret, 0, hit.position, true};
+}
+
+PointerSelection::Result PointerSelection::ExtendByWords(const ReportDocument& document,
+                                                         Hit hit) const {
+    // As Qt's text boxes do: the word first clicked stays selected, and the
+    // selection reaches to the nearer edge of the word under the pointer.
+    // Between words, at a line's start or on nothing like a word it stays
+    // as it was.
+    const std::size_t position = hit.position;
+    if (position >= unitStart_ && position <= unitEnd_) {
+        return {Result::Kind::kExtend, unitStart_, unitEnd_, false};
+    }
+    const std::size_t line = document.LineOf(position);
+    const std::size_t lineStart = document.LineStart(line);
+    const auto [start, end] = ClickedWord(document, position);
+    if (position == lineStart || start == end) {
+        return {};
+    }
+    const double startX = measure_.XOf(line, start - lineStart);
+    const double endX = measure_.XOf(line, end - lineStart);
+    if (hit.x < startX || hit.x > endX) {
+        return {};
+    }
+    const std::size_t anchor = position < unitStart_ ? unitEnd_ : unitStart_;
+    const std::size_t caret = hit.x - startX < endX - hit.x ? start : end;
     return {Result::Kind::kExtend, anchor, caret, false};
+}
+
+PointerSelection::Result PointerSelection::ExtendByLines(const ReportDocument& document,
+                                                         std::size_t position) const {
+    // Whole lines, always holding the one first clicked; the start of the
+    // line after it still counts as that line.
+    if (position >= unitStart_ && position <= unitEnd_) {
+        return {Result::Kind::kExtend, unitStart_, unitEnd_, false};
+    }
+    const std::pair<std::size_t, std::size_t> line = LineAround(document, position);
+    if (position < unitStart_) {
+        return {Result::Kind::kExtend, unitEnd_, line.first, false};
+    }
+    return {Result::Kind::kExtend, unitStart_, line.second, false};
 }
 
 bool PointerSelection::Release(Point& clickedAt) {

@@ -124,6 +124,29 @@ std::size_t ReportLine::ColumnAt(qreal x) const {
     return ColumnOf(position);
 }
 
+qreal ReportLine::CaretX(std::size_t column, int preeditCursor) const {
+    const QTextLine line = layout_.lineAt(0);
+    if (!line.isValid()) {
+        return left_;
+    }
+    int position = Utf16Of(column);
+    if (preeditAt_ >= 0 && preeditCursor != 0) {
+        position += position == preeditAt_  ? std::clamp(preeditCursor, 0, preeditLength_)
+                    : position > preeditAt_ ? preeditLength_
+                                            : 0;
+    }
+    return left_ + line.cursorToX(position);
+}
+
+int ReportLine::PreeditOffsetAt(qreal x) const {
+    const QTextLine line = layout_.lineAt(0);
+    if (preeditAt_ < 0 || !line.isValid()) {
+        return -1;
+    }
+    const int offset = line.xToCursor(x - left_) - preeditAt_;
+    return offset >= 0 && offset <= preeditLength_ ? offset : -1;
+}
+
 int ReportLine::Utf16Of(std::size_t column) const {
     column = column > first_ ? column - first_ : 0;
     if (utf16OfByte_.empty()) {

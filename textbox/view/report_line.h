@@ -32,6 +32,13 @@ class ReportLine {
     qreal XOf(std::size_t column) const;
     // The byte column of the caret position nearest to x.
     std::size_t ColumnAt(qreal x) const;
+    // Where the input method's caret is shown for a column, as Qt's text
+    // boxes place it: within the composition at the caret's column, and
+    // past the composition after it, unless its cursor stands at its start.
+    qreal CaretX(std::size_t column, int preeditCursor) const;
+    // The composition's cursor position nearest to x, or -1 when x is not
+    // on the composition.
+    int PreeditOffsetAt(qreal x) const;
 
     // The stretch's UTF-16 position of a column, and back.
     int Utf16Of(std::size_t column) const;

@@ -85,10 +85,15 @@ std::size_t ReportView::PositionAt(QPoint viewportPoint) const {
     }
     const long wanted = static_cast<long>(TopLine()) + row;
     const std::size_t last = Document().LineCount() - 1;
-    if (wanted < 0) {
-        return Document().LineStart(0);
+    // As in Qt's text boxes, above the first line is the text's start and
+    // below the last one its end, wherever the pointer is across.
+    if (wanted < 0 || (TopLine() == 0 && y < margin_)) {
+        return 0;
     }
-    const std::size_t line = std::min(static_cast<std::size_t>(wanted), last);
+    if (static_cast<std::size_t>(wanted) > last) {
+        return Document().Size();
+    }
+    const auto line = static_cast<std::size_t>(wanted);
     return Document().LineStart(line) + ColumnAt(line, viewportPoint.x() - LeftOfText());
 }
 

@@ -177,8 +177,21 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     bool HandleChangeKey(QKeyEvent* event);
     void AutoScroll();
     QPoint InsideView(QPoint point) const;
-    void ExtendTo(std::size_t position);
+    PointerSelection::Hit HitAt(QPoint viewportPoint) const;
+    void ExtendTo(QPoint viewportPoint);
     void Show(const PointerSelection::Result& result);
+
+    // The input method (report_view_input_method.cpp). Offsets in UTF-16
+    // units, a line break counting as one, as in Qt's text documents.
+    std::size_t StepUnits(std::size_t from, long units) const;
+    long UnitsBetween(std::size_t from, std::size_t to) const;
+    void CommitText(const QInputMethodEvent& event);
+    // A click or double-click elsewhere ends the composition.
+    void CommitPreedit();
+    // The composition's cursor position under a point, or -1.
+    int PreeditOffsetAt(QPoint viewportPoint) const;
+    QRectF InputRectAt(std::size_t position) const;
+    QString SelectionForInputMethod() const;
 
     // Drag and drop (report_view_drag.cpp).
     void DragSelection();
@@ -196,7 +209,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     bool tabChangesFocus_ = false;
     std::size_t clipboardLimit_ = static_cast<std::size_t>(-1);
     bool caretShown_ = true;
-    PointerSelection pointer_;
+    PointerSelection pointer_{*this};
     std::size_t dropAt_ = kNoLine;  // where dragged text would go, shown as a caret
     std::size_t offeredFrom_ = 0;   // the primary selection last offered
     std::size_t offeredTo_ = 0;

@@ -1,6 +1,7 @@
 // The report view's keys and mouse.
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -230,6 +231,10 @@ PointerSelection::Limits DesktopLimits() {
 }  // namespace
 
 void ReportView::mousePressEvent(QMouseEvent* event) {
+    if (PreeditOffsetAt(event->position().toPoint()) >= 0) {
+        event->accept();  // on the composition: the input method's, at the release
+        return;
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
         // X11's pasting of the selection with the middle button.
@@ -242,14 +247,15 @@ void ReportView::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    CommitPreedit();
     editor_.ForgetGoal();
     const QPoint at = event->position().toPoint();
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     const std::pair<std::size_t, std::size_t> selection{editor_.SelectionStart(),
                                                         editor_.SelectionEnd()};
     event->accept();
-    Show(pointer_.Press(Document(), PositionAt(at), PointOf(at), event->timestamp(), shift,
-                        selection, DesktopLimits()));
+    Show(pointer_.Press(Document(), HitAt(at), PointOf(at), event->timestamp(), shift, selection,
+                        DesktopLimits()));
 }
 
 void ReportView::mouseMoveEvent(QMouseEvent* event) {
@@ -271,7 +277,7 @@ void ReportView::mouseMoveEvent(QMouseEvent* event) {
     pointer_.DragTo(PointOf(at));
     // Outside the view the selection reaches to its edge, and the timer
     // scrolls on from there.
-    ExtendTo(PositionAt(InsideView(at)));
+    ExtendTo(InsideView(at));
     if (viewport()->rect().contains(at)) {
         autoScroll_->stop();
     } else if (!autoScroll_->isActive()) {
@@ -303,7 +309,7 @@ void ReportView::AutoScroll() {
                                                  ? QAbstractSlider::SliderSingleStepSub
                                                  : QAbstractSlider::SliderSingleStepAdd);
     }
-    ExtendTo(PositionAt(InsideView(at)));
+    ExtendTo(InsideView(at));
 }
 
 QPoint ReportView::InsideView(QPoint point) const {
@@ -314,8 +320,12 @@ QPoint ReportView::InsideView(QPoint point) const {
     return {std::clamp(point.x(), margin_, right), std::clamp(point.y(), 0, bottom)};
 }
 
-void ReportView::ExtendTo(std::size_t position) {
-    Show(pointer_.ExtendTo(Document(), position));
+PointerSelection::Hit ReportView::HitAt(QPoint viewportPoint) const {
+    return {PositionAt(viewportPoint), viewportPoint.x() - LeftOfText()};
+}
+
+void ReportView::ExtendTo(QPoint viewportPoint) {
+    Show(pointer_.ExtendTo(Document(), HitAt(viewportPoint)));
 }
 
 void ReportView::Show(const PointerSelection::Result& result) {
@@ -336,6 +346,12 @@ void ReportView::Show(const PointerSelection::Result& result) {
 }
 
 void ReportView::mouseReleaseEvent(QMouseEvent* event) {
+    const int onPreedit = PreeditOffsetAt(event->position().toPoint());
+    if (onPreedit >= 0) {
+        QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, onPreedit);
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -355,6 +371,7 @@ void ReportView::mouseDoubleClickEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    CommitPreedit();
     const QPoint at = event->position().toPoint();
     Show(pointer_.DoubleClick(Document(), PositionAt(at), PointOf(at), event->timestamp()));
     pointer_.HoldDrag();

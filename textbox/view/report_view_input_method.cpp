@@ -1,6 +1,10 @@
 // The report view and the input method: composed characters, and what the
-// input method asks about the text around the caret.
+// input method asks about the text around the caret, answered as Qt's own
+// text boxes answer it.
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QStyle>
 #include <algorithm>
 
 #include "caret_steps.h"
@@ -9,22 +13,69 @@
 
 namespace velgor {
 
-void ReportView::inputMethodEvent(QInputMethodEvent* event) {
-    if (event->replacementLength() > 0 && !HasSelection()) {
-        // The input method replaces characters around the caret.
-        const ReportDocument& document = Document();
-        std::size_t from = editor_.Caret();
-        for (int i = event->replacementStart(); i < 0; ++i) {
-            from = PreviousPosition(document, from);
-        }
-        std::size_t to = from;
-        for (int i = 0; i < event->replacementLength(); ++i) {
-            to = NextPosition(document, to);
-        }
-        editor_.SetSelection(from, to);
+namespace {
+
+// The UTF-16 units of the character at `position`: two for one of four
+// UTF-8 bytes; a line break counts as one, as Qt counts a paragraph's end.
+long UnitsAt(const ReportDocument& document, std::size_t position) {
+    return static_cast<unsigned char>(document.ByteAt(position)) >= 0xF0 ? 2 : 1;
+}
+
+// The UTF-16 units between two positions that lie at most this far apart
+// are counted; beyond that every byte is taken for a unit, as it is in a
+// report's ASCII. The input method asks at every caret move.
+constexpr std::size_t kCountedUnits = std::size_t{64} * 1024;
+
+}  // namespace
+
+std::size_t ReportView::StepUnits(std::size_t from, long units) const {
+    const ReportDocument& document = Document();
+    for (; units < 0 && from > 0; ++units) {
+        from = PreviousPosition(document, from);
+        units += UnitsAt(document, from) - 1;
     }
-    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        ReplaceWithText(event->commitString());
+    for (; units > 0 && from < document.Size(); --units) {
+        units -= UnitsAt(document, from) - 1;
+        from = NextPosition(document, from);
+    }
+    return from;
+}
+
+long ReportView::UnitsBetween(std::size_t from, std::size_t to) const {
+    if (to < from) {
+        return -UnitsBetween(to, from);
+    }
+    const ReportDocument& document = Document();
+    const auto breaks = static_cast<long>(document.LineOf(to) - document.LineOf(from));
+    if (to - from > kCountedUnits) {
+        return static_cast<long>(to - from) - breaks;  // each CR LF is one unit
+    }
+    const std::string bytes = document.Slice(from, to - from);
+    const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return static_cast<long>(text.size()) - breaks;
+}
+
+void ReportView::inputMethodEvent(QInputMethodEvent* event) {
+    // As in Qt's text boxes: any input takes the selection away, the
+    // committed text replaces what the input method names around the caret,
+    // and the composition's Selection attribute selects within the line.
+    const QString& commit = event->commitString();
+    const bool replaces = event->replacementLength() > 0;
+    const bool input = !commit.isEmpty() || replaces || event->preeditString() != preedit_;
+    if (input && HasSelection() &&
+        (commit.isEmpty() || replaces || event->replacementStart() != 0)) {
+        EraseSelection();
+    }
+    if (!commit.isEmpty() || replaces) {
+        CommitText(*event);
+    }
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Selection) {
+            const ReportDocument& document = Document();
+            const std::size_t lineStart = document.LineStart(document.LineOf(editor_.Caret()));
+            SetSelection(StepUnits(lineStart, attribute.start),
+                         StepUnits(lineStart, long{attribute.start} + attribute.length));
+        }
     }
     preedit_ = event->preeditString();
     preeditCursor_ = static_cast<int>(preedit_.size());
@@ -34,7 +85,56 @@ void ReportView::inputMethodEvent(QInputMethodEvent* event) {
         }
     }
     RepaintCaretLine();
+    if (input || !event->attributes().isEmpty()) {
+        EnsureCaretVisible();
+    }
+    updateMicroFocus();
     event->accept();
+}
+
+void ReportView::CommitText(const QInputMethodEvent& event) {
+    const std::size_t caret = editor_.Caret();
+    const std::size_t from = StepUnits(caret, event.replacementStart());
+    const std::size_t to = StepUnits(from, event.replacementLength());
+    if (from != caret || to != caret) {
+        editor_.SetSelection(from, to);
+    }
+    if (!ReplaceWithText(event.commitString())) {
+        return;
+    }
+    // The caret keeps its place in the text around the replaced stretch.
+    if (caret < from) {
+        MoveCaret(caret, false);
+    } else if (caret > to) {
+        MoveCaret(editor_.Caret() + (caret - to), false);
+    }
+}
+
+void ReportView::CommitPreedit() {
+    if (preedit_.isEmpty()) {
+        return;
+    }
+    // The input method commits its composition as an event of its own;
+    // whatever it leaves is dropped.
+    QGuiApplication::inputMethod()->commit();
+    if (!preedit_.isEmpty()) {
+        preedit_.clear();
+        preeditCursor_ = 0;
+        RepaintCaretLine();
+        updateMicroFocus();
+    }
+}
+
+int ReportView::PreeditOffsetAt(QPoint viewportPoint) const {
+    if (preedit_.isEmpty()) {
+        return -1;
+    }
+    const std::size_t line = Document().LineOf(editor_.Caret());
+    const int top = TopOfLine(line);
+    if (viewportPoint.y() < top || viewportPoint.y() >= top + lineHeight_) {
+        return -1;
+    }
+    return Surrounding(line).PreeditOffsetAt(viewportPoint.x() - LeftOfText());
 }
 
 ReportLine ReportView::Surrounding(std::size_t line) const {
@@ -50,6 +150,21 @@ ReportLine ReportView::Surrounding(std::size_t line) const {
                          std::min(length, column + kAround));
 }
 
+QRectF ReportView::InputRectAt(std::size_t position) const {
+    // Where Qt's text boxes tell the input method a position stands: in the
+    // viewport, the caret's width wide, shifted by the composition on its line.
+    const ReportDocument& document = Document();
+    position = std::min(position, document.Size());
+    const std::size_t line = document.LineOf(position);
+    const std::size_t column = position - document.LineStart(line);
+    const bool composing = !preedit_.isEmpty() && line == document.LineOf(editor_.Caret());
+    const qreal x =
+        composing ? Surrounding(line).CaretX(column, preeditCursor_) : XOf(line, column);
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    return {LeftOfText() + x, static_cast<qreal>(TopOfLine(line)), static_cast<qreal>(width),
+            static_cast<qreal>(lineHeight_)};
+}
+
 QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
     const ReportDocument& document = Document();
     const std::size_t caret = editor_.Caret();
@@ -63,20 +178,35 @@ QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImFont:
             return font();
         case Qt::ImCursorRectangle:
-            return CaretRect().translated(viewport()->pos());
+            return InputRectAt(caret);
+        case Qt::ImAnchorRectangle:
+            return InputRectAt(editor_.Anchor());
         case Qt::ImCursorPosition:
             return Surrounding(line).Utf16Of(caret - start);
         case Qt::ImAnchorPosition: {
-            const std::size_t anchor = std::clamp(editor_.Anchor(), start, document.LineEnd(line));
-            return Surrounding(line).Utf16Of(anchor - start);
+            // Counted from the caret's line, wherever the anchor is.
+            const long caretUnits = Surrounding(line).Utf16Of(caret - start);
+            return static_cast<int>(caretUnits + UnitsBetween(caret, editor_.Anchor()));
         }
         case Qt::ImSurroundingText:
             return Surrounding(line).Text();
         case Qt::ImCurrentSelection:
-            return QString::fromStdString(SelectedUtf8().substr(0, 1024));
+            return SelectionForInputMethod();
         default:
             return QAbstractScrollArea::inputMethodQuery(query);
     }
+}
+
+QString ReportView::SelectionForInputMethod() const {
+    // Its start only, so that asking costs little for a huge selection; its
+    // line breaks as Qt's paragraph separators.
+    constexpr std::size_t kLongest = 1024;
+    const std::size_t from = editor_.SelectionStart();
+    const std::size_t length = std::min(editor_.SelectionEnd() - from, kLongest);
+    const std::string bytes = Document().Slice(from, length);
+    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    text.replace(QStringLiteral("\r\n"), QString(QChar::ParagraphSeparator));
+    return text;
 }
 
 }  // namespace velgor
