@@ -373,6 +373,39 @@ void AutoScrollTick(benchmark::State& state) {
 }
 BENCHMARK(AutoScrollTick)->Unit(benchmark::kMicrosecond);
 
+void SendMouse(QWidget& viewport, QEvent::Type type, QPoint at) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, viewport.mapToGlobal(at), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&viewport, &event);
+}
+
+void WordDragInMiddle(benchmark::State& state) {
+    // A double-click on a word in the report's middle and a drag by words
+    // two lines on, each event with its repaint.
+    velgor::ReportBox& box = LargeReport(state.range(0) != 0);
+    const velgor::ReportDocument& document = box.Document();
+    const std::size_t middle = document.LineStart(document.LineCount() / 2);
+    box.SetSelection(middle, middle);
+    QCoreApplication::processEvents();
+    QWidget& viewport = *box.viewport();
+    const QPoint word = box.RectAt(middle + 2).center();
+    const QPoint further = box.RectAt(document.LineStart(document.LineOf(middle) + 2) + 5).center();
+    for (auto _ : state) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
+            SendMouse(viewport, type, word);
+        }
+        viewport.repaint();
+        SendMouse(viewport, QEvent::MouseMove, further);
+        viewport.repaint();
+        SendMouse(viewport, QEvent::MouseButtonRelease, further);
+    }
+    state.SetLabel("double-click and drag, each with its repaint");
+}
+BENCHMARK(WordDragInMiddle)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
 void CopyAll(benchmark::State& state) {
     velgor::ReportBox& box = LargeReport(state.range(0) != 0);
     for (auto _ : state) {

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -221,6 +222,7 @@ class MouseAndInputMethodTest : public QObject {
     void initTestCase();
     void likeTheStandardBox_data();
     void likeTheStandardBox();
+    void inputMethodFollowsTheCaret();
 };
 
 void MouseAndInputMethodTest::initTestCase() {
@@ -331,6 +333,38 @@ void MouseAndInputMethodTest::likeTheStandardBox() {
     QCOMPARE(actual.anchor, expected.anchor);
     QCOMPARE(actual.caret, expected.caret);
     QCOMPARE(actual.answers, expected.answers);
+}
+
+void MouseAndInputMethodTest::inputMethodFollowsTheCaret() {
+    // Each move of the caret, by key, click or composition, is told to the
+    // input method, which asks again where the caret stands: the rectangles
+    // it learns are the standard box's.
+    const auto standard = StandardBox(kReport);
+    const auto report = ReportBox(kReport);
+    const QPoint word = PointFor(*standard, "click:44");
+    QList<QStringList> learnt;
+    for (QAbstractScrollArea* box : {static_cast<QAbstractScrollArea*>(standard.get()),
+                                     static_cast<QAbstractScrollArea*>(report.get())}) {
+        box->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        box->setFocus();
+        QCOMPARE(QGuiApplication::focusObject(), box);
+        // The input method keeps what it was last told.
+        QStringList rectangles;
+        const auto note = [&rectangles] {
+            const QRectF r = QGuiApplication::inputMethod()->cursorRectangle();
+            rectangles << QStringLiteral("%1,%2").arg(r.x()).arg(r.y());
+        };
+        QTest::keyClick(box, Qt::Key_Right);
+        note();
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, word);
+        note();
+        QInputMethodEvent composing(QStringLiteral("xy"), {});
+        QCoreApplication::sendEvent(box, &composing);
+        note();
+        learnt << rectangles;
+    }
+    QCOMPARE(learnt.at(1), learnt.at(0));
 }
 
 QTEST_MAIN(MouseAndInputMethodTest)

@@ -101,6 +101,7 @@ void ReportView::SetSelection(std::size_t anchor, std::size_t position) {
     EnsureCaretVisible();
     RestartBlink();
     OfferSelection();
+    updateMicroFocus();
 }
 
 void ReportView::MoveCaret(std::size_t position, bool keepAnchor) {
@@ -129,12 +130,14 @@ void ReportView::ShowCaretMove(std::size_t oldCaret, std::size_t oldAnchor) {
     EnsureCaretVisible();
     RestartBlink();
     OfferSelection();
+    updateMicroFocus();  // the input method follows the caret
 }
 
 void ReportView::selectAll() {
     editor_.SelectAll();
     viewport()->update();
     OfferSelection();
+    updateMicroFocus();
 }
 
 bool ReportView::WithinMemory(const std::function<void()>& action, const QString& message) {
@@ -212,6 +215,7 @@ void ReportView::AfterEdit() {
     RestartBlink();
     offeredFrom_ = offeredTo_ = 0;  // the same range may hold other text now
     OfferSelection();
+    updateMicroFocus();
 }
 
 bool ReportView::ReplaceWithText(const QString& text) {
