@@ -279,6 +279,17 @@ void MouseAndInputMethodTest::likeTheStandardBox_data() {
         {"dblclick:44", "release:44", "shiftpress:57:3", "release:57:3"});
     row("Shift+click after a double-click and a click", 0, 0,
         {"dblclick:44", "release:44", "click:5", "shiftpress:57:3", "release:57:3"});
+    row("a double-click on punctuation and a drag", 0, 0, {"dblclick:51", "move:57", "release:57"});
+    row("a double-click past a line's end and a drag back", 0, 0,
+        {"dblclick:65:30", "move:42", "release:42"});
+    row("a double-click and a drag onto an empty line", 0, 0,
+        {"dblclick:76", "move:66", "release:66"});
+    row("a double-click and a drag past a line's end", 0, 0,
+        {"dblclick:44", "move:65:40", "release:65:40"});
+    row("a double-click and Shift+click onto an umlaut's word", 0, 0,
+        {"dblclick:44", "release:44", "shiftpress:63", "release:63"});
+    row("a drag from the composition", 3, 3,
+        {"preedit:xyz", "press:3:-8", "move:30", "release:30"});
     row("a click below the last line", 3, 3, {"below:40"});
     row("a click below the last line, left of its end", 3, 3, {"below:4"});
     row("a drag below the last line", 0, 0, {"press:44", "move:70", "release:70", "below:10"});

@@ -215,6 +215,8 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     std::size_t offeredTo_ = 0;
     QString preedit_;
     int preeditCursor_ = 0;
+    bool pressedOnPreedit_ = false;  // and where: a drag from there ends it
+    QPoint preeditPressAt_;
     QBasicTimer blink_;
     QTimer* autoScroll_;  // a child, "autoScroll": its interval follows the pointer
 };

@@ -231,7 +231,9 @@ PointerSelection::Limits DesktopLimits() {
 }  // namespace
 
 void ReportView::mousePressEvent(QMouseEvent* event) {
-    if (PreeditOffsetAt(event->position().toPoint()) >= 0) {
+    pressedOnPreedit_ = PreeditOffsetAt(event->position().toPoint()) >= 0;
+    if (pressedOnPreedit_) {
+        preeditPressAt_ = event->position().toPoint();
         event->accept();  // on the composition: the input method's, at the release
         return;
     }
@@ -265,6 +267,14 @@ void ReportView::mouseMoveEvent(QMouseEvent* event) {
     }
     event->accept();
     const QPoint at = event->position().toPoint();
+    if (pressedOnPreedit_ && !preedit_.isEmpty() &&
+        PreeditOffsetAt(at) != PreeditOffsetAt(preeditPressAt_)) {
+        // Dragged off where it was pressed: the composition ends, and the
+        // caret goes to where the press was.
+        CommitPreedit();
+        MoveCaret(PositionAt(preeditPressAt_), false);
+        return;
+    }
     if (pointer_.MayDragText()) {
         if (pointer_.DragsText(PointOf(at), DesktopLimits())) {
             DragSelection();
