@@ -179,12 +179,14 @@ QString Answers(const QWidget& box) {
     };
     return QStringLiteral(
                "cursor rect %1 | anchor rect %2 | cursor %3 | anchor %4 | text '%5' | "
-               "selection '%6'")
+               "selection '%6' | before '%7' | after '%8'")
         .arg(rect(Qt::ImCursorRectangle), rect(Qt::ImAnchorRectangle))
         .arg(box.inputMethodQuery(Qt::ImCursorPosition).toInt())
         .arg(box.inputMethodQuery(Qt::ImAnchorPosition).toInt())
         .arg(box.inputMethodQuery(Qt::ImSurroundingText).toString(),
-             box.inputMethodQuery(Qt::ImCurrentSelection).toString());
+             box.inputMethodQuery(Qt::ImCurrentSelection).toString(),
+             box.inputMethodQuery(Qt::ImTextBeforeCursor).toString(),
+             box.inputMethodQuery(Qt::ImTextAfterCursor).toString());
 }
 
 struct Outcome {
@@ -316,6 +318,15 @@ void MouseAndInputMethodTest::likeTheStandardBox_data() {
     row("a selection that ends on a later line", 70, 44, {});
     row("a selection with umlauts and squares on the caret's line", 62, 87, {});
     row("a selection back over a line with squares", 87, 70, {});
+    QString lines;
+    for (int i = 0; i < 120; ++i) {
+        lines +=
+            QStringLiteral("Zeile %1: \u00e4 = %2 (Quadrate von %1 und %1)\n").arg(i).arg(i * i);
+    }
+    // Line 25, in view, has more than the input method's 1024 characters
+    // before it, and as many after.
+    row("the lines around the caret in a longer text", 1150, 1150, {}, lines);
+    row("the lines around a selection in a longer text", 100, 1090, {}, lines);
 }
 
 void MouseAndInputMethodTest::likeTheStandardBox() {

@@ -192,6 +192,8 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     int PreeditOffsetAt(QPoint viewportPoint) const;
     QRectF InputRectAt(std::size_t position) const;
     QString SelectionForInputMethod() const;
+    QString TextBeforeCaret() const;
+    QString TextAfterCaret() const;
 
     // Drag and drop (report_view_drag.cpp).
     void DragSelection();

@@ -192,15 +192,65 @@ QVariant ReportView::inputMethodQuery(Qt::InputMethodQuery query) const {
             return Surrounding(line).Text();
         case Qt::ImCurrentSelection:
             return SelectionForInputMethod();
+        case Qt::ImTextBeforeCursor:
+            return TextBeforeCaret();
+        case Qt::ImTextAfterCursor:
+            return TextAfterCaret();
         default:
             return QAbstractScrollArea::inputMethodQuery(query);
     }
 }
 
+namespace {
+
+// What the input method is given before and after the caret: at least this
+// many characters, in whole lines as Qt gives them (of a long line only its
+// first part), joined by LF.
+constexpr long kAroundCaret = 1024;
+
+QString Decoded(const ReportDocument& document, std::size_t from, std::size_t to) {
+    const std::string bytes =
+        document.Slice(from, std::min(to - from, ReportView::kLongestLaidOut));
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+QString ReportView::TextBeforeCaret() const {
+    const ReportDocument& document = Document();
+    const std::size_t caret = editor_.Caret();
+    const std::size_t line = document.LineOf(caret);
+    long length = UnitsBetween(document.LineStart(line), caret);
+    std::size_t first = line;
+    while (length < kAroundCaret && first > 0) {
+        --first;
+        length += UnitsBetween(document.LineStart(first), document.LineEnd(first)) + 1;
+    }
+    QString text;
+    for (std::size_t each = first; each < line; ++each) {
+        text += Decoded(document, document.LineStart(each), document.LineEnd(each));
+        text += QLatin1Char('\n');
+    }
+    return text + Decoded(document, document.LineStart(line), caret);
+}
+
+QString ReportView::TextAfterCaret() const {
+    const ReportDocument& document = Document();
+    const std::size_t caret = editor_.Caret();
+    std::size_t line = document.LineOf(caret);
+    QString text = Decoded(document, caret, document.LineEnd(line));
+    while (text.size() < kAroundCaret && line + 1 < document.LineCount()) {
+        ++line;
+        text += QLatin1Char('\n');
+        text += Decoded(document, document.LineStart(line), document.LineEnd(line));
+    }
+    return text;
+}
+
 QString ReportView::SelectionForInputMethod() const {
-    // Its start only, so that asking costs little for a huge selection; its
+    // Its first 64 KB only, so that asking costs little for a huge selection; its
     // line breaks as Qt's paragraph separators.
-    constexpr std::size_t kLongest = 1024;
+    constexpr std::size_t kLongest = std::size_t{64} * 1024;
     const std::size_t from = editor_.SelectionStart();
     const std::size_t length = std::min(editor_.SelectionEnd() - from, kLongest);
     const std::string bytes = Document().Slice(from, length);
