@@ -225,6 +225,7 @@ class MouseAndInputMethodTest : public QObject {
     void likeTheStandardBox_data();
     void likeTheStandardBox();
     void inputMethodFollowsTheCaret();
+    void inputMethodCursorWithoutLengthHidesTheCaret();
 };
 
 void MouseAndInputMethodTest::initTestCase() {
@@ -387,6 +388,31 @@ void MouseAndInputMethodTest::inputMethodFollowsTheCaret() {
         learnt << rectangles;
     }
     QCOMPARE(learnt.at(1), learnt.at(0));
+}
+
+void MouseAndInputMethodTest::inputMethodCursorWithoutLengthHidesTheCaret() {
+    // The composition's Cursor attribute: of length 0 no caret is drawn, in
+    // either box, where one of length 1 is.
+    const auto standard = StandardBox(kReport);
+    const auto report = ReportBox(kReport);
+    for (QAbstractScrollArea* box : {static_cast<QAbstractScrollArea*>(standard.get()),
+                                     static_cast<QAbstractScrollArea*>(report.get())}) {
+        box->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        box->setFocus();
+        const auto grabWithCursor = [box](int length) {
+            QInputMethodEvent composing(QStringLiteral("xy"),
+                                        {{QInputMethodEvent::Cursor, 1, length, {}}});
+            QCoreApplication::sendEvent(box, &composing);
+            return box->viewport()->grab().toImage();
+        };
+        const QImage shown = grabWithCursor(1);
+        const QImage hidden = grabWithCursor(0);
+        const QImage again = grabWithCursor(1);
+        const QString name = QString::fromLatin1(box->metaObject()->className());
+        QVERIFY2(shown != hidden, qPrintable(name));
+        QVERIFY2(shown == again, qPrintable(name));
+    }
 }
 
 QTEST_MAIN(MouseAndInputMethodTest)

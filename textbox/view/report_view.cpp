@@ -307,7 +307,7 @@ void ReportView::PaintLine(QPainter& painter, std::size_t line) {
     const std::size_t caret = editor_.Caret();
     const bool caretHere = caret >= start + laidOut.First() && caret <= start + laidOut.End() &&
                            Document().LineOf(caret) == line;
-    if (caretHere && caretShown_ && hasFocus()) {
+    if (caretHere && caretShown_ && hasFocus() && !preeditHidesCaret_) {
         laidOut.DrawCaret(painter, at, caret - start, preeditCursor_);
     }
     // Where dragged text would be dropped.

@@ -217,7 +217,8 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     std::size_t offeredTo_ = 0;
     QString preedit_;
     int preeditCursor_ = 0;
-    bool pressedOnPreedit_ = false;  // and where: a drag from there ends it
+    bool preeditHidesCaret_ = false;  // the input method's cursor has no length
+    bool pressedOnPreedit_ = false;   // and where: a drag from there ends it
     QPoint preeditPressAt_;
     QBasicTimer blink_;
     QTimer* autoScroll_;  // a child, "autoScroll": its interval follows the pointer

@@ -79,9 +79,11 @@ void ReportView::inputMethodEvent(QInputMethodEvent* event) {
     }
     preedit_ = event->preeditString();
     preeditCursor_ = static_cast<int>(preedit_.size());
+    preeditHidesCaret_ = false;
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
         if (attribute.type == QInputMethodEvent::Cursor) {
             preeditCursor_ = attribute.start;
+            preeditHidesCaret_ = attribute.length == 0;
         }
     }
     RepaintCaretLine();
