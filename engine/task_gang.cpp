@@ -1,0 +1,85 @@
+#include "task_gang.h"
+
+#include <exception>
+#include <system_error>
+
+namespace velgor {
+
+TaskGang::TaskGang(unsigned helpers) {
+    for (unsigned i = 1; i <= helpers; ++i) {
+        try {
+            threads_.emplace_back([this, i] { Serve(i); });
+        } catch (const std::system_error&) {
+            break;  // the threads started so far do the work
+        }
+    }
+}
+
+TaskGang::~TaskGang() {
+    {
+        const std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+void TaskGang::Take(unsigned thread, const Task& task, const std::function<void()>* afterOwn) {
+    for (std::size_t i = next_++; i < count_ && !failed_; i = next_++) {
+        try {
+            task(i, thread);
+            if (afterOwn != nullptr && *afterOwn) {
+                (*afterOwn)();
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            if (!error_) {
+                error_ = std::current_exception();
+            }
+            failed_ = true;
+        }
+    }
+}
+
+void TaskGang::Serve(unsigned thread) {
+    unsigned long seen = 0;
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [&] { return ending_ || batch_ != seen; });
+        if (ending_) {
+            return;
+        }
+        seen = batch_;
+        ++busy_;
+        lock.unlock();
+        Take(thread, *task_, nullptr);
+        lock.lock();
+        if (--busy_ == 0) {
+            done_.notify_all();
+        }
+    }
+}
+
+void TaskGang::Run(std::size_t count, const Task& task, const std::function<void()>& afterOwn) {
+    {
+        const std::lock_guard lock(mutex_);
+        task_ = &task;
+        count_ = count;
+        next_ = 0;
+        failed_ = false;
+        error_ = nullptr;
+        ++batch_;
+    }
+    wake_.notify_all();
+    Take(0, task, &afterOwn);
+    // A helper that wakes after this has nothing left to take.
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return busy_ == 0; });
+    if (error_) {
+        std::rethrow_exception(error_);
+    }
+}
+
+}  // namespace velgor

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velgor {
+
+// Threads that stay for a whole run and take the tasks of one batch after
+// another, the calling thread among them: the counts of a large number are
+// a few hundred independent spans, those of small ones many short rows.
+// A thread that cannot be started leaves its share to the others.
+class TaskGang {
+  public:
+    // Task(index, thread): thread 0 is the caller, 1.. the helpers.
+    using Task = std::function<void(std::size_t index, unsigned thread)>;
+
+    explicit TaskGang(unsigned helpers);
+    TaskGang(const TaskGang&) = delete;
+    TaskGang& operator=(const TaskGang&) = delete;
+    ~TaskGang();
+
+    // How many threads take tasks, the caller included.
+    unsigned Threads() const { return static_cast<unsigned>(threads_.size()) + 1; }
+
+    // Runs task(i) for every i < count and returns once all are done.
+    // afterOwn runs on the calling thread after each task it did itself,
+    // for progress; the first exception a task throws is thrown again here
+    // once the batch is over, the remaining tasks skipped.
+    void Run(std::size_t count, const Task& task, const std::function<void()>& afterOwn = {});
+
+  private:
+    void Serve(unsigned thread);
+    void Take(unsigned thread, const Task& task, const std::function<void()>* afterOwn);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::vector<std::thread> threads_;
+    const Task* task_ = nullptr;
+    std::size_t count_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> failed_{false};
+    std::exception_ptr error_;
+    unsigned busy_ = 0;
+    unsigned long batch_ = 0;
+    bool ending_ = false;
+};
+
+}  // namespace velgor
