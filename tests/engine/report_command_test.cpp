@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "count_run.h"
 #include "exhaustive_report.h"
 #include "plain_host.h"
 
@@ -354,6 +355,92 @@ TEST(ReportCommand, StatusAndMessages) {
         } else {
             EXPECT_EQ(result.out, c.out) << label;
         }
+        if (c.errPiece) {
+            EXPECT_NE(result.err.find(c.err), std::string::npos) << label << "\n" << result.err;
+        } else {
+            EXPECT_EQ(result.err, c.err) << label;
+        }
+    }
+}
+
+// The table the counts of first..last make, each number counted by itself.
+std::string CountTable(std::int64_t first, std::int64_t last, std::string_view lineBreak = "\n") {
+    std::string table = velgor::CountsHeader(lineBreak);
+    for (std::int64_t n = first; n <= last; ++n) {
+        velgor::AppendCountsRow(table, n, velgor::CountsOf(n), lineBreak);
+    }
+    return table;
+}
+
+TEST(ReportCommand, CountsStatusAndMessages) {
+    struct Case {
+        std::vector<std::string> args;
+        Output output;
+        int status;
+        std::string out;
+        std::string err;  // the whole error output, or a piece of it with errPiece
+        bool errPiece = false;
+    };
+    const std::string fractional =
+        "Die Z\u00e4hlung (--counts) nimmt nur ganze Zahlen als Startzahl und letzte Zahl.\n";
+    const std::string tooLarge =
+        "Die Z\u00e4hlung (--counts) nimmt Zahlen bis h\u00f6chstens 9007199254740992 (2^53).\n";
+    const std::string table = CountTable(0, 40);
+    const std::string header = velgor::CountsHeader("\n");
+    const std::vector<Case> cases = {
+        {{"--counts", "0", "40"}, Output::Pipe, 0, table, ""},
+        {{"0", "--counts", "40"}, Output::Pipe, 0, table, ""},
+        // --lf is what the table has anyway; --crlf asks for CR LF.
+        {{"--counts", "--lf", "0", "40"}, Output::Pipe, 0, table, ""},
+        {{"--counts", "--crlf", "0", "40"}, Output::Pipe, 0, CountTable(0, 40, "\r\n"), ""},
+        {{"--lf", "--crlf", "--counts", "0", "40"}, Output::Pipe, 2, "", "schlie\u00dfen einander aus", true},
+        {{"--counts", " 7abc", "8,5"}, Output::Pipe, 0, CountTable(7, 8), ""},
+        {{"--counts", "4194303", "4194306"}, Output::Pipe, 0, CountTable(4194303, 4194306), ""},
+        {{"--counts", "2147483647", "2147483647"},
+         Output::Pipe,
+         0,
+         CountTable(2147483647, 2147483647),
+         ""},
+        // Whole numbers only, up to 2^53; the report's limit of 2^31 does
+        // not hold here.
+        {{"--counts", "2.5", "4"}, Output::Pipe, 2, "", fractional},
+        {{"--counts", "2", "4.5"}, Output::Pipe, 2, "", fractional},
+        {{"--counts", "4503599627370496.5", "4503599627370497"}, Output::Pipe, 2, "", fractional},
+        {{"--counts", "0", "9007199254740993"}, Output::Pipe, 2, "", tooLarge},
+        {{"--counts", "--", "-5", "3"}, Output::Pipe, 2, "", kNegativeStart},
+        {{"--counts", "1", "foo", "3"}, Output::Pipe, 2, "", "zwei Zahlen erwartet", true},
+        {{"--counts", "2147483648", "2147483648"},
+         Output::Pipe,
+         0,
+         CountTable(2147483648, 2147483648),
+         ""},
+        // A reversed range is the header alone.
+        {{"--counts", "105", "100"}, Output::Pipe, 0, header, ""},
+        {{"--counts", "--", "3", "-5"}, Output::Pipe, 0, header, ""},
+        // Failed writes, at once even for a range no run could finish.
+        {{"--counts", "0", "40"}, Output::FullDevice, 3, "", WriteFailed(kDiskFull)},
+        {{"--counts", "0", "9007199254740992"}, Output::FullDevice, 3, "", WriteFailed(kDiskFull)},
+        {{"--counts", "0", "9007199254740992"}, Output::ReaderGone, 3, "", WriteFailed(kReaderGone)},
+        {{"--counts", "105", "100"}, Output::Closed, 3, "", WriteFailed(kClosed)},
+        {{"--counts", "2.5", "4"}, Output::FullDevice, 2, "", fractional},
+        // The help tells of the option and its limits.
+        {{"--help"}, Output::Pipe, 0, "", "", false},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& arg : c.args) {
+            label += "'" + arg + "' ";
+        }
+        label += "output " + std::to_string(static_cast<int>(c.output));
+        const Result result = RunCommand(c.args, c.output);
+        EXPECT_EQ(result.status, c.status) << label;
+        if (c.args.front() == "--help") {
+            for (const char* piece : {"--counts", "9007199254740992", "--crlf", "Tabulatoren"}) {
+                EXPECT_NE(result.out.find(piece), std::string::npos) << piece;
+            }
+            continue;
+        }
+        EXPECT_TRUE(result.out == c.out) << label << "\n" << result.out.substr(0, 400);
         if (c.errPiece) {
             EXPECT_NE(result.err.find(c.err), std::string::npos) << label << "\n" << result.err;
         } else {
