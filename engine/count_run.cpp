@@ -25,10 +25,17 @@ namespace velgor {
 
 namespace {
 
-// A number whose sums hold more values than this is shared out span by span.
+// A number whose sums hold more values than this is shared out span by
+// span; so is a smaller one of a range too short to keep every thread busy.
 constexpr std::int64_t kSharedFrom = 2 * TwoSquareSieve::kSpan;
-// The roots of a shared number are found this many primes to a task.
-constexpr std::size_t kPrimesPerTask = std::size_t{1} << 15;
+constexpr std::int64_t kSharedInShortRangesFrom = std::int64_t{1} << 13;
+// The least work of a task of a shared number: values of a span, primes
+// whose roots are found.
+constexpr std::int64_t kLeastSpan = std::int64_t{1} << 12;
+constexpr std::size_t kLeastPrimes = std::size_t{1} << 9;
+// Tasks per thread for a shared number, so that none waits long for the
+// last.
+constexpr std::size_t kTasksPerThread = 4;
 // Look-ups per task of a table run, so that handing out tasks costs little.
 constexpr std::int64_t kLookupsPerTask = std::int64_t{1} << 18;
 
@@ -84,12 +91,12 @@ struct Span {
     std::int64_t hi;
 };
 
-std::vector<Span> SpansOf(std::int64_t n) {
+std::vector<Span> SpansOf(std::int64_t n, std::int64_t length) {
     std::vector<Span> spans;
     for (int k : {1, 2}) {
         const std::int64_t end = k == 1 ? SquaresEnd(n) : DoublesEnd(n);
-        for (std::int64_t lo = 1; lo <= end; lo += TwoSquareSieve::kSpan) {
-            spans.push_back({k, lo, std::min(end + 1, lo + TwoSquareSieve::kSpan)});
+        for (std::int64_t lo = 1; lo <= end; lo += length) {
+            spans.push_back({k, lo, std::min(end + 1, lo + length)});
         }
     }
     return spans;
@@ -133,7 +140,7 @@ class CountRun {
     CountOutcome RunWithSieve() {
         primes_.emplace(last_);
         for (std::int64_t n = first_; n <= last_;) {
-            if (ValuesOf(n) > kSharedFrom) {
+            if (IsShared(n)) {
                 WriteRow(n, SharedCounts(n));
                 ++n;
             } else {
@@ -156,13 +163,19 @@ class CountRun {
     // The last number from n on that is sieved whole by one thread.
     std::int64_t SmallEnd(std::int64_t n) const {
         std::int64_t end = n;
-        while (end < last_ && ValuesOf(end + 1) <= kSharedFrom) {
+        while (end < last_ && !IsShared(end + 1)) {
             ++end;
             if (end - n >= (std::int64_t{1} << 20)) {
                 break;
             }
         }
         return end;
+    }
+
+    bool IsShared(std::int64_t n) const {
+        const bool fewNumbers = last_ - first_ < static_cast<std::int64_t>(gang_.Threads());
+        return ValuesOf(n) > kSharedFrom ||
+               (gang_.Threads() > 1 && fewNumbers && ValuesOf(n) > kSharedInShortRangesFrom);
     }
 
     SieveState& State(unsigned thread) {
@@ -204,14 +217,18 @@ class CountRun {
     }
 
     GroupCounts SharedCounts(std::int64_t n) {
+        const std::size_t tasks = kTasksPerThread * gang_.Threads();
         PolynomialRoots& roots = State(0).roots;
         roots.Prepare(*primes_, n);
-        const std::size_t chunks = (roots.Count() + kPrimesPerTask - 1) / kPrimesPerTask;
-        gang_.Run(chunks, [&](std::size_t chunk, unsigned) {
-            roots.Compute(*primes_, chunk * kPrimesPerTask,
-                          std::min(roots.Count(), (chunk + 1) * kPrimesPerTask));
+        const std::size_t perChunk = std::max(kLeastPrimes, roots.Count() / tasks + 1);
+        gang_.Run((roots.Count() + perChunk - 1) / perChunk, [&](std::size_t chunk, unsigned) {
+            roots.Compute(*primes_, chunk * perChunk,
+                          std::min(roots.Count(), (chunk + 1) * perChunk));
         });
-        const std::vector<Span> spans = SpansOf(n);
+        const std::int64_t length =
+            std::clamp(ValuesOf(n) / static_cast<std::int64_t>(tasks) + 1, kLeastSpan,
+                       TwoSquareSieve::kSpan);
+        const std::vector<Span> spans = SpansOf(n, length);
         std::vector<std::uint64_t> sums(spans.size());
         std::size_t ownDone = 0;
         gang_.Run(

@@ -91,6 +91,7 @@ int RunCounts(const std::vector<std::string>& fields, std::string_view lineBreak
         std::fprintf(stderr, "%.*s\n", static_cast<int>(range.refusal.size()), range.refusal.data());
         return kUsageOrRefused;
     }
+    velgor::ShareArenaUnderAddressLimit();
     velgor::OutputFile out(STDOUT_FILENO);
     velgor::ProgressLine progress(::isatty(STDERR_FILENO) != 0 ? stderr : nullptr,
                                   velgor::CoarseClock{});

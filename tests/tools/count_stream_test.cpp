@@ -102,9 +102,13 @@ TEST(CountStream, HandsTheHeaderOnAtOnceAndReportsAFailedWrite) {
     EXPECT_FALSE(stream.Failed());
     // A reader gone: the next due pump fails, and the run can see it.
     ::close(fds[0]);
-    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
     time += milliseconds(50);
     stream.Pump();
+    ::sigaction(SIGPIPE, &before, nullptr);
     EXPECT_TRUE(stream.Failed());
     ::close(fds[1]);
 }
