@@ -82,7 +82,9 @@ GroupCounts TableCounts(const QuarterWaysTable& table, std::int64_t n) {
     return CountsFromSums(n, sums);
 }
 
-std::int64_t ValuesOf(std::int64_t n) { return SquaresEnd(n) + DoublesEnd(n); }
+std::int64_t ValuesOf(std::int64_t n) {
+    return SquaresEnd(n) + DoublesEnd(n);
+}
 
 // One span of one of the two sums of a shared number.
 struct Span {
@@ -133,7 +135,8 @@ class CountRun {
 
     CountOutcome RunWithTable() {
         const QuarterWaysTable table(last_);
-        const std::int64_t perTask = std::max<std::int64_t>(1, kLookupsPerTask / (ValuesOf(last_) + 1));
+        const std::int64_t perTask =
+            std::max<std::int64_t>(1, kLookupsPerTask / (ValuesOf(last_) + 1));
         return RunBatches(perTask, [&](std::int64_t n, unsigned) { return TableCounts(table, n); });
     }
 
@@ -145,9 +148,9 @@ class CountRun {
                 ++n;
             } else {
                 const std::int64_t end = std::min(last_, SmallEnd(n));
-                const CountOutcome outcome = RunBatchesOver(n, end, 1, [&](std::int64_t m, unsigned t) {
-                    return SieveCounts(*primes_, State(t), m);
-                });
+                const CountOutcome outcome = RunBatchesOver(
+                    n, end, 1,
+                    [&](std::int64_t m, unsigned t) { return SieveCounts(*primes_, State(t), m); });
                 if (outcome != CountOutcome::Completed) {
                     return outcome;
                 }
@@ -225,9 +228,8 @@ class CountRun {
             roots.Compute(*primes_, chunk * perChunk,
                           std::min(roots.Count(), (chunk + 1) * perChunk));
         });
-        const std::int64_t length =
-            std::clamp(ValuesOf(n) / static_cast<std::int64_t>(tasks) + 1, kLeastSpan,
-                       TwoSquareSieve::kSpan);
+        const std::int64_t length = std::clamp(ValuesOf(n) / static_cast<std::int64_t>(tasks) + 1,
+                                               kLeastSpan, TwoSquareSieve::kSpan);
         const std::vector<Span> spans = SpansOf(n, length);
         std::vector<std::uint64_t> sums(spans.size());
         std::size_t ownDone = 0;
@@ -287,7 +289,8 @@ class CountRun {
 
 std::string CountsHeader(std::string_view lineBreak) {
     std::string header = "n";
-    for (std::string_view label : {texts::kLabel1, texts::kLabel2, texts::kLabel3, texts::kLabel4}) {
+    for (std::string_view label :
+         {texts::kLabel1, texts::kLabel2, texts::kLabel3, texts::kLabel4}) {
         header += '\t';
         header += GroupName(label);
     }

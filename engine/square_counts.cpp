@@ -49,7 +49,9 @@ bool IsSquare(u64 m) {
 }
 
 // [m = k y² for some whole y >= 1]
-u64 IsMultipleOfSquare(u64 m, u64 k) { return m != 0 && m % k == 0 && IsSquare(m / k) ? 1 : 0; }
+u64 IsMultipleOfSquare(u64 m, u64 k) {
+    return m != 0 && m % k == 0 && IsSquare(m / k) ? 1 : 0;
+}
 
 // The sum over d | m of chi(d) for a completely multiplicative chi with
 // values 1, -1 or 0 on the primes: the product over p^e of 1 + chi(p) + ..
@@ -68,9 +70,15 @@ u64 CharacterDivisorSum(const std::vector<PrimePower>& factors, Chi chi) {
     return sum;
 }
 
-int ChiMinusFour(u64 p) { return p == 2 ? 0 : (p % 4 == 1 ? 1 : -1); }
-int ChiMinusEight(u64 p) { return p == 2 ? 0 : (p % 8 == 1 || p % 8 == 3 ? 1 : -1); }
-int ChiMinusThree(u64 p) { return p == 3 ? 0 : (p % 3 == 1 ? 1 : -1); }
+int ChiMinusFour(u64 p) {
+    return p == 2 ? 0 : (p % 4 == 1 ? 1 : -1);
+}
+int ChiMinusEight(u64 p) {
+    return p == 2 ? 0 : (p % 8 == 1 || p % 8 == 3 ? 1 : -1);
+}
+int ChiMinusThree(u64 p) {
+    return p == 3 ? 0 : (p % 3 == 1 ? 1 : -1);
+}
 
 // The factors of m / 2^twos, given those of m with at least `twos` twos.
 std::vector<PrimePower> WithoutTwos(std::vector<PrimePower> factors, int twos) {

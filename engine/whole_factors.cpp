@@ -124,8 +124,7 @@ bool IsPrime64(u64 n) {
     // Fewer bases decide the smaller numbers (the least composites that
     // pass them all are 4759123141 and 3825123056546413051).
     if (n < 4759123141u) {
-        return StrongProbablePrime(n, 2) && StrongProbablePrime(n, 7) &&
-               StrongProbablePrime(n, 61);
+        return StrongProbablePrime(n, 2) && StrongProbablePrime(n, 7) && StrongProbablePrime(n, 61);
     }
     const int bases = n < 3825123056546413051u ? 9 : 12;
     constexpr u64 kBases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};

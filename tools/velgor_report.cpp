@@ -18,8 +18,8 @@
 #include "output_file.h"
 #include "processor_count.h"
 #include "range_limits.h"
-#include "report_texts.h"
 #include "report_engine.h"
+#include "report_texts.h"
 #include "stream_host.h"
 #include "system_error_text.h"
 
@@ -88,7 +88,8 @@ int WriteText(std::string_view text) {
 int RunCounts(const std::vector<std::string>& fields, std::string_view lineBreak) {
     const velgor::CountRange range = velgor::ReadCountRange(fields[0], fields[1]);
     if (!range.refusal.empty()) {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(range.refusal.size()), range.refusal.data());
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(range.refusal.size()),
+                     range.refusal.data());
         return kUsageOrRefused;
     }
     velgor::ShareArenaUnderAddressLimit();

@@ -29,13 +29,13 @@ TEST(CountRange, ReadsWholeNumbersExactlyAndRefusesTheRest) {
     };
     const std::vector<Case> cases = {
         {"0", "20", 0, 20, ""},
-        {" 7abc", "8,5", 7, 8, ""},      // as the fields read them
-        {"+3", "5.", 3, 5, ""},          // a point with no digit after it ends the number
-        {"2.000", "4.0", 2, 4, ""},      // whole, though written with a point
-        {"", "x", 0, 0, ""},             // no number reads as 0
-        {"-0", "-0.0", 0, 0, ""},        // -0 is 0
-        {"5", "3", 5, 3, ""},            // reversed: taken, and empty
-        {"3", "-5", 3, -5, ""},          // so is a negative last number
+        {" 7abc", "8,5", 7, 8, ""},  // as the fields read them
+        {"+3", "5.", 3, 5, ""},      // a point with no digit after it ends the number
+        {"2.000", "4.0", 2, 4, ""},  // whole, though written with a point
+        {"", "x", 0, 0, ""},         // no number reads as 0
+        {"-0", "-0.0", 0, 0, ""},    // -0 is 0
+        {"5", "3", 5, 3, ""},        // reversed: taken, and empty
+        {"3", "-5", 3, -5, ""},      // so is a negative last number
         {"0", "9007199254740992", 0, 9007199254740992, ""},
         {"000000000000000000000000001", "2", 1, 2, ""},
         {"2.5", "4", 0, 0, fractional},
@@ -63,7 +63,8 @@ TEST(CountRange, ReadsWholeNumbersExactlyAndRefusesTheRest) {
 }
 
 TEST(CountTable, HeaderNamesTheGroupsAsTheLabelsDo) {
-    EXPECT_EQ(CountsHeader("\n"), "n\t1 Quadratzahl\t2 Quadratzahlen\t3 Quadratzahlen\t4 Quadratzahlen\n");
+    EXPECT_EQ(CountsHeader("\n"),
+              "n\t1 Quadratzahl\t2 Quadratzahlen\t3 Quadratzahlen\t4 Quadratzahlen\n");
     EXPECT_EQ(CountsHeader("\r\n"),
               "n\t1 Quadratzahl\t2 Quadratzahlen\t3 Quadratzahlen\t4 Quadratzahlen\r\n");
     std::string row;
@@ -96,7 +97,8 @@ TEST(CountTable, LineBreaksAndRowsInOrderOnAnyNumberOfThreads) {
     std::string stripped = crlf.table;
     std::erase(stripped, '\r');
     EXPECT_EQ(stripped, lf.table);
-    EXPECT_EQ(Lines(crlf.table), static_cast<std::size_t>(std::count(crlf.table.begin(), crlf.table.end(), '\r')));
+    EXPECT_EQ(Lines(crlf.table),
+              static_cast<std::size_t>(std::count(crlf.table.begin(), crlf.table.end(), '\r')));
     // Rows n = 0..3000 in order.
     std::size_t at = lf.table.find('\n') + 1;
     for (std::int64_t n = 0; n <= 3000; ++n) {

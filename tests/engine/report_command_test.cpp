@@ -393,7 +393,12 @@ TEST(ReportCommand, CountsStatusAndMessages) {
         // --lf is what the table has anyway; --crlf asks for CR LF.
         {{"--counts", "--lf", "0", "40"}, Output::Pipe, 0, table, ""},
         {{"--counts", "--crlf", "0", "40"}, Output::Pipe, 0, CountTable(0, 40, "\r\n"), ""},
-        {{"--lf", "--crlf", "--counts", "0", "40"}, Output::Pipe, 2, "", "schlie\u00dfen einander aus", true},
+        {{"--lf", "--crlf", "--counts", "0", "40"},
+         Output::Pipe,
+         2,
+         "",
+         "schlie\u00dfen einander aus",
+         true},
         {{"--counts", " 7abc", "8,5"}, Output::Pipe, 0, CountTable(7, 8), ""},
         {{"--counts", "4194303", "4194306"}, Output::Pipe, 0, CountTable(4194303, 4194306), ""},
         {{"--counts", "2147483647", "2147483647"},
@@ -420,7 +425,11 @@ TEST(ReportCommand, CountsStatusAndMessages) {
         // Failed writes, at once even for a range no run could finish.
         {{"--counts", "0", "40"}, Output::FullDevice, 3, "", WriteFailed(kDiskFull)},
         {{"--counts", "0", "9007199254740992"}, Output::FullDevice, 3, "", WriteFailed(kDiskFull)},
-        {{"--counts", "0", "9007199254740992"}, Output::ReaderGone, 3, "", WriteFailed(kReaderGone)},
+        {{"--counts", "0", "9007199254740992"},
+         Output::ReaderGone,
+         3,
+         "",
+         WriteFailed(kReaderGone)},
         {{"--counts", "105", "100"}, Output::Closed, 3, "", WriteFailed(kClosed)},
         {{"--counts", "2.5", "4"}, Output::FullDevice, 2, "", fractional},
         // The help tells of the option and its limits.

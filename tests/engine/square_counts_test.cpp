@@ -1,8 +1,8 @@
 // The counts against the report's own lines, and against arithmetic that
 // does not share their method.
 #include <bit>
-#include <cstdint>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -114,7 +114,6 @@ TEST(CountsMatchTheListing, ZeroHasNoLineInAnyGroup) {
     EXPECT_EQ(CountsOf(0), GroupCounts{});
 }
 
-
 // Independent arithmetic: divisor sums by trial division and short searches,
 // against the counts recomputed into ordered counts by the size of each
 // line's orbit under the permutations of its roots and the signs.
@@ -175,8 +174,9 @@ class Arithmetic {
 GroupCounts CountsOnThreads(std::int64_t n) {
     const std::string table = TableOf(n, n, 4);
     GroupCounts g;
-    std::sscanf(table.substr(table.find('\n') + 1).c_str(), "%*d %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64, &g.one, &g.two,
-                &g.three, &g.four);
+    std::sscanf(table.substr(table.find('\n') + 1).c_str(),
+                "%*d %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64, &g.one, &g.two, &g.three,
+                &g.four);
     return g;
 }
 
@@ -197,7 +197,7 @@ TEST(CountsMatchArithmetic, UpTo10To12) {
         // r3(4n) = r3(n), and none for 4^a (8b + 7).
         const GroupCounts g4 = CountsOnThreads(static_cast<std::int64_t>(4 * n));
         EXPECT_EQ(A::R3(4 * n, g4), A::R3(n, g));
-        if ((n >> (std::countr_zero(n) & ~1)) % 8 == 7) {
+        if ((n >> (std::countr_zero(n) & 62)) % 8 == 7) {  // 4^a (8b + 7)
             EXPECT_EQ(A::R3(n, g), 0u);
         }
         // x² + y² + 2z² = n has r3(2n) / 3 ways for odd n, r3(n/2) for even.
