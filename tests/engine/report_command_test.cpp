@@ -259,18 +259,44 @@ const std::string kClosed = "Die Ausgabe ist nicht ge\u00f6ffnet";
 const std::string kReaderGone = "Der Empf\u00e4nger hat die Verbindung geschlossen";
 const std::string kNotForWriting = "Die Ausgabe ist nicht zum Schreiben ge\u00f6ffnet";
 
+// A run of the command with what it must exit with and write: the standard
+// output and error as a whole or by a piece that they must hold.
+struct Case {
+    std::vector<std::string> args;
+    Output output;
+    int status;
+    std::string out;  // the whole output, or with `outPiece` a piece of it
+    std::string err;  // the whole error output, or with `errPiece` a piece of it
+    bool outPiece = false;
+    bool errPiece = false;
+};
+
+void ExpectCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& arg : c.args) {
+            label += "'" + arg + "' ";
+        }
+        label += "output " + std::to_string(static_cast<int>(c.output));
+        const Result result = RunCommand(c.args, c.output);
+        EXPECT_EQ(result.status, c.status) << label;
+        if (c.outPiece) {
+            EXPECT_NE(result.out.find(c.out), std::string::npos) << label << "\n" << result.out;
+        } else {
+            // Not the whole text when it differs: it may be long.
+            EXPECT_TRUE(result.out == c.out) << label << "\n" << result.out.substr(0, 400);
+        }
+        if (c.errPiece) {
+            EXPECT_NE(result.err.find(c.err), std::string::npos) << label << "\n" << result.err;
+        } else {
+            EXPECT_EQ(result.err, c.err) << label;
+        }
+    }
+}
+
 // Options, refusals and failed writes: the exit status, and the standard
 // output and error as a whole or by a piece that they must hold.
 TEST(ReportCommand, StatusAndMessages) {
-    struct Case {
-        std::vector<std::string> args;
-        Output output;
-        int status;
-        std::string out;  // the whole output, or with `outPiece` a piece of it
-        std::string err;  // the whole error output, or with `errPiece` a piece of it
-        bool outPiece = false;
-        bool errPiece = false;
-    };
     const std::string report0To3 = velgor::reference::ExhaustiveReport(0, 3);
     const std::string report1To2 = velgor::reference::ExhaustiveReport(1, 2);
     const std::string report1To500 = velgor::reference::ExhaustiveReport(1, 500);
@@ -342,25 +368,7 @@ TEST(ReportCommand, StatusAndMessages) {
         {{"-5", "3"}, Output::FullDevice, 2, "", kNegativeStart},
         {{"-l", "1"}, Output::FullDevice, 2, "", "unbekannte Option: -l\n", false, true},
     };
-    for (const Case& c : cases) {
-        std::string label;
-        for (const std::string& arg : c.args) {
-            label += "'" + arg + "' ";
-        }
-        label += "output " + std::to_string(static_cast<int>(c.output));
-        const Result result = RunCommand(c.args, c.output);
-        EXPECT_EQ(result.status, c.status) << label;
-        if (c.outPiece) {
-            EXPECT_NE(result.out.find(c.out), std::string::npos) << label << "\n" << result.out;
-        } else {
-            EXPECT_EQ(result.out, c.out) << label;
-        }
-        if (c.errPiece) {
-            EXPECT_NE(result.err.find(c.err), std::string::npos) << label << "\n" << result.err;
-        } else {
-            EXPECT_EQ(result.err, c.err) << label;
-        }
-    }
+    ExpectCases(cases);
 }
 
 // The table the counts of first..last make, each number counted by itself.
@@ -373,14 +381,6 @@ std::string CountTable(std::int64_t first, std::int64_t last, std::string_view l
 }
 
 TEST(ReportCommand, CountsStatusAndMessages) {
-    struct Case {
-        std::vector<std::string> args;
-        Output output;
-        int status;
-        std::string out;
-        std::string err;  // the whole error output, or a piece of it with errPiece
-        bool errPiece = false;
-    };
     const std::string fractional =
         "Die Z\u00e4hlung (--counts) nimmt nur ganze Zahlen als Startzahl und letzte Zahl.\n";
     const std::string tooLarge =
@@ -398,6 +398,7 @@ TEST(ReportCommand, CountsStatusAndMessages) {
          2,
          "",
          "schlie\u00dfen einander aus",
+         false,
          true},
         {{"--counts", " 7abc", "8,5"}, Output::Pipe, 0, CountTable(7, 8), ""},
         {{"--counts", "4194303", "4194306"}, Output::Pipe, 0, CountTable(4194303, 4194306), ""},
@@ -413,7 +414,7 @@ TEST(ReportCommand, CountsStatusAndMessages) {
         {{"--counts", "4503599627370496.5", "4503599627370497"}, Output::Pipe, 2, "", fractional},
         {{"--counts", "0", "9007199254740993"}, Output::Pipe, 2, "", tooLarge},
         {{"--counts", "--", "-5", "3"}, Output::Pipe, 2, "", kNegativeStart},
-        {{"--counts", "1", "foo", "3"}, Output::Pipe, 2, "", "zwei Zahlen erwartet", true},
+        {{"--counts", "1", "foo", "3"}, Output::Pipe, 2, "", "zwei Zahlen erwartet", false, true},
         {{"--counts", "2147483648", "2147483648"},
          Output::Pipe,
          0,
@@ -432,30 +433,13 @@ TEST(ReportCommand, CountsStatusAndMessages) {
          WriteFailed(kReaderGone)},
         {{"--counts", "105", "100"}, Output::Closed, 3, "", WriteFailed(kClosed)},
         {{"--counts", "2.5", "4"}, Output::FullDevice, 2, "", fractional},
-        // The help tells of the option and its limits.
-        {{"--help"}, Output::Pipe, 0, "", "", false},
+        // The help tells of the option, its limits and its table.
+        {{"--help"}, Output::Pipe, 0, "  --counts ", "", true},
+        {{"--help"}, Output::Pipe, 0, "9007199254740992 (2^53)", "", true},
+        {{"--help"}, Output::Pipe, 0, "  --crlf ", "", true},
+        {{"--help"}, Output::Pipe, 0, "Tabulatoren", "", true},
     };
-    for (const Case& c : cases) {
-        std::string label;
-        for (const std::string& arg : c.args) {
-            label += "'" + arg + "' ";
-        }
-        label += "output " + std::to_string(static_cast<int>(c.output));
-        const Result result = RunCommand(c.args, c.output);
-        EXPECT_EQ(result.status, c.status) << label;
-        if (c.args.front() == "--help") {
-            for (const char* piece : {"--counts", "9007199254740992", "--crlf", "Tabulatoren"}) {
-                EXPECT_NE(result.out.find(piece), std::string::npos) << piece;
-            }
-            continue;
-        }
-        EXPECT_TRUE(result.out == c.out) << label << "\n" << result.out.substr(0, 400);
-        if (c.errPiece) {
-            EXPECT_NE(result.err.find(c.err), std::string::npos) << label << "\n" << result.err;
-        } else {
-            EXPECT_EQ(result.err, c.err) << label;
-        }
-    }
+    ExpectCases(cases);
 }
 
 TEST(ReportCommand, UsageOnErrorIsTheHelpText) {
