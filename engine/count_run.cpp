@@ -140,27 +140,27 @@ class CountRun {
         return RunBatches(perTask, [&](std::int64_t n, unsigned) { return TableCounts(table, n); });
     }
 
+    // Runs of small numbers in batches, each large one by itself.
     CountOutcome RunWithSieve() {
         primes_.emplace(last_);
         for (std::int64_t n = first_; n <= last_;) {
-            if (IsShared(n)) {
-                WriteRow(n, SharedCounts(n));
-                ++n;
-            } else {
-                const std::int64_t end = std::min(last_, SmallEnd(n));
-                const CountOutcome outcome = RunBatchesOver(
-                    n, end, 1,
-                    [&](std::int64_t m, unsigned t) { return SieveCounts(*primes_, State(t), m); });
-                if (outcome != CountOutcome::Completed) {
-                    return outcome;
-                }
-                n = end + 1;
+            const bool shared = IsShared(n);
+            const std::int64_t end = shared ? n : std::min(last_, SmallEnd(n));
+            const CountOutcome outcome =
+                shared ? RunShared(n) : RunBatchesOver(n, end, 1, [&](std::int64_t m, unsigned t) {
+                    return SieveCounts(*primes_, State(t), m);
+                });
+            if (outcome != CountOutcome::Completed) {
+                return outcome;
             }
-            if (const std::optional<CountOutcome> stop = AfterBatch(n); stop) {
-                return *stop;
-            }
+            n = end + 1;
         }
         return CountOutcome::Completed;
+    }
+
+    CountOutcome RunShared(std::int64_t n) {
+        WriteRow(n, SharedCounts(n));
+        return AfterBatch(n + 1).value_or(CountOutcome::Completed);
     }
 
     // The last number from n on that is sieved whole by one thread.
