@@ -47,14 +47,18 @@ void TaskGang::Serve(unsigned thread) {
     unsigned long seen = 0;
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [&] { return ending_ || batch_ != seen; });
+        // Only an open batch is joined: once the caller has found no task
+        // left, a helper that wakes late would take the next batch's
+        // indices for this batch's task.
+        wake_.wait(lock, [&] { return ending_ || (open_ && batch_ != seen); });
         if (ending_) {
             return;
         }
         seen = batch_;
         ++busy_;
+        const Task& task = *task_;
         lock.unlock();
-        Take(thread, *task_, nullptr);
+        Take(thread, task, nullptr);
         lock.lock();
         if (--busy_ == 0) {
             done_.notify_all();
@@ -71,11 +75,12 @@ void TaskGang::Run(std::size_t count, const Task& task, const std::function<void
         failed_ = false;
         error_ = nullptr;
         ++batch_;
+        open_ = true;
     }
     wake_.notify_all();
     Take(0, task, &afterOwn);
-    // A helper that wakes after this has nothing left to take.
     std::unique_lock lock(mutex_);
+    open_ = false;
     done_.wait(lock, [&] { return busy_ == 0; });
     if (error_) {
         std::rethrow_exception(error_);

@@ -49,6 +49,7 @@ class TaskGang {
     std::exception_ptr error_;
     unsigned busy_ = 0;
     unsigned long batch_ = 0;
+    bool open_ = false;  // helpers may join the batch
     bool ending_ = false;
 };
 
