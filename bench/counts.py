@@ -7,7 +7,8 @@ the report is small enough to list:
 
 BUILD_DIR defaults to build. Each figure is the median of N runs (default
 5, after one run not counted) of the wall time and of the peak resident
-memory (from wait4). "listing" is `velgor-report --lf START LAST` piped
+memory (from /usr/bin/time, whose own small image is the floor: a forked
+Python would count its own megabytes). "listing" is `velgor-report --lf START LAST` piped
 into bench/count_report_lines, which counts the report's lines by group:
 the same table found by listing every way, run once.
 """
@@ -16,6 +17,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 TARGETS = [  # range, the target for the whole command
@@ -31,14 +33,17 @@ LISTABLE = {("2147483647", "2147483647"), ("999999999", "999999999")}
 
 def timed(argv, shell=False):
     """Wall seconds and peak memory in MB of one run, output thrown away."""
-    started = time.perf_counter()
-    with open(os.devnull, "wb") as null:
-        child = subprocess.Popen(argv, stdout=null, shell=shell)
-        _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - started
-    if status != 0:
-        sys.exit(f"{argv} failed with status {status}")
-    return wall, usage.ru_maxrss / 1024
+    if shell:
+        argv = ["bash", "-c", argv]
+    with tempfile.NamedTemporaryFile("r") as figures, open(os.devnull, "wb") as null:
+        started = time.perf_counter()
+        status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", figures.name] + argv,
+                                stdout=null).returncode
+        wall = time.perf_counter() - started
+        if status != 0:
+            sys.exit(f"{argv} failed with status {status}")
+        peak = int(figures.read().split()[-1])
+    return wall, peak / 1024
 
 
 def seconds(value):
