@@ -35,7 +35,7 @@ TEST(TaskGang, AfterOwnFollowsEachOfTheCallersTasks) {
     alone.Run(
         3,
         [&](std::size_t index, unsigned thread) {
-            log.push_back(static_cast<int>(index + 10 * thread));
+            log.push_back(static_cast<int>(index) + 10 * static_cast<int>(thread));
         },
         [&] { log.push_back(-1); });
     EXPECT_EQ(log, (std::vector<int>{0, -1, 1, -1, 2, -1}));
