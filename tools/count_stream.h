@@ -15,15 +15,21 @@ namespace velgor {
 // A progress line on standard error for runs that take a while: nothing
 // during the first second, then the share done, at most a few times a
 // second, and the line wiped at the end. Only for a terminal, which the
-// caller decides; the clock is a parameter so that tests can drive it.
+// caller decides; when the table goes to the same terminal, the line is
+// wiped before each piece of it, so that the rows start at the left and
+// the line comes back below them. The clock is a parameter so that tests
+// can drive it.
 template <typename Clock>
 class ProgressLine {
   public:
     static constexpr std::chrono::milliseconds kQuiet{1000};
     static constexpr std::chrono::milliseconds kEvery{250};
 
-    ProgressLine(std::FILE* terminal, Clock clock)
-        : terminal_(terminal), clock_(std::move(clock)), start_(clock_.now()) {}
+    ProgressLine(std::FILE* terminal, Clock clock, bool sharedWithOutput = false)
+        : terminal_(terminal),
+          clock_(std::move(clock)),
+          start_(clock_.now()),
+          sharedWithOutput_(sharedWithOutput) {}
 
     void Show(double done) {
         const auto now = clock_.now();
@@ -34,6 +40,13 @@ class ProgressLine {
         last_ = now;
         std::fprintf(terminal_, "\rvelgor-report: %5.1f %% gez\u00e4hlt", 100 * done);
         std::fflush(terminal_);
+    }
+
+    // Called before output goes out.
+    void BeforeOutput() {
+        if (sharedWithOutput_) {
+            Close();
+        }
     }
 
     // Wipes the line, if one was shown.
@@ -50,6 +63,7 @@ class ProgressLine {
     Clock clock_;
     std::chrono::nanoseconds start_;
     std::chrono::nanoseconds last_{};
+    bool sharedWithOutput_;
     bool shown_ = false;
 };
 
@@ -67,6 +81,7 @@ class CountStream final : public CountSink {
     void Write(std::string_view text) override { out_.Write(text); }
     void Pump() override {
         if (out_.HasPending() && schedule_.Due()) {
+            progress_.BeforeOutput();
             out_.Flush();
         }
     }

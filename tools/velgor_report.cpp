@@ -95,8 +95,9 @@ int RunCounts(const std::vector<std::string>& fields, std::string_view lineBreak
     }
     velgor::ShareArenaUnderAddressLimit();
     velgor::OutputFile out(STDOUT_FILENO);
-    velgor::ProgressLine progress(::isatty(STDERR_FILENO) != 0 ? stderr : nullptr,
-                                  velgor::CoarseClock{});
+    const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    velgor::ProgressLine progress(terminal ? stderr : nullptr, velgor::CoarseClock{},
+                                  terminal && ::isatty(STDOUT_FILENO) != 0);
     velgor::CountStream stream(out, velgor::CoarseClock{}, progress);
     // The listing's workers and rules; the calling thread counts with them.
     // A worker's sieve takes about what the listing's takes for 2^31.

@@ -82,6 +82,23 @@ TEST(ProgressLine, NothingWithoutATerminalOrAfterAShortRun) {
     none.Close();
 }
 
+TEST(ProgressLine, WipedBeforeOutputToTheSameTerminal) {
+    std::chrono::nanoseconds time{0};
+    Terminal shared;
+    Terminal own;
+    ProgressLine sharing(shared.File(), SetClock{&time}, true);
+    ProgressLine alone(own.File(), SetClock{&time}, false);
+    time += milliseconds(2000);
+    const std::string line = "\rvelgor-report:  50.0 % gez\u00e4hlt";
+    for (ProgressLine<SetClock>* progress : {&sharing, &alone}) {
+        progress->Show(0.5);
+        progress->BeforeOutput();
+        progress->Show(0.5);  // at once again, below the output
+    }
+    EXPECT_EQ(shared.Text(), line + "\r\033[K" + line);
+    EXPECT_EQ(own.Text(), line);
+}
+
 TEST(CountStream, HandsTheHeaderOnAtOnceAndReportsAFailedWrite) {
     std::chrono::nanoseconds time{0};
     int fds[2];
