@@ -204,6 +204,8 @@ class CountRun {
             const std::int64_t end = std::min(to, start + perBatch - 1);
             texts.assign(static_cast<std::size_t>((end - start) / perTask + 1), std::string());
             gang_.Run(texts.size(), [&](std::size_t task, unsigned thread) {
+                // From the start: a task is done again when a helper runs out of memory.
+                texts[task].clear();
                 const std::int64_t lo = start + static_cast<std::int64_t>(task) * perTask;
                 for (std::int64_t n = lo; n <= std::min(end, lo + perTask - 1); ++n) {
                     AppendCountsRow(texts[task], n, counts(n, thread), lineBreak_);

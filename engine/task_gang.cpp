@@ -1,6 +1,7 @@
 #include "task_gang.h"
 
 #include <exception>
+#include <new>
 #include <system_error>
 
 namespace velgor {
@@ -13,6 +14,7 @@ TaskGang::TaskGang(unsigned helpers) {
             break;  // the threads started so far do the work
         }
     }
+    leftOver_.reserve(threads_.size());  // at most one a helper: no allocation there
 }
 
 TaskGang::~TaskGang() {
@@ -33,14 +35,30 @@ void TaskGang::Take(unsigned thread, const Task& task, const std::function<void(
             if (afterOwn != nullptr && *afterOwn) {
                 (*afterOwn)();
             }
-        } catch (...) {
-            const std::lock_guard lock(mutex_);
-            if (!error_) {
-                error_ = std::current_exception();
+        } catch (const std::bad_alloc&) {
+            if (thread == 0) {
+                Fail();
+            } else {
+                // A helper short of memory leaves this task to the caller
+                // and the rest of the batch to the others.
+                const std::lock_guard lock(mutex_);
+                leftOver_.push_back(i);
+                return;
             }
-            failed_ = true;
+        } catch (...) {
+            Fail();
         }
     }
+}
+
+void TaskGang::Fail() {
+    {
+        const std::lock_guard lock(mutex_);
+        if (!error_) {
+            error_ = std::current_exception();
+        }
+    }
+    failed_ = true;
 }
 
 void TaskGang::Serve(unsigned thread) {
@@ -74,6 +92,7 @@ void TaskGang::Run(std::size_t count, const Task& task, const std::function<void
         next_ = 0;
         failed_ = false;
         error_ = nullptr;
+        leftOver_.clear();
         ++batch_;
         open_ = true;
     }
@@ -84,6 +103,13 @@ void TaskGang::Run(std::size_t count, const Task& task, const std::function<void
     done_.wait(lock, [&] { return busy_ == 0; });
     if (error_) {
         std::rethrow_exception(error_);
+    }
+    lock.unlock();
+    for (std::size_t i : leftOver_) {
+        task(i, 0);
+        if (afterOwn) {
+            afterOwn();
+        }
     }
 }
 

@@ -30,13 +30,17 @@ class TaskGang {
 
     // Runs task(i) for every i < count and returns once all are done.
     // afterOwn runs on the calling thread after each task it did itself,
-    // for progress; the first exception a task throws is thrown again here
-    // once the batch is over, the remaining tasks skipped.
+    // for progress. A helper's task that runs out of memory (bad_alloc) is
+    // done again by the caller at the end, that helper taking no more tasks
+    // of the batch; any other exception, or the caller's bad_alloc, is
+    // thrown again here once the batch is over, the remaining tasks
+    // skipped.
     void Run(std::size_t count, const Task& task, const std::function<void()>& afterOwn = {});
 
   private:
     void Serve(unsigned thread);
     void Take(unsigned thread, const Task& task, const std::function<void()>* afterOwn);
+    void Fail();
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -47,6 +51,7 @@ class TaskGang {
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> failed_{false};
     std::exception_ptr error_;
+    std::vector<std::size_t> leftOver_;  // tasks a helper had no memory for
     unsigned busy_ = 0;
     unsigned long batch_ = 0;
     bool open_ = false;  // helpers may join the batch

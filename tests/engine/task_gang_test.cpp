@@ -1,6 +1,7 @@
 #include "task_gang.h"
 
 #include <atomic>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -39,6 +40,28 @@ TEST(TaskGang, AfterOwnFollowsEachOfTheCallersTasks) {
         },
         [&] { log.push_back(-1); });
     EXPECT_EQ(log, (std::vector<int>{0, -1, 1, -1, 2, -1}));
+}
+
+TEST(TaskGang, AHelperShortOfMemoryLeavesItsTaskToTheCaller) {
+    TaskGang gang(3);
+    std::vector<std::atomic<int>> done(40);
+    std::atomic<int> callerProgress{0};
+    gang.Run(
+        done.size(),
+        [&](std::size_t index, unsigned thread) {
+            if (thread != 0) {
+                throw std::bad_alloc();
+            }
+            ++done[index];
+        },
+        [&] { ++callerProgress; });
+    for (std::size_t i = 0; i < done.size(); ++i) {
+        EXPECT_EQ(done[i].load(), 1) << i;
+    }
+    EXPECT_EQ(callerProgress.load(), 40);
+    // The caller's own shortage ends the batch.
+    EXPECT_THROW(gang.Run(5, [](std::size_t, unsigned) { throw std::bad_alloc(); }),
+                 std::bad_alloc);
 }
 
 TEST(TaskGang, ATasksExceptionReachesTheCallerAndTheGangGoesOn) {
