@@ -212,6 +212,31 @@ TEST(ReportCommand, FinishesUnderAnAddressSpaceLimit) {
     }
 }
 
+// The table the counts of first..last make, each number counted by itself.
+std::string CountTable(std::int64_t first, std::int64_t last, std::string_view lineBreak = "\n") {
+    std::string table = velgor::CountsHeader(lineBreak);
+    for (std::int64_t n = first; n <= last; ++n) {
+        velgor::AppendCountsRow(table, n, velgor::CountsOf(n), lineBreak);
+    }
+    return table;
+}
+
+TEST(ReportCommand, CountsUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#endif
+    // Fewer threads, and helpers short of memory leave their spans to the
+    // calling thread: the one-thread run of these needs some 20 MB.
+    const std::string expected = CountTable(100000000000001, 100000000000002);
+    for (const rlim_t megabytes : {400, 120, 40}) {
+        const Result result = RunCommand({"--counts", "100000000000001", "100000000000002"},
+                                         Output::Pipe, megabytes << 20);
+        EXPECT_EQ(result.status, 0) << megabytes << " MB";
+        EXPECT_EQ(result.err, "") << megabytes << " MB";
+        EXPECT_EQ(result.out, expected) << megabytes << " MB";
+    }
+}
+
 TEST(ReportCommand, ReadsArgumentsAsFieldTexts) {
     EXPECT_EQ(RunCommand({" 7abc", "8,5"}).out, velgor::reference::ExhaustiveReport(7, 8));
 }
@@ -369,15 +394,6 @@ TEST(ReportCommand, StatusAndMessages) {
         {{"-l", "1"}, Output::FullDevice, 2, "", "unbekannte Option: -l\n", false, true},
     };
     ExpectCases(cases);
-}
-
-// The table the counts of first..last make, each number counted by itself.
-std::string CountTable(std::int64_t first, std::int64_t last, std::string_view lineBreak = "\n") {
-    std::string table = velgor::CountsHeader(lineBreak);
-    for (std::int64_t n = first; n <= last; ++n) {
-        velgor::AppendCountsRow(table, n, velgor::CountsOf(n), lineBreak);
-    }
-    return table;
 }
 
 TEST(ReportCommand, CountsStatusAndMessages) {
