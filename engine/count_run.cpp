@@ -51,11 +51,10 @@ struct SieveState {
 };
 
 // Σ over 1 <= x <= end of W(n - k x²), span after span.
-std::uint64_t SieveSum(const SievePrimes& primes, SieveState& state, int k, std::int64_t end) {
+std::uint64_t SieveSum(SieveState& state, int k, std::int64_t end) {
     std::uint64_t sum = 0;
     for (std::int64_t lo = 1; lo <= end; lo += TwoSquareSieve::kSpan) {
-        sum += state.sieve.Sum(primes, state.roots, k, lo,
-                               std::min(end + 1, lo + TwoSquareSieve::kSpan));
+        sum += state.sieve.Sum(state.roots, k, lo, std::min(end + 1, lo + TwoSquareSieve::kSpan));
     }
     return sum;
 }
@@ -66,8 +65,8 @@ GroupCounts SieveCounts(const SievePrimes& primes, SieveState& state, std::int64
     }
     state.roots.Prepare(primes, n);
     state.roots.Compute(primes, 0, state.roots.Count());
-    const QuadraticSums sums{SieveSum(primes, state, 1, SquaresEnd(n)),
-                             SieveSum(primes, state, 2, DoublesEnd(n))};
+    state.roots.Finish();
+    const QuadraticSums sums{SieveSum(state, 1, SquaresEnd(n)), SieveSum(state, 2, DoublesEnd(n))};
     return CountsFromSums(n, sums);
 }
 
@@ -230,6 +229,7 @@ class CountRun {
             roots.Compute(*primes_, chunk * perChunk,
                           std::min(roots.Count(), (chunk + 1) * perChunk));
         });
+        roots.Finish();
         const std::int64_t length = std::clamp(ValuesOf(n) / static_cast<std::int64_t>(tasks) + 1,
                                                kLeastSpan, TwoSquareSieve::kSpan);
         const std::vector<Span> spans = SpansOf(n, length);
@@ -240,7 +240,7 @@ class CountRun {
             [&](std::size_t i, unsigned thread) {
                 // Each thread's sieve; the roots are the caller's, read by all.
                 TwoSquareSieve& sieve = State(thread).sieve;
-                sums[i] = sieve.Sum(*primes_, roots, spans[i].k, spans[i].lo, spans[i].hi);
+                sums[i] = sieve.Sum(roots, spans[i].k, spans[i].lo, spans[i].hi);
             },
             [&] {
                 ++ownDone;

@@ -17,6 +17,12 @@
 // prime's inverse modulo 2^64; a quotient q is whole just when q · p does
 // not overflow. The values are below 2^53 and the x below 2^27, so the
 // products stay within 64 bits and 32-bit remainders place the classes.
+//
+// Most primes are larger than a span and land on it once or not at all, so
+// what a span costs is mostly one pass over the primes: they are kept per
+// polynomial, only those with a root, each beside its root (half the primes
+// in eight bytes each), and a prime's inverse is worked out only when it
+// lands.
 #include "two_square_sieve.h"
 
 #include <algorithm>
@@ -32,6 +38,9 @@ namespace {
 
 using u64 = std::uint64_t;
 using u32 = std::uint32_t;
+
+// The root of a prime modulo which the polynomial has none.
+constexpr u32 kNoRoot = ~u32{0};
 
 std::vector<u32> OddPrimesUpTo(u64 limit) {
     // odd[i] stands for 2i + 1
@@ -61,7 +70,17 @@ u32 RootOfUnityFor(u32 p) {
 
 u32 RootOf(u64 x, const OddModulus& p, u32 rootOfUnity) {
     const std::optional<u32> root = SquareRootModPrime(static_cast<u32>(x), p, rootOfUnity);
-    return root ? *root : PolynomialRoots::kNoRoot;
+    return root ? *root : kNoRoot;
+}
+
+// p^-1 modulo 2^64: p is its own inverse modulo 8, and each Newton step
+// doubles the bits that are right.
+inline u64 InverseOf(u32 p) {
+    u64 inverse = p;
+    for (int step = 0; step < 5; ++step) {
+        inverse *= 2 - p * inverse;
+    }
+    return inverse;
 }
 
 // Divides p out of a value it is known to divide, as often as it goes, and
@@ -89,14 +108,8 @@ inline void DivideOut(u64& rest, u32& ways, u32 p, u64 inverse) {
 
 SievePrimes::SievePrimes(std::int64_t last)
     : primes_(OddPrimesUpTo(IntegerSqrt64(static_cast<u64>(std::max<std::int64_t>(last, 0))))) {
-    inverses_.reserve(primes_.size());
     rootsOfUnity_.reserve(primes_.size());
     for (u32 p : primes_) {
-        u32 inverse = p;  // right modulo 8; each Newton step doubles the bits
-        for (int step = 0; step < 4; ++step) {
-            inverse *= 2 - p * inverse;
-        }
-        inverses_.push_back(inverse);
         rootsOfUnity_.push_back(RootOfUnityFor(p));
     }
 }
@@ -108,9 +121,9 @@ std::size_t SievePrimes::CountUpTo(u64 limit) const {
 
 void PolynomialRoots::Prepare(const SievePrimes& primes, std::int64_t n) {
     n_ = n;
-    const std::size_t count = primes.CountUpTo(IntegerSqrt64(static_cast<u64>(n)));
-    ofSquares_.resize(count);
-    ofDoubles_.resize(count);
+    count_ = primes.CountUpTo(IntegerSqrt64(static_cast<u64>(n)));
+    squares_.resize(count_);
+    doubles_.resize(count_);
 }
 
 void PolynomialRoots::Compute(const SievePrimes& primes, std::size_t begin, std::size_t end) {
@@ -119,19 +132,24 @@ void PolynomialRoots::Compute(const SievePrimes& primes, std::size_t begin, std:
         const u32 p = primes.Prime(j);
         const auto residue = static_cast<u32>(n % p);
         if (residue == 0) {
-            ofSquares_[j] = 0;
-            ofDoubles_[j] = 0;
+            squares_[j] = {p, 0};
+            doubles_[j] = {p, 0};
             continue;
         }
         const OddModulus modulus(p);
         const u32 unity = primes.RootOfUnity(j);
-        ofSquares_[j] = RootOf(residue, modulus, unity);
-        ofDoubles_[j] = RootOf(modulus.Multiply(residue, (p + 1) / 2), modulus, unity);
+        squares_[j] = {p, RootOf(residue, modulus, unity)};
+        doubles_[j] = {p, RootOf(modulus.Multiply(residue, (p + 1) / 2), modulus, unity)};
     }
 }
 
-u64 TwoSquareSieve::Sum(const SievePrimes& primes, const PolynomialRoots& roots, int k,
-                        std::int64_t lo, std::int64_t hi) {
+void PolynomialRoots::Finish() {
+    for (std::vector<RootedPrime>* rooted : {&squares_, &doubles_}) {
+        std::erase_if(*rooted, [](const RootedPrime& r) { return r.root == kNoRoot; });
+    }
+}
+
+u64 TwoSquareSieve::Sum(const PolynomialRoots& roots, int k, std::int64_t lo, std::int64_t hi) {
     const auto length = static_cast<std::size_t>(hi - lo);
     rest_.resize(length);
     ways_.assign(length, 1);
@@ -142,24 +160,29 @@ u64 TwoSquareSieve::Sum(const SievePrimes& primes, const PolynomialRoots& roots,
         const u64 value = n - factor * x * x;
         rest_[i] = value >> std::countr_zero(value);
     }
+    // The primes up to the root of the span's largest value.
     const u64 largest = n - factor * static_cast<u64>(lo) * static_cast<u64>(lo);
-    const std::size_t count = std::min(roots.Count(), primes.CountUpTo(IntegerSqrt64(largest)));
+    const std::vector<RootedPrime>& rooted = roots.Rooted(k);
+    const auto end =
+        std::upper_bound(rooted.begin(), rooted.end(), IntegerSqrt64(largest),
+                         [](u64 limit, const RootedPrime& r) { return limit < r.prime; });
     const auto start = static_cast<u32>(lo);
-    for (std::size_t j = 0; j < count; ++j) {
-        const u32 root = roots.Root(k, j);
-        if (root == PolynomialRoots::kNoRoot) {
+    for (auto it = rooted.begin(); it != end; ++it) {
+        const u32 p = it->prime;
+        const u32 offset = start % p;
+        // The first index of each class in the span.
+        const auto firstOf = [&](u32 r) -> std::size_t {
+            return r >= offset ? r - offset : r + p - offset;
+        };
+        const std::size_t first = firstOf(it->root);
+        const std::size_t second = it->root == 0 ? length : firstOf(p - it->root);
+        if (first >= length && second >= length) {
             continue;
         }
-        const u32 p = primes.Prime(j);
-        const u64 small = primes.Inverse(j);
-        const u64 inverse = small * (2 - p * small);  // lifted to 64 bits
-        const u32 offset = start % p;
-        for (u32 r : {root, root == 0 ? root : p - root}) {
-            for (std::size_t i = r >= offset ? r - offset : r + p - offset; i < length; i += p) {
+        const u64 inverse = InverseOf(p);
+        for (std::size_t from : {first, second}) {
+            for (std::size_t i = from; i < length; i += p) {
                 DivideOut(rest_[i], ways_[i], p, inverse);
-            }
-            if (root == 0) {
-                break;
             }
         }
     }

@@ -16,41 +16,44 @@ class SievePrimes {
     // How many of the primes are at most `limit`.
     std::size_t CountUpTo(std::uint64_t limit) const;
     std::uint32_t Prime(std::size_t j) const { return primes_[j]; }
-    // The inverse of the prime modulo 2^32.
-    std::uint32_t Inverse(std::size_t j) const { return inverses_[j]; }
     // An element of order 2^s modulo the prime, 2^s the part of p - 1.
     std::uint32_t RootOfUnity(std::size_t j) const { return rootsOfUnity_[j]; }
 
   private:
     std::vector<std::uint32_t> primes_;
-    std::vector<std::uint32_t> inverses_;
     std::vector<std::uint32_t> rootsOfUnity_;
 };
 
-// For one n, a square root of n and one of n/2 modulo each prime up to √n,
-// or kNoRoot where there is none: the x with p | n - x² or p | n - 2x² lie
-// in the classes ±root.
+// A prime that divides some n - k x², with a root r: it divides the values
+// of the x = ±r mod p (x = 0 mod p alone when r = 0).
+struct RootedPrime {
+    std::uint32_t prime;
+    std::uint32_t root;
+};
+
+// For one n, the primes up to √n modulo which n (k = 1) or n/2 (k = 2) is
+// a square, each with a square root of it, in ascending order: the only
+// primes that divide values of the polynomial n - k x².
 class PolynomialRoots {
   public:
-    static constexpr std::uint32_t kNoRoot = ~std::uint32_t{0};
-
-    // Makes room for the primes up to √n and sets nothing.
+    // Makes room for the primes up to √n and finds nothing yet.
     void Prepare(const SievePrimes& primes, std::int64_t n);
     // The roots for the primes begin..end - 1, so that threads can share
-    // the work.
+    // the work; Finish once all are found.
     void Compute(const SievePrimes& primes, std::size_t begin, std::size_t end);
+    // Keeps only the primes with a root.
+    void Finish();
 
     std::int64_t Number() const { return n_; }
-    std::size_t Count() const { return ofSquares_.size(); }
-    // The root for n - k x², k = 1 or 2.
-    std::uint32_t Root(int k, std::size_t j) const {
-        return k == 1 ? ofSquares_[j] : ofDoubles_[j];
-    }
+    std::size_t Count() const { return count_; }
+    // The rooted primes of n - k x², k = 1 or 2, once Finish has run.
+    const std::vector<RootedPrime>& Rooted(int k) const { return k == 1 ? squares_ : doubles_; }
 
   private:
     std::int64_t n_ = 0;
-    std::vector<std::uint32_t> ofSquares_;
-    std::vector<std::uint32_t> ofDoubles_;
+    std::size_t count_ = 0;
+    std::vector<RootedPrime> squares_;
+    std::vector<RootedPrime> doubles_;
 };
 
 // The sum of W(n - k x²), W(m) = r2(m) / 4, over a span of x, each value
@@ -62,8 +65,7 @@ class TwoSquareSieve {
 
     // The sum over lo <= x < hi, hi - lo <= kSpan, with n - k x² > 0
     // throughout.
-    std::uint64_t Sum(const SievePrimes& primes, const PolynomialRoots& roots, int k,
-                      std::int64_t lo, std::int64_t hi);
+    std::uint64_t Sum(const PolynomialRoots& roots, int k, std::int64_t lo, std::int64_t hi);
 
   private:
     std::vector<std::uint64_t> rest_;  // what is left of each value
