@@ -39,8 +39,12 @@ u64 PowerMod(u64 base, u64 exponent, u64 m) {
     return result;
 }
 
-// Whether n passes the strong probable-prime test to `base`; n odd, n > base.
+// Whether n passes the strong probable-prime test to `base`; n odd. A base
+// that n divides (61 for n = 61) tells nothing and is passed.
 bool StrongProbablePrime(u64 n, u64 base) {
+    if (base % n == 0) {
+        return true;
+    }
     const int twos = std::countr_zero(n - 1);
     u64 x = PowerMod(base, (n - 1) >> twos, n);
     if (x == 1 || x == n - 1) {
