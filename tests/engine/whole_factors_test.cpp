@@ -9,10 +9,13 @@ namespace velgor {
 namespace {
 
 bool PrimeByTrialDivision(std::uint64_t n) {
-    if (n < 2) {
+    if (n < 4) {
+        return n >= 2;
+    }
+    if (n % 2 == 0) {
         return false;
     }
-    for (std::uint64_t d = 2; d * d <= n; ++d) {
+    for (std::uint64_t d = 3; d * d <= n; d += 2) {
         if (n % d == 0) {
             return false;
         }
