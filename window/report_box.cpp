@@ -34,7 +34,7 @@ bool ReportBox::Append(std::string_view piece) {
     if (!full_) {
         MeasureDiskLimit(piece.size());
     }
-    if (full_ || StorageError() != 0 || !AppendOrRunOutOfMemory(piece)) {
+    if (full_ || !StorageWorks() || !AppendOrRunOutOfMemory(piece)) {
         full_ = true;
         sizeWhenFull_ = Document().Size();
         return false;
@@ -72,6 +72,12 @@ void ReportBox::MeasureDiskLimit(std::size_t piece) {
     limitIsDiskRoom_ = limit <= diskCap_;
     SetDocumentLimit(static_cast<std::size_t>(std::min<std::uint64_t>(limit, diskCap_)));
     nextMeasure_ = size + kMeasureStep;
+}
+
+// After a failed write the next append tries again: the disk may have room
+// by now.
+bool ReportBox::StorageWorks() {
+    return StorageError() == 0 || RetryStorage();
 }
 
 void ReportBox::Flush() {

@@ -67,7 +67,9 @@ class ReportBox : public ReportView {
     // memory; without a file the whole report stays in memory. Empties the box.
     void UseFile(std::unique_ptr<BlockFile> file);
     // Why the report stopped growing though it was below the limit: the
-    // errno of a write to its file that failed, 0 when none did.
+    // errno of a write to its file that failed, 0 when none did. The first
+    // piece offered while the box is not full tries the write again, so a
+    // new run goes on once the disk has room.
     int StorageError() const { return Document().StorageError(); }
 
     // Bracket a run. A run that starts after earlier text scrolls the view
@@ -92,6 +94,7 @@ class ReportBox : public ReportView {
     void ScrollToRunStart();
     bool AppendOrRunOutOfMemory(std::string_view piece);
     void MeasureDiskLimit(std::size_t piece);
+    bool StorageWorks();
 
     bool unshown_ = false;
     std::size_t firstUnshownLine_ = 0;

@@ -2,6 +2,7 @@
 // document on it keeps a bounded cache and edits blocks read back from it,
 // and that a failed write stops the appends with the text so far whole.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,32 @@ class FileSizeLimit {
     rlimit old_{};
 };
 
+// No thread can start while it lives: the default stack it asks for is
+// larger than any address space.
+class ThreadsRefused {
+  public:
+    ThreadsRefused() {
+        pthread_attr_t current{};
+        pthread_getattr_default_np(&current);
+        pthread_attr_getstacksize(&current, &old_);
+        pthread_attr_destroy(&current);
+        SetDefaultStack(std::size_t{1} << 60);
+    }
+    ~ThreadsRefused() { SetDefaultStack(old_); }
+    ThreadsRefused(const ThreadsRefused&) = delete;
+    ThreadsRefused& operator=(const ThreadsRefused&) = delete;
+
+  private:
+    static void SetDefaultStack(std::size_t bytes) {
+        pthread_attr_t attributes{};
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, bytes);
+        pthread_setattr_default_np(&attributes);
+        pthread_attr_destroy(&attributes);
+    }
+    std::size_t old_ = 0;
+};
+
 const char* LookUp(const std::map<std::string, std::string>& variables, const char* name) {
     const auto found = variables.find(name);
     return found == variables.end() ? nullptr : found->second.c_str();
@@ -112,6 +140,8 @@ class BlockFileTest : public QObject {
     void eraseAcrossManyBlocksReadsNone();
     void failedWriteStopsAppendsAndKeepsTheText_data();
     void failedWriteStopsAppendsAndKeepsTheText();
+    void failedWriteGoesOnOnceThereIsRoom_data();
+    void failedWriteGoesOnOnceThereIsRoom();
     void fileIsGoneAfterKill();
     void failedWriteBehindKeepsEveryStretch();
     void persistedTextCopiesFileToFile();
@@ -325,6 +355,44 @@ void BlockFileTest::failedWriteStopsAppendsAndKeepsTheText() {
     QCOMPARE(document.StorageError(), 0);
     QVERIFY(Append(document, text, piece));
     QCOMPARE(document.Text(), text);
+}
+
+void BlockFileTest::failedWriteGoesOnOnceThereIsRoom_data() {
+    QTest::addColumn<bool>("withThread");
+    // After a full disk's box and the space freed, nothing was appended
+    // until the report was thrown away.
+    QTest::newRow("written on the writer's thread") << true;
+    QTest::newRow("written where handed on, no thread to be had") << false;
+}
+
+void BlockFileTest::failedWriteGoesOnOnceThereIsRoom() {
+    QFETCH(bool, withThread);
+    QTemporaryDir directory;
+    ReportDocument document;
+    {
+        std::optional<ThreadsRefused> refused;
+        if (!withThread) {
+            refused.emplace();
+        }
+        document.UseFile(FileIn(directory), 4);
+    }
+    const std::string text =
+        ReportLines((velgor::WriteBehind::kQueued + 8) * velgor::BlockFile::kGatherBytes);
+    std::size_t taken = 0;
+    {
+        const FileSizeLimit limit(3 * kBlock + 100);
+        for (; taken < text.size() && document.Append(std::string_view(text).substr(taken, 4096));
+             taken += 4096) {
+        }
+        QCOMPARE(document.StorageError(), EFBIG);
+        QVERIFY(!document.RetryStorage());  // still no room
+        QCOMPARE(document.StorageError(), EFBIG);
+    }
+    QVERIFY(document.RetryStorage());
+    QCOMPARE(document.StorageError(), 0);
+    QVERIFY(Append(document, text.substr(taken), 4096));
+    QCOMPARE(document.Text(), text);
+    QVERIFY(!document.Persist().empty());
 }
 
 void BlockFileTest::failedWriteBehindKeepsEveryStretch() {

@@ -160,6 +160,9 @@ void SharedDiskTest::reportsTogetherLeaveTheMargin() {
 
 void SharedDiskTest::fullDiskDoesNotStick_data() {
     QTest::addColumn<bool>("writeFails");
+    // After the box for a failed write, the space freed, run 5..5: the
+    // same box, nothing appended, until "X" threw the report away.
+    QTest::newRow("a write failed, then there is room") << true;
     // After the "voll" box of the disk's room, the space freed: the room
     // measured at the start still said full.
     QTest::newRow("the disk's room reached, then room is freed") << false;
