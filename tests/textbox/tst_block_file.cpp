@@ -2,7 +2,6 @@
 // document on it keeps a bounded cache and edits blocks read back from it,
 // and that a failed write stops the appends with the text so far whole.
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,6 +25,7 @@
 #include "report_file_writer.h"
 #include "save_source.h"
 #include "textbox_test_support.h"
+#include "threads_refused.h"
 
 using velgor::BlockFile;
 using velgor::ReportDocument;
@@ -84,32 +84,6 @@ class FileSizeLimit {
 
   private:
     rlimit old_{};
-};
-
-// No thread can start while it lives: the default stack it asks for is
-// larger than any address space.
-class ThreadsRefused {
-  public:
-    ThreadsRefused() {
-        pthread_attr_t current{};
-        pthread_getattr_default_np(&current);
-        pthread_attr_getstacksize(&current, &old_);
-        pthread_attr_destroy(&current);
-        SetDefaultStack(std::size_t{1} << 60);
-    }
-    ~ThreadsRefused() { SetDefaultStack(old_); }
-    ThreadsRefused(const ThreadsRefused&) = delete;
-    ThreadsRefused& operator=(const ThreadsRefused&) = delete;
-
-  private:
-    static void SetDefaultStack(std::size_t bytes) {
-        pthread_attr_t attributes{};
-        pthread_attr_init(&attributes);
-        pthread_attr_setstacksize(&attributes, bytes);
-        pthread_setattr_default_np(&attributes);
-        pthread_attr_destroy(&attributes);
-    }
-    std::size_t old_ = 0;
 };
 
 const char* LookUp(const std::map<std::string, std::string>& variables, const char* name) {
@@ -370,7 +344,7 @@ void BlockFileTest::failedWriteGoesOnOnceThereIsRoom() {
     QTemporaryDir directory;
     ReportDocument document;
     {
-        std::optional<ThreadsRefused> refused;
+        std::optional<velgor::test::ThreadsRefused> refused;
         if (!withThread) {
             refused.emplace();
         }

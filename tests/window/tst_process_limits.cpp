@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <pthread.h>
-
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,6 +20,7 @@
 #include "report_file_writer.h"
 #include "report_saver.h"
 #include "startup_limits.h"
+#include "threads_refused.h"
 
 namespace {
 
@@ -215,25 +214,15 @@ void ProcessLimitsTest::writePastTheFileSizeLimitFails() {
 
 void ProcessLimitsTest::saveWithoutAThreadEndsWithAMessage() {
     // prlimit --as=300M: std::thread in ReportSaver::Start threw
-    // std::system_error, and nothing caught it. Here no thread can have a
-    // stack as large as the default asked for, so none starts.
+    // std::system_error, and nothing caught it.
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     velgor::ReportSaver saver;
     QSignalSpy finished(&saver, &velgor::ReportSaver::Finished);
-    pthread_attr_t old{};
-    QCOMPARE(pthread_getattr_default_np(&old), 0);
-    std::size_t oldStack = 0;
-    pthread_attr_getstacksize(&old, &oldStack);
-    pthread_attr_t huge{};
-    pthread_attr_init(&huge);
-    pthread_attr_setstacksize(&huge, std::size_t{1} << 60);
-    QCOMPARE(pthread_setattr_default_np(&huge), 0);
-    saver.Start(directory.filePath(QStringLiteral("Bericht.txt")), std::string(1000, '7'));
-    pthread_attr_setstacksize(&huge, oldStack);
-    pthread_setattr_default_np(&huge);
-    pthread_attr_destroy(&huge);
-    pthread_attr_destroy(&old);
+    {
+        const velgor::test::ThreadsRefused refused;
+        saver.Start(directory.filePath(QStringLiteral("Bericht.txt")), std::string(1000, '7'));
+    }
     QVERIFY(finished.wait(60000));  // a safety net: it is delivered at the next pump
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY2(finished.at(0).at(1).toString().contains(QStringLiteral("nicht gespeichert")),
