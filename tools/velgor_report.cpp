@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -135,6 +136,9 @@ void EnlargePipe(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past RLIMIT_FSIZE then fails with EFBIG, reported as any
+    // failed write is, instead of ending the command by the signal.
+    (void)std::signal(SIGXFSZ, SIG_IGN);
     bool lineFeedOnly = false;
     bool crLf = false;
     bool counts = false;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,10 @@ enum class Output {
     ReaderGone,   // a pipe nobody reads, SIGPIPE ignored as some shells do
     NonBlocking,  // a pipe made non-blocking, read only once it is full
     ReadOnly,     // a descriptor 1 open for reading only
+    SmallFile,    // a regular file, under a file size limit (ulimit -f) of 64 KB
 };
+
+constexpr rlim_t kFileSizeLimit = rlim_t{64} << 10;
 
 struct Result {
     std::string out;
@@ -75,6 +79,10 @@ Result RunCommand(const std::vector<std::string>& args, Output output = Output::
     }
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int smallFile = output == Output::SmallFile
+                              ? ::open(std::filesystem::temp_directory_path().c_str(),
+                                       O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
+                              : -1;
     if (output == Output::NonBlocking) {
         ::fcntl(out[1], F_SETFL, O_NONBLOCK);  // the command's end only
     }
@@ -105,6 +113,12 @@ Result RunCommand(const std::vector<std::string>& args, Output output = Output::
             case Output::FullDevice:
                 ::dup2(full, STDOUT_FILENO);
                 break;
+            case Output::SmallFile: {
+                ::dup2(smallFile, STDOUT_FILENO);
+                const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                break;
+            }
             case Output::Closed:
                 ::close(STDOUT_FILENO);
                 break;
@@ -125,7 +139,7 @@ Result RunCommand(const std::vector<std::string>& args, Output output = Output::
         WaitUntilFull(out[1], err[0]);
     }
     ::close(out[1]);
-    for (const int device : {full, readOnly}) {
+    for (const int device : {full, readOnly, smallFile}) {
         if (device >= 0) {
             ::close(device);
         }
@@ -280,6 +294,7 @@ std::string WriteFailed(const std::string& cause) {
 }
 
 const std::string kDiskFull = "Auf dem Datentr\u00e4ger ist kein Platz mehr frei";
+const std::string kTooLarge = "Die Datei ist f\u00fcr den Datentr\u00e4ger zu gro\u00df";
 const std::string kClosed = "Die Ausgabe ist nicht ge\u00f6ffnet";
 const std::string kReaderGone = "Der Empf\u00e4nger hat die Verbindung geschlossen";
 const std::string kNotForWriting = "Die Ausgabe ist nicht zum Schreiben ge\u00f6ffnet";
@@ -384,6 +399,10 @@ TEST(ReportCommand, StatusAndMessages) {
         {{"--version"}, Output::Closed, 3, "", WriteFailed(kClosed)},
         {{"0", "2147483647"}, Output::ReaderGone, 3, "", WriteFailed(kReaderGone)},
         {{"100", "105"}, Output::ReadOnly, 3, "", WriteFailed(kNotForWriting)},
+        // A write past the file size limit fails instead of raising SIGXFSZ,
+        // which used to end the command by that signal.
+        {{"1", "500"}, Output::SmallFile, 3, "", WriteFailed(kTooLarge)},
+        {{"--help"}, Output::SmallFile, 0, "", ""},
         {{"--help"}, Output::ReadOnly, 3, "", WriteFailed(kNotForWriting)},
         // A non-blocking pipe that takes nothing for a while is waited for.
         {{"1", "500"}, Output::NonBlocking, 0, report1To500, ""},
