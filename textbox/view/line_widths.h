@@ -44,10 +44,14 @@ class LineWidths {
     void Measure(const ReportDocument& document, std::size_t start, std::size_t end);
     const Mark& MarkBefore(std::size_t column) const;
     const Mark& MarkBeforeX(qreal x) const;
-    // The advance of the character at `at` of `bytes`, and its length.
-    qreal Advance(const char* bytes, std::size_t size, std::size_t at, std::size_t& length) const;
+    // The advance of the character at `at` of `bytes`, which starts at x,
+    // and its length.
+    qreal Advance(const char* bytes, std::size_t size, std::size_t at, qreal x,
+                  std::size_t& length) const;
+    qreal TabAdvance(qreal x) const;
 
     QFontMetricsF metrics_;
+    qreal tabStop_;
     std::array<qreal, 128> ascii_{};
     std::size_t start_ = 0;
     std::size_t end_ = 0;
