@@ -234,6 +234,8 @@ void ViewBesidePlainTextEditTest::sameScrollingAndCaret_data() {
     row("Left across the edge after End", wide, 0, 0, {"End", "C+Left"});
     row("Shift+End selects beyond the edge", wide, 0, 3, {"S+End"});
     row("a range back to the start", wide, 0, 0, {"End", "S+Home"});
+    row("caret put below the view", hundred, 80, 3, {});
+    row("caret put beyond the right edge", wide, 0, 250, {});
     row("Down into a longer line's far end",
         QStringLiteral("%1\n%2").arg(QString(90, QLatin1Char('m')), wide), 0, 0,
         {"End", "Down", "End"});
@@ -250,6 +252,8 @@ void ViewBesidePlainTextEditTest::sameScrollingAndCaret() {
     Boxes boxes(text);
     PutCaret(boxes.standard, line, column);
     PutCaret(boxes.report, line, column);
+    QCoreApplication::processEvents();
+    QCOMPARE(StateOf(boxes.report), StateOf(boxes.standard));
     for (const QString& action : actions) {
         Perform(boxes.standard, action);
         Perform(boxes.report, action);
