@@ -208,6 +208,8 @@ void ViewBesidePlainTextEditTest::sameScrollingAndCaret_data() {
     row("clicked on a tab of a long line", tabbed, 0, 0, {"End", "click:213,10"});
     row("Home after End of a long line", tabbed, 0, 0, {"End", "Home"});
     row("Left from the end of a long line", tabbed, 0, 0, {"End", "Left", "Left", "Left"});
+    row("tab typed at the end of a long line", tabbed, 0, 0, {"End", "type:x\tx"});
+    row("tab typed early in a long line", tabbed, 0, 7, {"type:\t", "End"});
     // Paging.
     row("PageDown from the top", hundred, 0, 0, {"PageDown"});
     row("PageDown twice", hundred, 0, 0, {"PageDown", "PageDown"});

@@ -10,7 +10,8 @@ namespace velgor {
 class ReportDocument;
 
 // Where the columns of a long line lie across it, without laying it out:
-// the sum of its characters' advances, as the font gives them one by one.
+// the sum of its characters' advances, as the font gives them one by one,
+// a tab's reaching to the next tab stop.
 // Laying out a line costs some 40 bytes a character, so a line of many
 // megabytes is laid out only where it is in view, and placed by these sums.
 // Kerning is left out, which moves a column by a fraction of a pixel.

@@ -111,7 +111,7 @@ ReportLine::ReportLine(std::string_view bytes, const QFont& font, const QString&
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     if (tabs && left_ > 0) {
-        option.setTabs(TabStopsFrom(left_, font, text_));
+        option.setTabs(TabStopsFrom(left_, font, text_ + preedit));
     }
     layout_.setTextOption(option);
     layout_.setFont(font);
