@@ -322,6 +322,22 @@ void KeystrokeInMiddle(benchmark::State& state) {
 }
 BENCHMARK(KeystrokeInMiddle)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
+void PageDownInMiddle(benchmark::State& state) {
+    velgor::ReportBox& box = LargeReport(state.range(0) != 0);
+    const std::size_t middle = box.Document().LineStart(box.Document().LineCount() / 2) + 3;
+    box.setFocus();
+    box.SetSelection(middle, middle);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        SendKey(box, Qt::Key_PageDown, QString());
+        box.viewport()->repaint();
+        SendKey(box, Qt::Key_PageUp, QString());
+        box.viewport()->repaint();
+    }
+    state.SetLabel("PageDown and PageUp, each with its repaint");
+}
+BENCHMARK(PageDownInMiddle)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
 void KeystrokeAtLongLineEnd(benchmark::State& state) {
     // A pasted line of the given size in KB, typed at its end.
     std::unique_ptr<velgor::ReportBox> box = WindowLikeBox();
