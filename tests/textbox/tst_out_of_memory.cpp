@@ -93,7 +93,10 @@ void OutOfMemoryTest::actionEndsWithAMessage() {
                                               : QStringLiteral("vorher"));
     view.SetSelection(0, 2 * kMB);
     if (action == QStringLiteral("undo")) {
-        QTest::keyClick(&view, Qt::Key_Delete);  // two megabytes to bring back
+        // A megabyte to bring back, the most that is copied for undo: a
+        // larger deletion is cut out whole and needs no memory to undo.
+        view.SetSelection(0, kMB);
+        QTest::keyClick(&view, Qt::Key_Delete);
     }
     const std::string before = view.Document().Text();
 

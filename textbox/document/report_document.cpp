@@ -136,21 +136,33 @@ void ReportDocument::Erase(std::size_t at, std::size_t count) {
         MergeWithNext(left);
     }
     if (IsEmpty()) {
-        Clear();
-        return;
+        Reclaim();
+        DropBlocks();
     }
 }
 
 void ReportDocument::Clear() {
+    DropBlocks();
+    cutSource_.reset();
+    if (file_ != nullptr) {
+        file_->Empty();
+    }
+    storageError_ = 0;
+}
+
+void ReportDocument::Reclaim() {
+    const bool fileUsed = file_ != nullptr && (file_->End() > 0 || storageError_ != 0);
+    if (IsEmpty() && !StretchesOut() && (fileUsed || !blocks_.empty())) {
+        Clear();
+    }
+}
+
+void ReportDocument::DropBlocks() {
     blocks_.clear();
     blocks_.shrink_to_fit();
     slots_.clear();
     slots_.shrink_to_fit();
     freeSlots_.clear();
-    if (file_ != nullptr) {
-        file_->Empty();
-    }
-    storageError_ = 0;
     bytesBefore_.clear();
     breaksBefore_.clear();
     firstStale_ = 0;

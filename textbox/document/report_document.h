@@ -11,6 +11,7 @@
 
 #include "block_file.h"
 #include "block_memory.h"
+#include "cut_text.h"
 
 namespace velgor {
 
@@ -64,6 +65,20 @@ class ReportDocument {
     bool Insert(std::size_t at, std::string_view bytes);
     void Erase(std::size_t at, std::size_t count);
     void Clear();
+
+    // Takes [at, at + count) out of the text whole, none of its bytes
+    // copied, in time that grows with its blocks, not its bytes: the blocks
+    // that the file holds as they are stay there, those changed since are
+    // written first, and kept in memory where that fails. While a stretch
+    // cut out lives, an emptied text keeps its file.
+    CutText Cut(std::size_t at, std::size_t count);
+    // Puts a stretch that Cut took from this document back in at `at`, in
+    // the same way; false, changing nothing, when it would pass the limit or
+    // the document has been emptied (Clear) since the cut.
+    bool Put(std::size_t at, CutText& text);
+    // An empty text whose stretches cut out have all gone gives its file's
+    // space back.
+    void Reclaim();
 
     char ByteAt(std::size_t at) const;
     std::string Slice(std::size_t at, std::size_t count) const;
@@ -134,6 +149,12 @@ class ReportDocument {
     void SplitIfLarge(std::size_t block);
     void EraseInBlock(std::size_t block, std::size_t offset, std::size_t count);
     void MergeWithNext(std::size_t block);
+    void MergeIfSmall(std::size_t block);
+    std::size_t SplitAt(std::size_t position);
+    void TakeOut(std::size_t block, CutText& into);
+    void PutIn(std::size_t block, CutText::Part& part, std::size_t slot);
+    bool StretchesOut() const { return cutSource_ != nullptr && cutSource_.use_count() > 1; }
+    void DropBlocks();
 
     // The cache may load and evict in const members: it is not the text.
     mutable std::vector<Block> blocks_;
@@ -150,6 +171,7 @@ class ReportDocument {
     std::size_t size_ = 0;
     std::size_t lineBreaks_ = 0;
     std::size_t limit_ = kUnlimited;
+    std::shared_ptr<const int> cutSource_;  // shared with the stretches cut out
 };
 
 }  // namespace velgor
