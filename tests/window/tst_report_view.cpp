@@ -6,9 +6,11 @@
 #include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -18,6 +20,7 @@
 #include "fonts.h"
 #include "report_accessible.h"
 #include "report_box.h"
+#include "selection_mime_data.h"
 #include "window_test_support.h"
 
 using velgor::ReportBox;
@@ -149,6 +152,7 @@ class ReportViewTest : public QObject {
     void contextMenu();
     void saveEntryAsksForSaving();
     void hugeDeletionIsUndone();
+    void hugeSelectionIsDraggedWithoutACopy();
     void hugeLineIsShownAndEditedWhereTheCaretIs();
     void horizontalRangeFitsTheText();
     void textDroppedInGoesToTheDropPoint_data();
@@ -490,6 +494,88 @@ void ReportViewTest::hugeDeletionIsUndone() {
     box.redo();
     box.redo();
     QVERIFY(box.Document().IsEmpty());
+}
+
+namespace {
+
+// Numbered lines, "Zeile 1" on, of at least `bytes` in all.
+std::string NumberedLines(std::size_t bytes) {
+    std::string text;
+    for (int n = 1; text.size() < bytes; ++n) {
+        text += "Zeile " + std::to_string(n) + "\r\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+namespace {
+
+// A report box whose drags run on events sent to it rather than through the
+// window system, which the offscreen platform leaves out: the drag enters
+// at `target`, moves there and is dropped there as a move.
+class DraggingBox : public ReportBox {
+  public:
+    DraggingBox() : ReportBox(nullptr) {
+        setFont(velgor::SerifFont(10.8));
+        resize(609, 505);
+        show();
+    }
+    QPoint target;
+    QPointer<velgor::SelectionMimeData> dragged;
+
+  protected:
+    Qt::DropAction ExecDrag(QDrag& drag) override {
+        dragged = qobject_cast<velgor::SelectionMimeData*>(drag.mimeData());
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(target, actions, drag.mimeData(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport(), &enter);
+        QDragMoveEvent move(target, actions, drag.mimeData(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport(), &move);
+        QDropEvent drop(target, actions, drag.mimeData(), Qt::LeftButton, {});
+        drop.setDropAction(Qt::MoveAction);
+        QCoreApplication::sendEvent(viewport(), &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    }
+};
+
+}  // namespace
+
+void ReportViewTest::hugeSelectionIsDraggedWithoutACopy() {
+    // A selection of megabytes dragged by the mouse inside the box (issue:
+    // the drag copied the whole selection into UTF-16 at its start and again
+    // at every move, and ended the program under an address-space limit).
+    // The drop moves its blocks; its text is copied out for nobody, though
+    // it would be handed in full to a program that asked.
+    DraggingBox box;
+    const std::string text = NumberedLines(std::size_t{3} << 20);
+    box.Append(text);
+    box.Flush();
+    const velgor::ReportDocument& document = box.Document();
+    const std::size_t second = document.LineStart(1);
+    const std::size_t fourth = document.LineStart(3);
+    box.SetSelection(document.Size(), fourth);  // the caret, and the view, at the top
+    QWidget* viewport = box.viewport();
+    box.target = PointOf(box, second);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, PointOf(box, document.LineStart(5) + 2));
+    QMouseEvent move(QEvent::MouseMove, box.target, viewport->mapToGlobal(box.target),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QVERIFY(!box.dragged.isNull());
+    QVERIFY(!box.dragged->Handed());
+    const std::string moved = text.substr(fourth);
+    const std::string expected =
+        text.substr(0, second) + moved + text.substr(second, fourth - second);
+    QVERIFY(document.Text() == expected);
+    QCOMPARE(box.CaretPosition(), second + moved.size());
+    box.undo();  // one step, the selection back
+    QVERIFY(document.Text() == text);
+    QCOMPARE(box.Anchor(), document.Size());
+    QCOMPARE(box.CaretPosition(), fourth);
+    // Asked for, the text is handed over: what the box holds there now.
+    box.SetSelection(0, 0);
+    QCOMPARE(box.dragged->text().toStdString(), text.substr(fourth));
+    QVERIFY(box.dragged->Handed());
 }
 
 namespace {
