@@ -1,6 +1,6 @@
-// A failed allocation while copying, pasting or undoing ends that one action
-// with a German message; the text and the history stay as they were, and
-// the program goes on. The allocations are made to fail by replacing the
+// A failed allocation while copying, pasting, deleting or undoing ends that
+// one action with a German message; the text and the history stay as they
+// were, and the program goes on. The allocations are made to fail by replacing the
 // program's operator new: every request from a given size on is refused.
 #include <QApplication>
 #include <QClipboard>
@@ -78,6 +78,8 @@ void OutOfMemoryTest::actionEndsWithAMessage_data() {
                                  "die Zwischenablage bleibt, wie sie war.");
     QTest::newRow("paste") << "paste" << edit;
     QTest::newRow("undo") << "undo" << edit;
+    // A deletion whose copy for undo finds no memory is not made.
+    QTest::newRow("delete") << "delete" << edit;
 }
 
 void OutOfMemoryTest::actionEndsWithAMessage() {
@@ -97,6 +99,8 @@ void OutOfMemoryTest::actionEndsWithAMessage() {
         // larger deletion is cut out whole and needs no memory to undo.
         view.SetSelection(0, kMB);
         QTest::keyClick(&view, Qt::Key_Delete);
+    } else if (action == QStringLiteral("delete")) {
+        view.SetSelection(0, kMB);
     }
     const std::string before = view.Document().Text();
 
@@ -111,6 +115,8 @@ void OutOfMemoryTest::actionEndsWithAMessage() {
             QVERIFY(!view.copy());
         } else if (action == QStringLiteral("paste")) {
             view.paste();
+        } else if (action == QStringLiteral("delete")) {
+            QTest::keyClick(&view, Qt::Key_Delete);
         } else {
             view.undo();
         }
@@ -127,6 +133,11 @@ void OutOfMemoryTest::actionEndsWithAMessage() {
     } else if (action == QStringLiteral("paste")) {
         view.paste();
         QCOMPARE(view.Document().Size(), 4 * kMB);
+        view.undo();
+        QVERIFY(view.Document().Text() == before);
+    } else if (action == QStringLiteral("delete")) {
+        QTest::keyClick(&view, Qt::Key_Delete);
+        QCOMPARE(view.Document().Size(), 3 * kMB);
         view.undo();
         QVERIFY(view.Document().Text() == before);
     } else {

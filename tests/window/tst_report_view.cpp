@@ -9,14 +9,17 @@
 #include <QDrag>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "block_file.h"
 #include "fonts.h"
 #include "report_accessible.h"
 #include "report_box.h"
@@ -153,6 +156,8 @@ class ReportViewTest : public QObject {
     void saveEntryAsksForSaving();
     void hugeDeletionIsUndone();
     void hugeSelectionIsDraggedWithoutACopy();
+    void hugeDeletionAndUndoTouchOnlyBlocks();
+    void replacementWithoutRoomForItsUndoIsRefused();
     void hugeLineIsShownAndEditedWhereTheCaretIs();
     void horizontalRangeFitsTheText();
     void textDroppedInGoesToTheDropPoint_data();
@@ -558,8 +563,8 @@ void ReportViewTest::hugeSelectionIsDraggedWithoutACopy() {
     QWidget* viewport = box.viewport();
     box.target = PointOf(box, second);
     QTest::mousePress(viewport, Qt::LeftButton, {}, PointOf(box, document.LineStart(5) + 2));
-    QMouseEvent move(QEvent::MouseMove, box.target, viewport->mapToGlobal(box.target),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, box.target, viewport->mapToGlobal(box.target), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &move);
     QVERIFY(!box.dragged.isNull());
     QVERIFY(!box.dragged->Handed());
@@ -576,6 +581,72 @@ void ReportViewTest::hugeSelectionIsDraggedWithoutACopy() {
     box.SetSelection(0, 0);
     QCOMPARE(box.dragged->text().toStdString(), text.substr(fourth));
     QVERIFY(box.dragged->Handed());
+}
+
+void ReportViewTest::hugeDeletionAndUndoTouchOnlyBlocks() {
+    // Ctrl+A, Delete and Ctrl+Z on a report on disk larger than the box's
+    // cache (issue: the window froze for seconds, reading the report and
+    // writing it again for undo, and undo read it back). Each key is one
+    // event that leaves the text done; what the process reads and writes
+    // meanwhile, counted by the kernel, is a few blocks for the lines in
+    // view, whatever the report's size.
+    QTemporaryDir directory;
+    Box fixture{QString()};
+    ReportBox& box = fixture.box;
+    box.UseFile(velgor::OpenBlockFile({directory.path().toStdString()}));
+    const std::string text = NumberedLines(std::size_t{24} << 20);
+    constexpr std::size_t kChunk = velgor::ReportDocument::kBlockBytes;
+    for (std::size_t at = 0; at < text.size(); at += kChunk) {
+        QVERIFY(box.Append(std::string_view(text).substr(at, kChunk)));
+    }
+    box.Flush();
+    box.viewport()->repaint();
+    const auto io = [] {
+        return velgor::test::ProcessIoBytes("rchar") + velgor::test::ProcessIoBytes("wchar");
+    };
+    const std::uint64_t before = io();
+    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&box, Qt::Key_Delete);
+    QVERIFY(box.Document().IsEmpty());
+    box.viewport()->repaint();
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box.Document().Size(), text.size());
+    box.viewport()->repaint();
+    QVERIFY(io() - before <= 16 * kChunk);
+    QVERIFY(box.Document().Text() == text);
+}
+
+void ReportViewTest::replacementWithoutRoomForItsUndoIsRefused() {
+    // At the limit, a paste over a large selection would leave no room to
+    // keep the selection for undo: it is refused with a message, the text
+    // as it was, rather than made without undo. Deleting first makes room,
+    // and the deletion's undo gives way to the paste after it.
+    const std::string text = NumberedLines(std::size_t{3} << 20);
+    Box fixture(QString::fromStdString(text));
+    ReportBox& box = fixture.box;
+    box.SetLimit(text.size());
+    const std::size_t selected = std::size_t{2} << 20;
+    box.SetSelection(0, selected);
+    const QString pasted(3 << 19, QLatin1Char('x'));
+    QGuiApplication::clipboard()->setText(pasted);
+    QString told;
+    const auto answer = velgor::test::AnswerModalBox([&](QWidget* modal) {
+        auto* message = qobject_cast<QMessageBox*>(modal);
+        told = message != nullptr ? message->text() : QStringLiteral("<no message box>");
+    });
+    box.paste();
+    QCOMPARE(told, QStringLiteral("Das Berichtsfeld ist zu voll, um den ersetzten Text f\u00fcr "
+                                  "\u201eR\u00fcckg\u00e4ngig\u201c aufzubewahren; die "
+                                  "\u00c4nderung wurde nicht ausgef\u00fchrt."));
+    QVERIFY(box.Document().Text() == text);
+    QTest::keyClick(&box, Qt::Key_Delete);
+    box.paste();
+    const std::string rest = text.substr(selected);
+    QVERIFY(box.Document().Text() == pasted.toStdString() + rest);
+    box.undo();
+    QVERIFY(box.Document().Text() == rest);
+    box.undo();  // the deletion's step was dropped
+    QVERIFY(box.Document().Text() == rest);
 }
 
 namespace {

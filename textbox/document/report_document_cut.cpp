@@ -168,10 +168,12 @@ void ReportDocument::PutIn(std::size_t block, CutText::Part& part, std::size_t s
 }
 
 // Two small neighbours become one where memory allows: crumbs cost only
-// speed, so a merge that finds no memory is left out.
+// speed, so a merge that finds no memory is left out, and so is one with a
+// block that the file holds as it is, which would have to be written again.
 void ReportDocument::MergeIfSmall(std::size_t block) {
     if (block + 1 >= blocks_.size() ||
-        blocks_[block].size + blocks_[block + 1].size > kBlockBytes) {
+        blocks_[block].size + blocks_[block + 1].size > kBlockBytes ||
+        blocks_[block].fileOffset != kNowhere || blocks_[block + 1].fileOffset != kNowhere) {
         return;
     }
     try {

@@ -238,7 +238,7 @@ bool TextEditor::ApplyWholeEdit(std::size_t from, std::size_t to, std::string_vi
     history_.ReserveStep();
     edit.away = document_.Cut(from, edit.removedSize);
     try {
-        if (!document_.Insert(from, bytes)) {
+        if (!bytes.empty() && !document_.Insert(from, bytes)) {
             (void)document_.Put(from, edit.away);
             return false;
         }
