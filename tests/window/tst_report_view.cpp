@@ -158,6 +158,7 @@ class ReportViewTest : public QObject {
     void hugeSelectionIsDraggedWithoutACopy();
     void hugeDeletionAndUndoTouchOnlyBlocks();
     void replacementWithoutRoomForItsUndoIsRefused();
+    void copyOnDiskIsMadeTextWhenPasted();
     void hugeLineIsShownAndEditedWhereTheCaretIs();
     void horizontalRangeFitsTheText();
     void textDroppedInGoesToTheDropPoint_data();
@@ -647,6 +648,34 @@ void ReportViewTest::replacementWithoutRoomForItsUndoIsRefused() {
     QVERIFY(box.Document().Text() == rest);
     box.undo();  // the deletion's step was dropped
     QVERIFY(box.Document().Text() == rest);
+}
+
+void ReportViewTest::copyOnDiskIsMadeTextWhenPasted() {
+    // Ctrl+C of megabytes of a report on disk reads nothing: the clipboard
+    // keeps where the block file holds the selection, and the text is made
+    // when it is pasted. Edits, and even emptying the box, leave it as it
+    // was copied.
+    QTemporaryDir directory;
+    Box fixture{QString()};
+    ReportBox& box = fixture.box;
+    box.UseFile(velgor::OpenBlockFile({directory.path().toStdString()}));
+    const std::string text = NumberedLines(std::size_t{6} << 20);
+    constexpr std::size_t kChunk = velgor::ReportDocument::kBlockBytes;
+    for (std::size_t at = 0; at < text.size(); at += kChunk) {
+        QVERIFY(box.Append(std::string_view(text).substr(at, kChunk)));
+    }
+    box.Flush();
+    const std::size_t from = 1000;
+    const std::size_t to = text.size() - 1000;
+    box.SetSelection(from, to);
+    const std::uint64_t read = velgor::test::ProcessIoBytes("rchar");
+    QVERIFY(box.copy());
+    QVERIFY(velgor::test::ProcessIoBytes("rchar") - read <= 4 * kChunk);
+    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&box, Qt::Key_Delete);
+    box.Clear();
+    QVERIFY(box.Append("neu\r\n"));
+    QVERIFY(QGuiApplication::clipboard()->text().toStdString() == text.substr(from, to - from));
 }
 
 namespace {

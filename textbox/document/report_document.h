@@ -95,8 +95,9 @@ class ReportDocument {
     // a copy of the text that later edits leave alone, since the file is
     // only ever added to, and an emptied document moves to a fresh file.
     // Empty when there is no file, when the text is empty, or when a write
-    // fails.
-    std::vector<FileExtent> Persist();
+    // fails. Of a part of the text, [at, at + count), the same.
+    std::vector<FileExtent> Persist() { return Persist(0, size_); }
+    std::vector<FileExtent> Persist(std::size_t at, std::size_t count);
 
     // Lines are numbered from 0. A line's end is where its line break (or
     // the text) begins; a CR that ends the text counts as the start of a

@@ -60,6 +60,9 @@ class TextEditor {
     void SetLimit(std::size_t bytes) { document_.SetLimit(bytes); }
     // See ReportDocument::Persist: the block file's stretches that hold the text.
     std::vector<ReportDocument::FileExtent> PersistText() { return document_.Persist(); }
+    std::vector<ReportDocument::FileExtent> PersistSelection() {
+        return document_.Persist(SelectionStart(), SelectionEnd() - SelectionStart());
+    }
     // Keeps the text's blocks in `file` (see ReportDocument::UseFile); empties it.
     void UseBlockFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks) {
         Clear();

@@ -227,9 +227,17 @@ bool ReportView::copy() {
     }
     return WithinMemory(
         [this] {
-            auto data = std::make_unique<QMimeData>();
-            data->setText(FromUtf8(editor_.SelectedBytes()));
-            QGuiApplication::clipboard()->setMimeData(data.release());
+            // The text is made when a program pastes it; on disk the copy is
+            // where the block file holds the selection, else its bytes.
+            std::vector<ReportDocument::FileExtent> extents = editor_.PersistSelection();
+            SaveSource source =
+                Document().File() != nullptr && !extents.empty()
+                    ? SaveSource::FromFile(Document().File()->Descriptor(), std::move(extents))
+                    : SaveSource();
+            if (!source.InFile()) {
+                source = SaveSource(editor_.SelectedBytes());
+            }
+            QGuiApplication::clipboard()->setMimeData(new ClipboardText(std::move(source)));
         },
         kNoMemoryToCopy);
 }

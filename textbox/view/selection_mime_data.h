@@ -3,6 +3,9 @@
 #include <QMimeData>
 #include <QPointer>
 #include <cstddef>
+#include <utility>
+
+#include "save_source.h"
 
 namespace velgor {
 
@@ -39,6 +42,29 @@ class SelectionMimeData final : public QMimeData {
     std::size_t largest_;
     mutable bool handed_ = false;
     mutable bool refused_ = false;
+};
+
+// A copy of a selection on the clipboard, made into text only when a
+// program pastes it. Of a report on disk it is the stretches of the block
+// file that hold the selection, which later edits leave alone (the file is
+// only ever added to) and which a descriptor of its own keeps, however the
+// report changes; of one in memory, a copy of its bytes. So a copy costs at
+// most the selection's bytes, not twice as many in UTF-16 as well, until a
+// paste needs them. A paste that finds no memory gets nothing.
+class ClipboardText final : public QMimeData {
+    Q_OBJECT
+
+  public:
+    explicit ClipboardText(SaveSource source) : source_(std::move(source)) {}
+
+    QStringList formats() const override;
+    bool hasFormat(const QString& type) const override;
+
+  protected:
+    QVariant retrieveData(const QString& type, QMetaType preferred) const override;
+
+  private:
+    SaveSource source_;
 };
 
 }  // namespace velgor
