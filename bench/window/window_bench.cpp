@@ -408,8 +408,18 @@ std::unique_ptr<velgor::ReportBox> BoxWith(const std::string& report, bool onDis
     return box;
 }
 
+// 1..20000, or the range that VELGOR_BENCH_DELETE_RANGE gives as "START LAST"
+// (such as "999999999 999999999", 4.44 GB).
 const std::string& ReportOf20000() {
-    static const std::string report = velgor::ReportOf("1", "20000");
+    static const std::string report = [] {
+        const char* range = std::getenv("VELGOR_BENCH_DELETE_RANGE");
+        if (range == nullptr) {
+            return velgor::ReportOf("1", "20000");
+        }
+        const std::string both(range);
+        const std::size_t blank = both.find(' ');
+        return velgor::ReportOf(both.substr(0, blank), both.substr(blank + 1));
+    }();
     return report;
 }
 
