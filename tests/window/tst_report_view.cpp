@@ -478,7 +478,7 @@ void ReportViewTest::saveEntryAsksForSaving() {
 
 void ReportViewTest::hugeDeletionIsUndone() {
     // A deletion larger than the history's memory is undone whole, and the
-    // edit before it too: its text waits on disk.
+    // edit before it too: its blocks are kept as they were, not copied.
     Box fixture{QString()};
     ReportBox& box = fixture.box;
     const std::string line = std::string(98, 'x') + "\r\n";
