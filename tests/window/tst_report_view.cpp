@@ -600,7 +600,7 @@ void ReportViewTest::hugeDeletionAndUndoTouchOnlyBlocks() {
     for (std::size_t at = 0; at < text.size(); at += kChunk) {
         QVERIFY(box.Append(std::string_view(text).substr(at, kChunk)));
     }
-    box.Flush();
+    (void)box.SaveSourceNow();  // the file written out, no writes left on their way
     box.viewport()->repaint();
     const auto io = [] {
         return velgor::test::ProcessIoBytes("rchar") + velgor::test::ProcessIoBytes("wchar");
@@ -664,7 +664,7 @@ void ReportViewTest::copyOnDiskIsMadeTextWhenPasted() {
     for (std::size_t at = 0; at < text.size(); at += kChunk) {
         QVERIFY(box.Append(std::string_view(text).substr(at, kChunk)));
     }
-    box.Flush();
+    (void)box.SaveSourceNow();
     const std::size_t from = 1000;
     const std::size_t to = text.size() - 1000;
     box.SetSelection(from, to);
