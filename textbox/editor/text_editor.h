@@ -58,6 +58,7 @@ class TextEditor {
 
     const ReportDocument& Document() const { return document_; }
     void SetLimit(std::size_t bytes) { document_.SetLimit(bytes); }
+    bool RetryStorage() { return document_.RetryStorage(); }
     // See ReportDocument::Persist: the block file's stretches that hold the text.
     std::vector<ReportDocument::FileExtent> PersistText() { return document_.Persist(); }
     std::vector<ReportDocument::FileExtent> PersistSelection() {
