@@ -229,6 +229,13 @@ void SharedDiskTest::limitCountsWhatIsNotYetWritten() {
     document.Erase(0, kMB);
     QVERIFY(!document.Persist().empty());
     QCOMPARE(velgor::DiskLimitForReport(document, kFree, kTotal), size - kMB + kRoom);
+    // A stretch cut out for undo stays in the file, and counts as the report
+    // does until it goes: the history gives it up when the report needs it.
+    {
+        const velgor::CutText cut = document.Cut(0, kMB);
+        QCOMPARE(velgor::DiskLimitForReport(document, kFree, kTotal), size - kMB + kRoom);
+    }
+    QCOMPARE(velgor::DiskLimitForReport(document, kFree, kTotal), size - 2 * kMB + kRoom);
 }
 
 QTEST_MAIN(SharedDiskTest)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "block_memory.h"
@@ -18,9 +19,15 @@ namespace velgor {
 class CutText {
   public:
     CutText() = default;
-    ~CutText() = default;
-    CutText(CutText&&) noexcept = default;
-    CutText& operator=(CutText&&) noexcept = default;
+    ~CutText() { Release(); }
+    CutText(CutText&& other) noexcept { Take(other); }
+    CutText& operator=(CutText&& other) noexcept {
+        if (this != &other) {
+            Release();
+            Take(other);
+        }
+        return *this;
+    }
     CutText(const CutText&) = delete;  // it holds whole blocks: moved, never copied
     CutText& operator=(const CutText&) = delete;
 
@@ -41,10 +48,27 @@ class CutText {
         std::vector<std::uint32_t> lineStarts;
     };
 
+    // What the document's stretches cut out hold of its file, all of them
+    // together; an emptied document has another file and takes nothing
+    // back.
+    struct Ledger {
+        std::size_t bytesInFile = 0;
+    };
+
+    void Release() noexcept {
+        if (source_ != nullptr) {
+            source_->bytesInFile -= size_ - inMemory_;
+        }
+    }
+    void Take(CutText& other) noexcept {
+        parts_ = std::move(other.parts_);
+        source_ = std::move(other.source_);
+        size_ = std::exchange(other.size_, 0);
+        inMemory_ = std::exchange(other.inMemory_, 0);
+    }
+
     std::vector<Part> parts_;
-    // The document's file as it was at the cut: an emptied document has
-    // another, and takes nothing back.
-    std::shared_ptr<const int> source_;
+    std::shared_ptr<Ledger> source_;  // the document's file as it was at the cut
     std::size_t size_ = 0;
     std::size_t inMemory_ = 0;
 };

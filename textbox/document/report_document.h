@@ -82,6 +82,9 @@ class ReportDocument {
     // An empty text whose stretches cut out have all gone gives its file's
     // space back.
     void Reclaim();
+    // The bytes of the file that stretches cut out and not yet gone hold:
+    // the file keeps them beside the text.
+    std::size_t BytesCutOut() const { return cutSource_ == nullptr ? 0 : cutSource_->bytesInFile; }
 
     char ByteAt(std::size_t at) const;
     std::string Slice(std::size_t at, std::size_t count) const;
@@ -175,7 +178,7 @@ class ReportDocument {
     std::size_t size_ = 0;
     std::size_t lineBreaks_ = 0;
     std::size_t limit_ = kUnlimited;
-    std::shared_ptr<const int> cutSource_;  // shared with the stretches cut out
+    std::shared_ptr<CutText::Ledger> cutSource_;  // shared with the stretches cut out
 };
 
 }  // namespace velgor

@@ -15,7 +15,7 @@ CutText ReportDocument::Cut(std::size_t at, std::size_t count) {
     count = std::min(count, size_ - at);
     // Whatever needs memory comes before the text changes.
     if (cutSource_ == nullptr) {
-        cutSource_ = std::make_shared<const int>(0);
+        cutSource_ = std::make_shared<CutText::Ledger>();
     }
     blocks_.reserve(blocks_.size() + 2);
     const std::size_t first = SplitAt(at);
@@ -33,6 +33,7 @@ CutText ReportDocument::Cut(std::size_t at, std::size_t count) {
     RenumberOwners();
     Invalidate(first);
     cut.source_ = cutSource_;
+    cutSource_->bytesInFile += cut.size_ - cut.inMemory_;
     if (IsEmpty()) {
         DropBlocks();
     } else if (first > 0) {
