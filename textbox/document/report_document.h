@@ -76,8 +76,9 @@ class ReportDocument {
     // cut out lives, an emptied text keeps its file.
     CutText Cut(std::size_t at, std::size_t count);
     // Puts a stretch that Cut took from this document back in at `at`, in
-    // the same way; false, changing nothing, when it would pass the limit or
-    // the document has been emptied (Clear) since the cut.
+    // the same way; false, changing nothing, when the document has been
+    // emptied (Clear) since the cut. The limit does not apply: the text was
+    // the document's before, and whoever kept it counts it against the limit.
     bool Put(std::size_t at, CutText& text);
     // An empty text whose stretches cut out have all gone gives its file's
     // space back.

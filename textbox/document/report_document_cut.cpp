@@ -46,7 +46,7 @@ bool ReportDocument::Put(std::size_t at, CutText& text) {
     if (text.IsEmpty()) {
         return true;
     }
-    if (text.source_ == nullptr || text.source_ != cutSource_ || !Fits(text.size_)) {
+    if (text.source_ == nullptr || text.source_ != cutSource_) {
         return false;
     }
     const std::size_t count = text.parts_.size();

@@ -310,13 +310,10 @@ bool TextEditor::SwapWhole(TextEdit& edit, bool redo) {
 }
 
 bool TextEditor::ApplyHistoryStep(TextEdit& edit, bool redo) {
-    if (edit.whole && !SwapWhole(edit, redo)) {
-        return false;
-    }
-    const std::size_t low = edit.moved ? std::min(edit.at, edit.movedTo) : edit.at;
     if (!edit.whole) {
-        const std::string& gone = redo ? edit.removed : edit.inserted;
-        ReplaceInDocument(edit.at, gone.size(), redo ? edit.inserted : edit.removed);
+        SwapCopied(edit, redo);
+    } else if (!SwapWhole(edit, redo)) {
+        return false;
     }
     if (redo) {
         const std::size_t start = edit.moved ? edit.movedTo : edit.at;
@@ -327,12 +324,28 @@ bool TextEditor::ApplyHistoryStep(TextEdit& edit, bool redo) {
     }
     goalX_ = -1;
     if (edit.whole) {
-        Tell({low, {}, {}, true});
+        Tell({edit.moved ? std::min(edit.at, edit.movedTo) : edit.at, {}, {}, true});
     } else {
         const std::string& gone = redo ? edit.removed : edit.inserted;
         Tell({edit.at, gone, redo ? edit.inserted : edit.removed, false});
     }
     return true;
+}
+
+// Of an edit whose texts were copied, the one in the document gives way to
+// the other. The text was there before, and a limit measured since (the
+// disk's room) may have come down below it: it comes back all the same.
+void TextEditor::SwapCopied(const TextEdit& edit, bool redo) {
+    const std::size_t limit = document_.Limit();
+    document_.SetLimit(ReportDocument::kUnlimited);
+    const std::string& gone = redo ? edit.removed : edit.inserted;
+    try {
+        ReplaceInDocument(edit.at, gone.size(), redo ? edit.inserted : edit.removed);
+    } catch (const std::bad_alloc&) {
+        document_.SetLimit(limit);
+        throw;
+    }
+    document_.SetLimit(limit);
 }
 
 // Inserting first keeps the text whole should the insertion fail for want of

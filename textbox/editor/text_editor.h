@@ -137,6 +137,7 @@ class TextEditor {
     void MoveWhole(std::size_t from, std::size_t to, std::size_t at);
     bool ApplyHistoryStep(TextEdit& edit, bool redo);
     bool SwapWhole(TextEdit& edit, bool redo);
+    void SwapCopied(const TextEdit& edit, bool redo);
     bool MoveStretch(std::size_t from, std::size_t count, std::size_t to);
     void ReplaceInDocument(std::size_t at, std::size_t count, std::string_view bytes);
     void MakeRoom(std::size_t size);
