@@ -16,6 +16,7 @@
 #include "text_editor.h"
 #include "utf16_index.h"
 
+class QDrag;
 class QMenu;
 
 namespace velgor {
@@ -106,6 +107,9 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     void EmptyAll();
     // Entries a subclass adds at the end of the context menu.
     virtual void ExtendContextMenu(QMenu& menu);
+    // Runs a drag of the selection to its drop, as QDrag::exec does, and
+    // returns what the drop did.
+    virtual Qt::DropAction ExecDrag(QDrag& drag);
     void ScrollToLine(std::size_t line);
 
     bool event(QEvent* event) override;
@@ -190,6 +194,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
 
     // Drag and drop (report_view_drag.cpp).
     void DragSelection();
+    bool IsOwnDrag(const QDropEvent& event) const;
     bool TakesDrop(const QDropEvent& event) const;
     void ShowDropAt(std::size_t position);
 
