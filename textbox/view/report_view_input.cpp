@@ -65,17 +65,34 @@ constexpr std::array<MoveKey, 24> kMoveKeys = {{
     {QKeySequence::SelectPreviousPage, Pages(-1), true},
 }};
 
-constexpr std::array<QKeySequence::StandardKey, 9> kEditKeys = {
+constexpr std::array<QKeySequence::StandardKey, 10> kEditKeys = {
     {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
      QKeySequence::Redo, QKeySequence::SelectAll, QKeySequence::Delete,
-     QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord}};
+     QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+     QKeySequence::DeleteEndOfLine}};
 
+// What Qt's text boxes take for typed text (QInputControl::isAcceptableInput).
 bool IsTypedText(const QKeyEvent& event) {
     const QString text = event.text();
-    if (text.isEmpty() || (event.modifiers() & Qt::ControlModifier) != 0) {
+    if (text.isEmpty()) {
         return false;
     }
-    return text.at(0).isPrint() || text.at(0) == QLatin1Char('\t');
+    const QChar first = text.at(0);
+    // Formatting characters (ZWNJ, ZWJ, direction marks) come with Ctrl+Shift
+    // on some keyboards.
+    if (first.category() == QChar::Other_Format) {
+        return true;
+    }
+    // Ctrl and Ctrl+Shift make commands, Ctrl+Alt is AltGr on some keyboards.
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers == Qt::ControlModifier ||
+        modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
+        return false;
+    }
+    const bool beyondTheBmp =
+        first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse || beyondTheBmp ||
+           first == QLatin1Char('\t');
 }
 
 // Return or Enter, with Shift at most: with Ctrl or Alt it is not the box's
@@ -85,6 +102,13 @@ bool IsReturn(const QKeyEvent& event) {
         event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
            others == Qt::NoModifier;
+}
+
+// Ctrl+Shift+Insert pastes the X11 primary selection, as in Qt's text boxes.
+bool PastesSelection(const QKeyEvent& event) {
+    return QGuiApplication::clipboard()->supportsSelection() &&
+           event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+           event.key() == Qt::Key_Insert;
 }
 
 // Keys the view handles itself, which shortcuts of the window must not take.
@@ -161,6 +185,9 @@ void ReportView::MoveByPages(long pages, bool select) {
         std::clamp(top + pages * page, 0L, static_cast<long>(verticalScrollBar()->maximum()));
     long line = newTop != top ? newTop + (caretLine - top) : (pages > 0 ? top + page - 1 : top);
     line = std::clamp(line, 0L, static_cast<long>(document.LineCount()) - 1);
+    if (line == caretLine && newTop == top) {
+        return;  // no line to go to: the selection stays, as with Up and Down
+    }
     const std::size_t target = editor_.LinesTarget(line - caretLine, select, *this);
     ScrollToLine(static_cast<std::size_t>(newTop));
     MoveCaretBy([&] { editor_.MoveTo(target, select); });
@@ -188,7 +215,7 @@ bool ReportView::HandleChangeKey(QKeyEvent* event) {
     if (event->matches(QKeySequence::Cut)) {
         cut();
     } else if (event->matches(QKeySequence::Paste)) {
-        paste();
+        PasteFrom(PastesSelection(*event) ? QClipboard::Selection : QClipboard::Clipboard);
     } else if (event->matches(QKeySequence::Undo)) {
         undo();
     } else if (event->matches(QKeySequence::Redo)) {
@@ -199,6 +226,11 @@ bool ReportView::HandleChangeKey(QKeyEvent* event) {
         erase(CaretStep::kPreviousWord);
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
         erase(CaretStep::kNextWord);
+    } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        Edit([this] {
+            editor_.EraseToLineEnd();
+            return true;
+        });
     } else if (event->key() == Qt::Key_Backspace &&
                (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
         erase(CaretStep::kPreviousChar);
