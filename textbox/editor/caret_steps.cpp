@@ -59,16 +59,17 @@ bool IsWhiteSpace(char32_t c) {
     return QChar::isSpace(c);
 }
 
+// Whether `c` ends a run of separators, or else one of other word characters.
+bool EndsRun(bool separators, char32_t c) {
+    return separators ? !IsWordSeparator(c) : IsWhiteSpace(c) || IsWordSeparator(c);
+}
+
 // QTextLayout::nextCursorPosition by words, from before the line's end: over
 // a run of separators or of other word characters, then over white space.
 std::size_t NextInLine(LineReader& line, std::size_t position) {
     std::size_t next = position;
     const bool separators = IsWordSeparator(line.After(position, next));
-    while (position < line.End()) {
-        const char32_t c = line.After(position, next);
-        if (separators ? !IsWordSeparator(c) : IsWhiteSpace(c) || IsWordSeparator(c)) {
-            break;
-        }
+    while (position < line.End() && !EndsRun(separators, line.After(position, next))) {
         position = next;
     }
     while (position < line.End() && IsWhiteSpace(line.After(position, next))) {
@@ -89,11 +90,7 @@ std::size_t PreviousInLine(LineReader& line, std::size_t position) {
         return position;
     }
     const bool separators = IsWordSeparator(line.Before(position, previous));
-    while (position > line.Start()) {
-        const char32_t c = line.Before(position, previous);
-        if (separators ? !IsWordSeparator(c) : IsWhiteSpace(c) || IsWordSeparator(c)) {
-            break;
-        }
+    while (position > line.Start() && !EndsRun(separators, line.Before(position, previous))) {
         position = previous;
     }
     return position;
@@ -209,11 +206,7 @@ std::pair<std::size_t, std::size_t> ClickedWord(const ReportDocument& document,
     if (to < end) {
         std::size_t next = to;
         const bool separators = IsWordSeparator(line.After(to, next));
-        while (to < end) {
-            const char32_t c = line.After(to, next);
-            if (separators ? !IsWordSeparator(c) : IsWhiteSpace(c) || IsWordSeparator(c)) {
-                break;
-            }
+        while (to < end && !EndsRun(separators, line.After(to, next))) {
             to = next;
         }
     }
