@@ -202,14 +202,11 @@ class KeysAsStandardBoxTest : public QObject {
   private slots:
     void sameAsStandardBox_data();
     void sameAsStandardBox();
-
-  private:
-    static void AddStandardKeyRows();
-    static void AddWordRows();
-    static void AddTypingRows();
 };
 
-void KeysAsStandardBoxTest::AddStandardKeyRows() {
+namespace {
+
+void AddStandardKeyRows() {
     // Every binding of every standard key on this platform, from places
     // where lines, words, an indent and selections meet.
     const QString text = QStringLiteral("abc def.\n        = Summe von\nxyz");
@@ -230,7 +227,7 @@ void KeysAsStandardBoxTest::AddStandardKeyRows() {
     }
 }
 
-void KeysAsStandardBoxTest::AddWordRows() {
+void AddWordRows() {
     // Word steps and double-clicks from every position: an indent after a
     // line break, no-break and thin spaces, punctuation, umlauts and a
     // character beyond the BMP.
@@ -267,7 +264,7 @@ void KeysAsStandardBoxTest::AddWordRows() {
     }
 }
 
-void KeysAsStandardBoxTest::AddTypingRows() {
+void AddTypingRows() {
     // Characters as key events, with every modifier that may come with them.
     const QStringList typed = {
         QStringLiteral("a"),      QStringLiteral("\U0001F600"), QStringLiteral("\ue000"),
@@ -296,6 +293,8 @@ void KeysAsStandardBoxTest::AddTypingRows() {
         }
     }
 }
+
+}  // namespace
 
 void KeysAsStandardBoxTest::sameAsStandardBox_data() {
     QTest::addColumn<QString>("text");
