@@ -10,6 +10,7 @@
 #include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QTextBlock>
 #include <memory>
@@ -33,29 +34,41 @@ struct Action {
 
 // What a box holds after a row: its text with LF line breaks, and the
 // anchor and caret in UTF-16 units of that text.
+// and how often a shortcut of the window fired.
 struct State {
     QString text;
     int anchor = 0;
     int caret = 0;
+    int shortcuts = 0;
     bool operator==(const State& other) const {
-        return text == other.text && anchor == other.anchor && caret == other.caret;
+        return text == other.text && anchor == other.anchor && caret == other.caret &&
+               shortcuts == other.shortcuts;
     }
 };
 
 char* Describe(const State& state) {
-    return qstrdup(qPrintable(QStringLiteral("\"%1\" anchor %2 caret %3")
+    return qstrdup(qPrintable(QStringLiteral("\"%1\" anchor %2 caret %3 shortcuts %4")
                                   .arg(state.text)
                                   .arg(state.anchor)
-                                  .arg(state.caret)));
+                                  .arg(state.caret)
+                                  .arg(state.shortcuts)));
 }
 
 const QString kClipboard = QStringLiteral("clip\u00e4");
 const QString kSelection = QStringLiteral("prim");
 
-void SetUp(QWidget& box) {
+// The box in its window, active and focused, with a shortcut of the window
+// for `shortcut` (none when empty) that counts into `fired`.
+void SetUp(QWidget& window, QWidget& box, const QKeySequence& shortcut, int& fired) {
     box.setFont(velgor::SerifFont(10.8));
     box.resize(609, 505);
-    box.show();
+    if (!shortcut.isEmpty()) {
+        auto* taker = new QShortcut(shortcut, &window);
+        QObject::connect(taker, &QShortcut::activated, &window, [&fired] { ++fired; });
+    }
+    window.show();
+    QApplication::setActiveWindow(&window);
+    box.setFocus();
 }
 
 // The clipboards as each row finds them, whatever the row before left.
@@ -78,15 +91,15 @@ QPoint LeftPart(const QRect& from, const QRect& to) {
     return {from.left() + (to.left() - from.left()) / 3, from.center().y()};
 }
 
-State RunOnStandard(const QString& text, int anchor, int caret, const QList<Action>& actions) {
+State RunOnStandard(const QString& text, int anchor, int caret, const QList<Action>& actions,
+                    const QKeySequence& shortcut) {
     QWidget window;
     auto* box = new QPlainTextEdit(&window);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    SetUp(*box);
-    window.show();
-    box->setFocus();
+    int fired = 0;
+    SetUp(window, *box, shortcut, fired);
     box->setPlainText(text);
     QTextCursor cursor(box->document());
     cursor.setPosition(anchor);
@@ -110,8 +123,8 @@ State RunOnStandard(const QString& text, int anchor, int caret, const QList<Acti
         // A line break typed with Shift stays in its block, a line of its own.
         lines << block.text().replace(QChar::LineSeparator, QLatin1Char('\n'));
     }
-    return {lines.join(QLatin1Char('\n')), box->textCursor().anchor(),
-            box->textCursor().position()};
+    return {lines.join(QLatin1Char('\n')), box->textCursor().anchor(), box->textCursor().position(),
+            fired};
 }
 
 // Byte offsets of the report box from UTF-16 offsets of LF text, and back.
@@ -127,12 +140,12 @@ int Utf16Offset(ReportBox& box, std::size_t position) {
     return static_cast<int>(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).size());
 }
 
-State RunOnReportBox(const QString& text, int anchor, int caret, const QList<Action>& actions) {
+State RunOnReportBox(const QString& text, int anchor, int caret, const QList<Action>& actions,
+                     const QKeySequence& shortcut) {
     QWidget window;
     auto* box = new ReportBox(&window);
-    SetUp(*box);
-    window.show();
-    box->setFocus();
+    int fired = 0;
+    SetUp(window, *box, shortcut, fired);
     QString report = text;
     box->Append(report.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString());
     box->Flush();
@@ -150,7 +163,7 @@ State RunOnReportBox(const QString& text, int anchor, int caret, const QList<Act
     }
     QString after = velgor::test::BoxText(*box);
     return {after.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-            Utf16Offset(*box, box->Anchor()), Utf16Offset(*box, box->CaretPosition())};
+            Utf16Offset(*box, box->Anchor()), Utf16Offset(*box, box->CaretPosition()), fired};
 }
 
 Action Key(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = QString()) {
@@ -187,6 +200,7 @@ QList<int> CaretPositions(const QString& text) {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Action)
 Q_DECLARE_METATYPE(QList<Action>)
 
 namespace QTest {
@@ -202,6 +216,8 @@ class KeysAsStandardBoxTest : public QObject {
   private slots:
     void sameAsStandardBox_data();
     void sameAsStandardBox();
+    void windowShortcutsTakeTheSameKeys_data();
+    void windowShortcutsTakeTheSameKeys();
 };
 
 namespace {
@@ -311,8 +327,38 @@ void KeysAsStandardBoxTest::sameAsStandardBox() {
     QFETCH(int, anchor);
     QFETCH(int, caret);
     QFETCH(QList<Action>, actions);
-    const State standard = RunOnStandard(text, anchor, caret, actions);
-    const State report = RunOnReportBox(text, anchor, caret, actions);
+    const State standard = RunOnStandard(text, anchor, caret, actions, {});
+    const State report = RunOnReportBox(text, anchor, caret, actions, {});
+    QCOMPARE(report, standard);
+}
+
+void KeysAsStandardBoxTest::windowShortcutsTakeTheSameKeys_data() {
+    // A shortcut of the window on every binding of every standard key, and
+    // on keys that type: the box keeps some from it, as Qt's boxes do.
+    QTest::addColumn<Action>("key");
+    const QMetaEnum keys = QMetaEnum::fromType<QKeySequence::StandardKey>();
+    for (int k = 0; k < keys.keyCount(); ++k) {
+        const auto key = static_cast<QKeySequence::StandardKey>(keys.value(k));
+        for (const QKeySequence& binding : QKeySequence::keyBindings(key)) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(keys.key(k), binding.toString())))
+                << KeyOf(binding[0]);
+        }
+    }
+    QTest::newRow("Alt+B") << Key(Qt::Key_B, Qt::AltModifier, QStringLiteral("b"));
+    QTest::newRow("Shift+B") << Key(Qt::Key_B, Qt::ShiftModifier, QStringLiteral("B"));
+    QTest::newRow("B") << Key(Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QTest::newRow("Ctrl+Alt+Q") << Key(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier,
+                                       QStringLiteral("@"));
+    QTest::newRow("Escape") << Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    QTest::newRow("F2") << Key(Qt::Key_F2, Qt::NoModifier);
+}
+
+void KeysAsStandardBoxTest::windowShortcutsTakeTheSameKeys() {
+    QFETCH(Action, key);
+    const QKeySequence shortcut(QKeyCombination(key.modifiers, key.key));
+    const QString text = QStringLiteral("abc def.\n        = Summe von");
+    const State standard = RunOnStandard(text, 5, 5, {key}, shortcut);
+    const State report = RunOnReportBox(text, 5, 5, {key}, shortcut);
     QCOMPARE(report, standard);
 }
 

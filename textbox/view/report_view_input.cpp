@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -65,11 +66,17 @@ constexpr std::array<MoveKey, 24> kMoveKeys = {{
     {QKeySequence::SelectPreviousPage, Pages(-1), true},
 }};
 
-constexpr std::array<QKeySequence::StandardKey, 10> kEditKeys = {
-    {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
-     QKeySequence::Redo, QKeySequence::SelectAll, QKeySequence::Delete,
-     QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
-     QKeySequence::DeleteEndOfLine}};
+// The keys with modifiers that Qt's text boxes keep from the window's
+// shortcuts (QInputControl::isCommonTextEditShortcut).
+constexpr std::array<QKeySequence::StandardKey, 18> kKeptKeys = {
+    {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Redo,
+     QKeySequence::Undo, QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
+     QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+     QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord,
+     QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine,
+     QKeySequence::SelectStartOfBlock, QKeySequence::SelectEndOfBlock,
+     QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
+     QKeySequence::SelectAll}};
 
 // What Qt's text boxes take for typed text (QInputControl::isAcceptableInput).
 bool IsTypedText(const QKeyEvent& event) {
@@ -111,19 +118,22 @@ bool PastesSelection(const QKeyEvent& event) {
            event.key() == Qt::Key_Insert;
 }
 
-// Keys the view handles itself, which shortcuts of the window must not take.
-bool IsViewKey(const QKeyEvent& event) {
-    for (const MoveKey& entry : kMoveKeys) {
-        if (event.matches(entry.key)) {
-            return true;
-        }
+// The keys that shortcuts of the window must not take, as Qt's text boxes
+// keep them: plain and shifted keys that type or edit, and the common
+// commands; the rest, Ctrl+Backspace or Page Down say, a shortcut may take.
+bool IsKeptFromShortcuts(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier ||
+        modifiers == Qt::KeypadModifier) {
+        static constexpr std::array<int, 11> kEditing = {
+            Qt::Key_Return, Qt::Key_Enter,     Qt::Key_Delete, Qt::Key_Home,
+            Qt::Key_End,    Qt::Key_Backspace, Qt::Key_Left,   Qt::Key_Right,
+            Qt::Key_Up,     Qt::Key_Down,      Qt::Key_Tab};
+        return event.key() < Qt::Key_Escape ||
+               std::find(kEditing.begin(), kEditing.end(), event.key()) != kEditing.end();
     }
-    for (const QKeySequence::StandardKey key : kEditKeys) {
-        if (event.matches(key)) {
-            return true;
-        }
-    }
-    return IsTypedText(event) || IsReturn(event) || event.key() == Qt::Key_Backspace;
+    return std::any_of(kKeptKeys.begin(), kKeptKeys.end(),
+                       [&](QKeySequence::StandardKey key) { return event.matches(key); });
 }
 
 }  // namespace
@@ -131,7 +141,7 @@ bool IsViewKey(const QKeyEvent& event) {
 bool ReportView::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (IsViewKey(*key)) {
+        if (IsKeptFromShortcuts(*key)) {
             key->accept();
             return true;
         }
