@@ -364,6 +364,48 @@ void KeystrokeAtLongLineEnd(benchmark::State& state) {
 }
 BENCHMARK(KeystrokeAtLongLineEnd)->Arg(200)->Arg(4096)->Arg(40960)->Unit(benchmark::kMillisecond);
 
+void WordStepsInMiddle(benchmark::State& state) {
+    // Ctrl+Right, Ctrl+Left and Ctrl+Backspace with its undo in the middle of
+    // the report, each with its repaint.
+    velgor::ReportBox& box = LargeReport(state.range(0) != 0);
+    const std::size_t middle = box.Document().LineStart(box.Document().LineCount() / 2) + 9;
+    box.setFocus();
+    box.SetSelection(middle, middle);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        SendKey(box, Qt::Key_Right, QString(), Qt::ControlModifier);
+        box.viewport()->repaint();
+        SendKey(box, Qt::Key_Left, QString(), Qt::ControlModifier);
+        box.viewport()->repaint();
+        SendKey(box, Qt::Key_Backspace, QString(), Qt::ControlModifier);
+        box.viewport()->repaint();
+        box.undo();
+        box.SetSelection(middle, middle);
+        box.viewport()->repaint();
+    }
+    state.SetLabel("three word keys and an undo, each with its repaint");
+}
+BENCHMARK(WordStepsInMiddle)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+void WordStepOverLongWord(benchmark::State& state) {
+    // A pasted line of one word of the given size in KB: Ctrl+Left from its
+    // end passes all of it, and Ctrl+Right takes it back.
+    std::unique_ptr<velgor::ReportBox> box = WindowLikeBox();
+    box->Append(std::string(static_cast<std::size_t>(state.range(0)) * 1024, '7'));
+    box->Flush();
+    box->setFocus();
+    SendKey(*box, Qt::Key_End, QString());
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        SendKey(*box, Qt::Key_Left, QString(), Qt::ControlModifier);
+        box->viewport()->repaint();
+        SendKey(*box, Qt::Key_Right, QString(), Qt::ControlModifier);
+        box->viewport()->repaint();
+    }
+    state.SetLabel("two word keys, each with its repaint");
+}
+BENCHMARK(WordStepOverLongWord)->Arg(4)->Arg(4096)->Arg(40960)->Unit(benchmark::kMillisecond);
+
 void AutoScrollTick(benchmark::State& state) {
     // The pointer held 96 px below the view while selecting: one tick of the
     // scroll timer, with the repaint it causes. Qt's box ticks as fast as

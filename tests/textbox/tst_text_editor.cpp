@@ -51,9 +51,9 @@ class CharacterMeasure final : public velgor::LineMeasure {
 //   down, up, downby:N, moveto:N     caret moves
 //   dragmove:N, dragcopy:N           the selection dropped at N
 //   type:text, insert:text           typing, and a paste or line break
-//   backspace, delete, wordback, wordforth, erase
+//   backspace, delete, wordback, wordforth, erase, eraselineend
 //                                    erasing back or on, by character or word,
-//                                    and the selection
+//                                    the selection, and to the line's end (Ctrl+K)
 //   undo, redo, selectall, program:text
 //                                    the history, Ctrl+A, the program's writes
 // Returns what the command returned, for those that can be refused.
@@ -92,6 +92,8 @@ bool Perform(TextEditor& editor, const QString& action) {
         editor.Erase(steps.value(kind));
     } else if (kind == "erase") {
         editor.EraseSelection();
+    } else if (kind == "eraselineend") {
+        editor.EraseToLineEnd();
     } else if (kind == "undo") {
         return editor.Undo();
     } else if (kind == "redo") {
@@ -187,6 +189,42 @@ void TextEditorTest::commands_data() {
         QStringLiteral(" =  2 * 2 * 3\r\n        = Summe von"), 1, 1);
     row("erasing on by a word", two, 1, 1, {"wordforth"},
         QStringLiteral(" =  2 * 2 * 3\r\n        = Summe von"), 1, 1);
+    // Word steps as a QPlainTextEdit takes them: they stop at the start of
+    // an indent's line, and no-break and thin spaces end words.
+    const QString indent = QStringLiteral("abc\r\n        = Summe von");  // line 1 from 5
+    row("erasing back by a word after an indent keeps the line break", indent, 13, 13, {"wordback"},
+        QStringLiteral("abc\r\n= Summe von"), 5, 5);
+    row("back by a word after an indent", indent, 13, 13, {"previousword"}, indent, 5, 5);
+    row("back by a word from inside an indent", indent, 9, 9, {"previousword"}, indent, 5, 5);
+    row("selecting back by a word from inside an indent", indent, 9, 9, {"S+previousword"}, indent,
+        9, 5);
+    row("back by a word from a line's start crosses its break", indent, 5, 5, {"previousword"},
+        indent, 3, 3);
+    row("on by a word from a line's end crosses its break", indent, 3, 3, {"nextword"}, indent, 5,
+        5);
+    const QString spaces = QStringLiteral("1\u00a0234\u2009567");  // 1, C2 A0, 234, E2 80 89, 567
+    row("a no-break space ends a word", spaces, 0, 0, {"nextword"}, spaces, 3, 3);
+    row("a thin space ends a word", spaces, 3, 3, {"nextword"}, spaces, 9, 9);
+    row("back by a word over a thin space", spaces, 12, 12, {"previousword"}, spaces, 9, 9);
+    row("erasing on by a word to a no-break space", spaces, 0, 0, {"wordforth"},
+        QStringLiteral("234\u2009567"), 0, 0);
+    row("erasing back by a word to a thin space", spaces, 12, 12, {"wordback"},
+        QStringLiteral("1\u00a0234\u2009"), 9, 9);
+    // Up and Down with no line to go to leave the selection alone.
+    row("up on the first line keeps the selection", two, 9, 3, {"up"}, two, 9, 3);
+    row("down on the last line keeps the selection", two, 9, 30, {"down"}, two, 9, 30);
+    // Ctrl+K: the caret to its line's end, keeping the anchor, then the selection erased.
+    const QString lines = QStringLiteral("abc def\r\nxyz");  // line 1 from 9
+    row("erasing to the line's end", lines, 4, 4, {"eraselineend"}, QStringLiteral("abc \r\nxyz"),
+        4, 4);
+    row("erasing to the line's end at its end leaves the break", lines, 7, 7, {"eraselineend"},
+        lines, 7, 7);
+    row("erasing to the line's end from a selection's anchor", lines, 1, 5, {"eraselineend"},
+        QStringLiteral("a\r\nxyz"), 1, 1);
+    row("erasing to the line's end from an anchor below", lines, 10, 2, {"eraselineend"},
+        QStringLiteral("abc defyz"), 7, 7);
+    row("erasing to the line's end is undone and redone whole", lines, 4, 4,
+        {"eraselineend", "undo", "redo"}, QStringLiteral("abc \r\nxyz"), 4, 4);
     // Undo steps as a QPlainTextEdit groups them.
     const QString hello = QStringLiteral("hello world");
     row("typing in a row is one undo step", QStringLiteral("ab"), 2, 2,

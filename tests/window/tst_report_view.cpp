@@ -84,6 +84,8 @@ Qt::Key KeyOf(const QString& name) {
 // Performs one action of a script:
 //   "Right", "S+Right", "C+End", "CS+Left"  a key with Ctrl and/or Shift
 //   "type:text"                            typing, one key per character
+//   "key:text", "altgr:text"               one key event that types all of text,
+//                                          plain or with Ctrl+Alt
 //   "click:N", "shiftclick:N", "dblclick:N", "tripleclick:N"
 //                                          the mouse at caret position N
 //   "drag:N-M"                             press at N, move to M, release
@@ -97,6 +99,11 @@ void Perform(ReportBox& box, const QString& action) {
             QTest::sendKeyEvent(QTest::Click, &box, static_cast<Qt::Key>(typed.toUpper().unicode()),
                                 QString(typed), Qt::NoModifier);
         }
+    } else if (kind == QStringLiteral("key") || kind == QStringLiteral("altgr")) {
+        const Qt::KeyboardModifiers modifiers = kind == QStringLiteral("altgr")
+                                                    ? Qt::ControlModifier | Qt::AltModifier
+                                                    : Qt::NoModifier;
+        QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, argument, modifiers);
     } else if (kind == QStringLiteral("click") || kind == QStringLiteral("shiftclick")) {
         const Qt::KeyboardModifiers modifiers =
             kind == QStringLiteral("shiftclick") ? Qt::ShiftModifier : Qt::NoModifier;
@@ -234,6 +241,31 @@ void ReportViewTest::behaviour_data() {
         3, 3);
     row("copy and paste", QStringLiteral("abc"), 0, 2, {"C+C", "End", "C+V"},
         QStringLiteral("abcab"), 5, 5);
+    // Word keys at an indent stop at its line's start, as in a QPlainTextEdit.
+    const QString indent = QStringLiteral("abc\r\n        = Summe von");  // line 1 from 5
+    row("Ctrl+Backspace after an indent keeps the line break", indent, 13, 13, {"C+Backspace"},
+        QStringLiteral("abc\r\n= Summe von"), 5, 5);
+    row("Ctrl+Left after an indent", indent, 13, 13, {"C+Left"}, indent, 5, 5);
+    row("Ctrl+Left from inside an indent", indent, 9, 9, {"C+Left"}, indent, 5, 5);
+    row("Ctrl+Shift+Left after an indent", indent, 13, 13, {"CS+Left"}, indent, 13, 5);
+    row("Ctrl+Left from the line's start", indent, 5, 5, {"C+Left"}, indent, 3, 3);
+    const QString spaces = QStringLiteral("1\u00a0234\u2009567");  // 1, C2 A0, 234, E2 80 89, 567
+    row("Ctrl+Right stops after a no-break space", spaces, 0, 0, {"C+Right"}, spaces, 3, 3);
+    row("Ctrl+Delete stops at a thin space", spaces, 3, 3, {"C+Delete"},
+        QStringLiteral("1\u00a0567"), 3, 3);
+    row("Ctrl+Backspace stops at a no-break space", spaces, 6, 6, {"C+Backspace"},
+        QStringLiteral("1\u00a0\u2009567"), 3, 3);
+    row("double-click selects a word between a no-break and a thin space", spaces, 0, 0,
+        {"dblclick:4"}, spaces, 3, 6);
+    // Characters as key events, as Qt's text boxes take them.
+    row("typing a character beyond the BMP", QStringLiteral("ab"), 1, 1, {"key:\U0001F600"},
+        QStringLiteral("a\U0001F600b"), 5, 5);
+    row("typing a private-use character", QStringLiteral("ab"), 1, 1, {"key:\ue000"},
+        QStringLiteral("a\ue000b"), 4, 4);
+    row("typing a zero-width non-joiner", QStringLiteral("ab"), 1, 1, {"key:\u200c"},
+        QStringLiteral("a\u200cb"), 4, 4);
+    row("typing with AltGr", QStringLiteral("ab"), 1, 1, {"altgr:@"}, QStringLiteral("a@b"), 2, 2);
+    row("Up on the first line keeps the selection", two, 9, 3, {"Up"}, two, 9, 3);
     row("click puts the caret", two, 0, 0, {"click:9"}, two, 9, 9);
     row("click on the second line", two, 0, 0, {"click:27"}, two, 27, 27);
     row("shift-click selects", two, 2, 2, {"shiftclick:27"}, two, 2, 27);

@@ -85,6 +85,10 @@ std::size_t TextEditor::LinesTarget(long lines, bool select, const LineMeasure& 
 }
 
 void TextEditor::MoveLines(long lines, bool select, const LineMeasure& measure) {
+    const long wanted = static_cast<long>(document_.LineOf(caret_)) + lines;
+    if (!select && (wanted < 0 || wanted >= static_cast<long>(document_.LineCount()))) {
+        return;  // no line to go to: the selection stays, as in Qt's text boxes
+    }
     MoveTo(LinesTarget(lines, select, measure), select);
 }
 
@@ -177,6 +181,12 @@ bool TextEditor::CopySelectionTo(std::size_t at) {
     }
     caret_ = anchor_ = std::min(at, document_.Size());
     return ReplaceSelection(copied, EditKind::kOther);
+}
+
+void TextEditor::EraseToLineEnd() {
+    goalX_ = -1;
+    MoveTo(document_.LineEnd(document_.LineOf(caret_)), true);
+    EraseSelection();
 }
 
 void TextEditor::EraseSelection() {

@@ -115,6 +115,9 @@ class TextEditor {
     // The selection, or else the stretch from the caret to a step's target.
     void Erase(CaretStep step);
     void EraseSelection();
+    // Ctrl+K: the caret goes to its line's end, keeping the anchor, and what
+    // is then selected is erased, as in Qt's text boxes.
+    void EraseToLineEnd();
     bool CanUndo() const { return history_.CanUndo(); }
     bool CanRedo() const { return history_.CanRedo(); }
     bool Undo();

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QTimer>
 #include <cstddef>
 #include <functional>
@@ -173,6 +174,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     // instead of ending the program. False then.
     bool WithinMemory(const std::function<void()>& action, const QString& message);
     bool InsertText(const QString& text, bool typed);
+    void PasteFrom(QClipboard::Mode mode);
     void EraseSelection();
     void TextChanged(const TextChange& change);
     void TellScreenReaders(const TextChange& change);

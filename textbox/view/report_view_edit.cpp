@@ -250,8 +250,12 @@ void ReportView::cut() {
 }
 
 void ReportView::paste() {
+    PasteFrom(QClipboard::Clipboard);
+}
+
+void ReportView::PasteFrom(QClipboard::Mode mode) {
     QString text;
-    if (WithinMemory([&] { text = QGuiApplication::clipboard()->text(); }, kNoMemoryToEdit) &&
+    if (WithinMemory([&] { text = QGuiApplication::clipboard()->text(mode); }, kNoMemoryToEdit) &&
         !text.isEmpty()) {
         InsertText(text, false);
     }

@@ -21,6 +21,9 @@ void ReportView::MoveByPages(long pages, bool select) {
         const std::size_t target =
             pages > 0 ? LineOfPageDown(line, caretY) : LineOfPageUp(line, caretY);
         const long lines = static_cast<long>(target) - static_cast<long>(line);
+        if (lines == 0) {
+            break;  // no line to go to: the selection stays, as with Up and Down
+        }
         const std::size_t position = editor_.LinesTarget(lines, select, *this);
         MoveCaretBy([&] { editor_.MoveTo(position, select); });
         pagedCaret_ = editor_.Caret();
