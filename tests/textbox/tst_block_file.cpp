@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "report_file_writer.h"
 #include "save_source.h"
 #include "textbox_test_support.h"
+#include "threads_refused.h"
 
 using velgor::BlockFile;
 using velgor::ReportDocument;
@@ -112,6 +114,8 @@ class BlockFileTest : public QObject {
     void eraseAcrossManyBlocksReadsNone();
     void failedWriteStopsAppendsAndKeepsTheText_data();
     void failedWriteStopsAppendsAndKeepsTheText();
+    void failedWriteGoesOnOnceThereIsRoom_data();
+    void failedWriteGoesOnOnceThereIsRoom();
     void fileIsGoneAfterKill();
     void failedWriteBehindKeepsEveryStretch();
     void persistedTextCopiesFileToFile();
@@ -325,6 +329,44 @@ void BlockFileTest::failedWriteStopsAppendsAndKeepsTheText() {
     QCOMPARE(document.StorageError(), 0);
     QVERIFY(Append(document, text, piece));
     QCOMPARE(document.Text(), text);
+}
+
+void BlockFileTest::failedWriteGoesOnOnceThereIsRoom_data() {
+    QTest::addColumn<bool>("withThread");
+    // After a full disk's box and the space freed, nothing was appended
+    // until the report was thrown away.
+    QTest::newRow("written on the writer's thread") << true;
+    QTest::newRow("written where handed on, no thread to be had") << false;
+}
+
+void BlockFileTest::failedWriteGoesOnOnceThereIsRoom() {
+    QFETCH(bool, withThread);
+    QTemporaryDir directory;
+    ReportDocument document;
+    {
+        std::optional<velgor::test::ThreadsRefused> refused;
+        if (!withThread) {
+            refused.emplace();
+        }
+        document.UseFile(FileIn(directory), 4);
+    }
+    const std::string text =
+        ReportLines((velgor::WriteBehind::kQueued + 8) * velgor::BlockFile::kGatherBytes);
+    std::size_t taken = 0;
+    {
+        const FileSizeLimit limit(3 * kBlock + 100);
+        for (; taken < text.size() && document.Append(std::string_view(text).substr(taken, 4096));
+             taken += 4096) {
+        }
+        QCOMPARE(document.StorageError(), EFBIG);
+        QVERIFY(!document.RetryStorage());  // still no room
+        QCOMPARE(document.StorageError(), EFBIG);
+    }
+    QVERIFY(document.RetryStorage());
+    QCOMPARE(document.StorageError(), 0);
+    QVERIFY(Append(document, text.substr(taken), 4096));
+    QCOMPARE(document.Text(), text);
+    QVERIFY(!document.Persist().empty());
 }
 
 void BlockFileTest::failedWriteBehindKeepsEveryStretch() {

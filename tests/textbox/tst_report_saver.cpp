@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -17,14 +18,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report_file_writer.h"
 #include "report_saver.h"
+#include "temporary_file.h"
 #include "textbox_test_support.h"
 
 using velgor::ReportFileWriter;
@@ -109,6 +113,88 @@ bool UnnamedFilesWork(const QString& folder) {
     return true;
 }
 
+// Whether files in `folder` keep extended attributes of the user.* kind,
+// which mark a temporary file as a save's own.
+bool UserAttributesWork(const QString& folder) {
+    const QString probe = QDir(folder).filePath(QStringLiteral("probe"));
+    WriteFile(probe, QStringLiteral("x"));
+    const bool works = setxattr(QFile::encodeName(probe).constData(), "user.probe", "1", 1, 0) == 0;
+    QFile::remove(probe);
+    return works;
+}
+
+// A process that has ended; its number is not in use right after.
+pid_t EndedProcess() {
+    const pid_t gone = fork();
+    if (gone == 0) {
+        _exit(0);
+    }
+    if (gone > 0) {
+        waitpid(gone, nullptr, 0);
+    }
+    return gone;
+}
+
+// A child process that has begun saving to `target` and written its first
+// slice, and then waits to be killed as kill -9 would: by Kill(), or at the
+// latest as the test ends.
+class HeldSave {
+  public:
+    explicit HeldSave(const QString& target, Temporary temporary = Temporary::kNamed) {
+        const std::string text = ReportLike(3 * kMB);
+        ReportFileWriter writer(Native(target), text, temporary);
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            const bool begun = writer.Begin() && writer.WriteSlice();
+            const char answer = begun ? '1' : '0';
+            (void)!write(ready[1], &answer, 1);
+            pause();  // killed here, in the middle of the save
+            _exit(0);
+        }
+        close(ready[1]);
+        char answer = 0;
+        begun_ = child_ > 0 && read(ready[0], &answer, 1) == 1 && answer == '1';
+        close(ready[0]);
+    }
+    ~HeldSave() { (void)Kill(); }
+    HeldSave(const HeldSave&) = delete;
+    HeldSave& operator=(const HeldSave&) = delete;
+
+    bool Begun() const { return begun_; }
+    // Whether the child died of the signal.
+    bool Kill() {
+        if (child_ <= 0) {
+            return false;
+        }
+        int status = 0;
+        const pid_t child = std::exchange(child_, 0);
+        return kill(child, SIGKILL) == 0 && waitpid(child, &status, 0) == child &&
+               WIFSIGNALED(status);
+    }
+
+  private:
+    pid_t child_ = 0;
+    bool begun_ = false;
+};
+
+// Copies a file with its text and its temporary file's mark, as
+// `cp --preserve=xattr` would.
+bool CopyWithMark(const QString& from, const QString& to) {
+    if (!QFile::copy(from, to)) {
+        return false;
+    }
+    std::array<char, 64> mark{};
+    const ssize_t size = getxattr(QFile::encodeName(from).constData(), velgor::TemporaryFile::kMark,
+                                  mark.data(), mark.size());
+    return size > 0 && setxattr(QFile::encodeName(to).constData(), velgor::TemporaryFile::kMark,
+                                mark.data(), static_cast<std::size_t>(size), 0) == 0;
+}
+
 // Runs the writer's steps as the saver does; `beforeCommit` may change the
 // world between the last slice and the rename.
 bool WriteAll(ReportFileWriter& writer, const std::function<void()>& beforeCommit = {}) {
@@ -154,8 +240,8 @@ class ReportSaverTest : public QObject {
     void oddTargetsAreRefusedNotReplaced();
     void longestNamesSave_data();
     void longestNamesSave();
-    void staleTemporariesOfGoneProcessesGo_data();
-    void staleTemporariesOfGoneProcessesGo();
+    void onlyOurMarkedLeftoversGo_data();
+    void onlyOurMarkedLeftoversGo();
     void killedSaveLeavesNothing();
 
     void savesInBackground();
@@ -257,11 +343,18 @@ void ReportSaverTest::failureLeavesFolderAsItWas_data() {
     QTest::newRow("file too large midway")
         << "file too large midway"
         << "Die Datei ist f\u00fcr den Datentr\u00e4ger zu gro\u00df";
+    // Written in place, since a rename would leave the other name the old
+    // text: the failure comes before a byte of the file is overwritten.
+    QTest::newRow("file too large midway, with a second link")
+        << "file too large midway, linked"
+        << "Die Datei ist f\u00fcr den Datentr\u00e4ger zu gro\u00df";
     QTest::newRow("folder takes the name before the rename")
         << "folder takes the name"
         << "Unter diesem Namen gibt es schon einen Ordner";
     QTest::newRow("empty name") << "empty name"
                                 << "Den Ordner gibt es nicht";
+    QTest::newRow("name one byte longer than the file system takes") << "name too long"
+                                                                     << "Der Dateiname ist zu lang";
 }
 
 void ReportSaverTest::failureLeavesFolderAsItWas() {
@@ -281,10 +374,20 @@ void ReportSaverTest::failureLeavesFolderAsItWas() {
     } else if (failure == QLatin1String("file too large midway")) {
         WriteFile(Target(), kOldContent);
         limit = std::make_unique<FileSizeLimit>(kMB + kMB / 2);
+    } else if (failure == QLatin1String("file too large midway, linked")) {
+        WriteFile(Target(), kOldContent);
+        const QString second = dir_->filePath(QStringLiteral("Zweitname.txt"));
+        QCOMPARE(
+            link(QFile::encodeName(Target()).constData(), QFile::encodeName(second).constData()),
+            0);
+        limit = std::make_unique<FileSizeLimit>(kMB + kMB / 2);
     } else if (failure == QLatin1String("folder takes the name")) {
         beforeCommit = [this] { QDir(dir_->path()).mkdir(QStringLiteral("Bericht.txt")); };
     } else if (failure == QLatin1String("empty name")) {
         path.clear();
+    } else if (failure == QLatin1String("name too long")) {
+        const long longest = pathconf(QFile::encodeName(dir_->path()).constData(), _PC_NAME_MAX);
+        path = dir_->filePath(QString(static_cast<int>(longest) + 1, QLatin1Char('y')));
     }
     const QStringList before = Entries(dir_->path());
     const QByteArray targetBefore = Contents(Target());
@@ -458,39 +561,91 @@ void ReportSaverTest::longestNamesSave() {
     QCOMPARE(Entries(dir_->path()), QStringList());
 }
 
-void ReportSaverTest::staleTemporariesOfGoneProcessesGo_data() {
-    QTest::addColumn<Temporary>("temporary");
-    QTest::newRow("unnamed temporary") << Temporary::kUnnamedWherePossible;
-    QTest::newRow("named temporary") << Temporary::kNamed;
+void ReportSaverTest::onlyOurMarkedLeftoversGo_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<bool>("needsMark");  // rows that only mean something with marks
+    // A user's files with names alike to the temporary names, now and before.
+    QTest::newRow("a note named like a date") << "date" << false << false;
+    QTest::newRow("the old pattern of a process that has ended") << "old" << false << false;
+    QTest::newRow("the old pattern after a target's name") << "old after name" << false << false;
+    QTest::newRow("the old pattern of a running process") << "old running" << false << false;
+    QTest::newRow("today's pattern without a mark") << "unmarked" << false << false;
+    QTest::newRow("today's pattern, a folder") << "folder" << false << false;
+    QTest::newRow("today's pattern, a link to a user's file") << "link" << false << false;
+    // What saves leave.
+    QTest::newRow("a killed save's file") << "killed" << true << true;
+    QTest::newRow("a copy of a killed save's file, mark and all") << "copy" << true << true;
+    QTest::newRow("a killed save's file with a second link") << "hard link" << false << true;
+    QTest::newRow("a killed save's file under another name") << "renamed" << false << true;
+    QTest::newRow("a running save's file") << "running" << false << true;
 }
 
-void ReportSaverTest::staleTemporariesOfGoneProcessesGo() {
-    QFETCH(Temporary, temporary);
-    // A process that has ended; its number is not in use right after.
-    const pid_t gone = fork();
-    if (gone == 0) {
-        _exit(0);
+// A save into the folder removes the file a killed save left there, and
+// nothing that only looks like it: `removed` tells whether the killed
+// save's own file goes; every other entry stays.
+void ReportSaverTest::onlyOurMarkedLeftoversGo() {
+    QFETCH(QString, entry);
+    QFETCH(bool, removed);
+    QFETCH(bool, needsMark);
+    if (needsMark && !UserAttributesWork(dir_->path())) {
+        QSKIP("this file system keeps no extended attributes, so no temporary file is marked");
     }
+    const pid_t gone = EndedProcess();
     QVERIFY(gone > 0);
-    QCOMPARE(waitpid(gone, nullptr, 0), gone);
-    const QString stale = QStringLiteral(".velgor-%1-0").arg(gone);
-    const QString staleOld = QStringLiteral("Alt.txt.velgor-%1-3").arg(gone);
-    const QString running = QStringLiteral(".velgor-%1-0").arg(getppid());
-    const QString lookalike = QStringLiteral("Notiz.velgor-%1-x").arg(gone);
-    for (const QString& name : {stale, staleOld, running, lookalike}) {
-        WriteFile(dir_->filePath(name), kOldContent);
+    const QString note = dir_->filePath(QStringLiteral("Notizen.txt"));
+    WriteFile(note, kOldContent);
+    std::unique_ptr<HeldSave> save;
+    QString leftover;  // the killed save's file
+    if (entry == QLatin1String("date")) {
+        WriteFile(dir_->filePath(QStringLiteral("Notizen.velgor-2024-12")), kOldContent);
+    } else if (entry == QLatin1String("old")) {
+        WriteFile(dir_->filePath(QStringLiteral(".velgor-%1-0").arg(gone)), kOldContent);
+    } else if (entry == QLatin1String("old after name")) {
+        WriteFile(dir_->filePath(QStringLiteral("Alt.txt.velgor-%1-3").arg(gone)), kOldContent);
+    } else if (entry == QLatin1String("old running")) {
+        WriteFile(dir_->filePath(QStringLiteral(".velgor-%1-0").arg(getppid())), kOldContent);
+    } else if (entry == QLatin1String("unmarked")) {
+        WriteFile(dir_->filePath(QStringLiteral(".velgor-save~%1-0~").arg(gone)), kOldContent);
+    } else if (entry == QLatin1String("folder")) {
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral(".velgor-save~%1-0~").arg(gone)));
+    } else if (entry == QLatin1String("link")) {
+        QVERIFY(QFile::link(note, dir_->filePath(QStringLiteral(".velgor-save~%1-0~").arg(gone))));
+    } else {
+        save = std::make_unique<HeldSave>(dir_->filePath(QStringLiteral("Anderer.txt")));
+        QVERIFY(save->Begun());
+        const QStringList ours = Entries(dir_->path()).filter(QStringLiteral(".velgor-save~"));
+        QCOMPARE(ours.size(), 1);
+        leftover = ours.first();
+        if (entry != QLatin1String("running")) {
+            QVERIFY(save->Kill());
+        }
     }
-    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral(".velgor-%1-1").arg(gone)));
+    const QString leftoverPath = dir_->filePath(leftover);
+    if (entry == QLatin1String("copy")) {
+        QVERIFY(CopyWithMark(leftoverPath, dir_->filePath(QStringLiteral(".velgor-save~1-1~"))));
+    } else if (entry == QLatin1String("hard link")) {
+        const QString second = dir_->filePath(QStringLiteral("Zweiter Name.txt"));
+        QCOMPARE(link(QFile::encodeName(leftoverPath).constData(),
+                      QFile::encodeName(second).constData()),
+                 0);
+    } else if (entry == QLatin1String("renamed")) {
+        QVERIFY(QFile::rename(leftoverPath, dir_->filePath(QStringLiteral("Gerettet.txt"))));
+    }
+    QStringList expected = Entries(dir_->path());
+    if (removed) {
+        expected.removeOne(leftover);
+    }
+    expected << QStringLiteral("Bericht.txt");
+    expected.sort();
 
     const std::string text = ReportLike(100);
-    ReportFileWriter writer(Native(Target()), text, temporary);
-    QVERIFY2(WriteAll(writer), writer.Error().c_str());
-    QStringList expected = {QStringLiteral(".velgor-%1-1").arg(gone), running,
-                            QStringLiteral("Bericht.txt"), lookalike};
-    expected.sort();
-    QStringList entries = Entries(dir_->path());
-    entries.sort();
-    QCOMPARE(entries, expected);  // a folder and the living process's file stay
+    ReportFileWriter writer(Native(Target()), text);
+    const bool saved = WriteAll(writer);
+    save.reset();
+    QVERIFY2(saved, writer.Error().c_str());
+    QCOMPARE(Entries(dir_->path()), expected);
+    QCOMPARE(Contents(note), kOldContent.toUtf8());
 }
 
 void ReportSaverTest::killedSaveLeavesNothing() {
@@ -499,29 +654,9 @@ void ReportSaverTest::killedSaveLeavesNothing() {
     if (!UnnamedFilesWork(dir_->path())) {
         QSKIP("this file system makes no files without a name");
     }
-    const std::string text = ReportLike(3 * kMB);
-    ReportFileWriter writer(Native(Target()), text);
-    int ready[2];
-    QCOMPARE(pipe(ready), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ready[0]);
-        const bool begun = writer.Begin() && writer.WriteSlice();
-        const char answer = begun ? '1' : '0';
-        (void)!write(ready[1], &answer, 1);
-        pause();  // killed here, in the middle of the save
-        _exit(0);
-    }
-    QVERIFY(child > 0);
-    close(ready[1]);
-    char answer = 0;
-    QCOMPARE(read(ready[0], &answer, 1), ssize_t{1});
-    close(ready[0]);
-    QCOMPARE(answer, '1');
-    QCOMPARE(kill(child, SIGKILL), 0);
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFSIGNALED(status));
+    HeldSave save(Target(), Temporary::kUnnamedWherePossible);
+    QVERIFY(save.Begun());
+    QVERIFY(save.Kill());
     QCOMPARE(Entries(dir_->path()), QStringList());
 }
 

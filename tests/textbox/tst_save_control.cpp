@@ -95,6 +95,8 @@ class SaveControlTest : public QObject {
     void noMemoryEndsOnlyTheSave();
     void dialogTakesTheNameAsTyped_data();
     void dialogTakesTheNameAsTyped();
+    void dialogTellsOfANameTooLong_data();
+    void dialogTellsOfANameTooLong();
 
   private:  // NOLINT(readability-redundant-access-specifiers): ends the slots for moc
     std::unique_ptr<QTemporaryDir> dir_;
@@ -245,6 +247,45 @@ void SaveControlTest::dialogTakesTheNameAsTyped() {
         buttons->button(QDialogButtonBox::Save)->click();
     });
     QCOMPARE(velgor::AskForSavePath(window_.get()), typed);
+}
+
+void SaveControlTest::dialogTellsOfANameTooLong_data() {
+    QTest::addColumn<QString>("name");
+    // Qt's own dialog greys out its button for this one and stays open
+    // without a word.
+    QTest::newRow("256 bytes") << QString(256, QLatin1Char('y'));
+    // Few enough characters for Qt's count, too many bytes for the file
+    // system's.
+    QTest::newRow("128 umlauts, 256 bytes") << QString(128, QChar(0xe4));
+}
+
+void SaveControlTest::dialogTellsOfANameTooLong() {
+    QFETCH(QString, name);
+    QString told;
+    bool openAfterwards = false;
+    const auto answering = velgor::test::AnswerModalBox([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog != nullptr);
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field != nullptr);
+        field->setText(dir_->filePath(name));
+        QPushButton* save = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+        QVERIFY(save->isEnabled());
+        const auto telling = velgor::test::AnswerModalBox([&](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            QVERIFY(message != nullptr);
+            told = message->windowTitle() + QStringLiteral(": ") + message->text();
+            QCOMPARE(message->icon(), QMessageBox::Warning);
+        });
+        save->click();
+        openAfterwards = dialog->isVisible();  // for a shorter name
+        dialog->reject();
+    });
+    QCOMPARE(velgor::AskForSavePath(window_.get()), QString());
+    QCOMPARE(told, QStringLiteral("Velgor: Der Bericht konnte nicht gespeichert werden: Der "
+                                  "Dateiname ist zu lang."));
+    QVERIFY(openAfterwards);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 QTEST_MAIN(SaveControlTest)

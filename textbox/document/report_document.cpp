@@ -66,6 +66,13 @@ bool ReportDocument::Append(std::string_view bytes) {
     return true;
 }
 
+bool ReportDocument::RetryStorage() {
+    if (storageError_ != 0 && file_ != nullptr && file_->Retry()) {
+        storageError_ = 0;
+    }
+    return storageError_ == 0;
+}
+
 bool ReportDocument::Insert(std::size_t at, std::string_view bytes) {
     if (!Fits(bytes.size())) {
         return false;

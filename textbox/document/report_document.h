@@ -52,6 +52,9 @@ class ReportDocument {
     // document was last emptied, 0 when none did. Once a write has failed,
     // Append refuses everything: the bytes it could not write stay in memory.
     int StorageError() const { return storageError_; }
+    // Tries the failed writes again; true when the error is gone, so that
+    // appends go on (the disk has room again).
+    bool RetryStorage();
 
     // The most bytes the text may hold; edits that would pass it are refused.
     void SetLimit(std::size_t bytes) { limit_ = bytes; }

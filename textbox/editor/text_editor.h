@@ -59,6 +59,7 @@ class TextEditor {
 
     const ReportDocument& Document() const { return document_; }
     void SetLimit(std::size_t bytes) { document_.SetLimit(bytes); }
+    bool RetryStorage() { return document_.RetryStorage(); }
     // See ReportDocument::Persist: the block file's stretches that hold the text.
     std::vector<ReportDocument::FileExtent> PersistText() { return document_.Persist(); }
     // Keeps the text's blocks in `file` (see ReportDocument::UseFile); empties it.

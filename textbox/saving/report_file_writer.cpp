@@ -1,87 +1,29 @@
 #include "report_file_writer.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
-#include <atomic>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
+#include "file_attributes.h"
+#include "in_place_write.h"
 #include "system_error_text.h"
 
 namespace velgor {
 
 namespace {
 
-// Temporary names need only be unique within this process; O_EXCL catches
-// anything else that lies beside the target under the same name. They are
-// short whatever the target's name, so that every name the file system
-// takes can be saved to.
-std::atomic<unsigned> temporaryCounter{0};
-constexpr int kNameAttempts = 100;
-constexpr const char* kTemporaryMark = ".velgor-";
+constexpr int kMostLinks = 40;  // as the kernel follows at most
 
 const char* const kNotRegular =
     "Unter diesem Namen gibt es keine gew\u00f6hnliche Datei, sondern etwa eine benannte "
     "Pipe oder ein Ger\u00e4t; das wird nicht ersetzt";
-
-std::string TemporaryName(const std::string& folder) {
-    return folder + "/" + kTemporaryMark + std::to_string(getpid()) + "-" +
-           std::to_string(temporaryCounter++);
-}
-
-// The process that a temporary name of ours, "….velgor-<pid>-<n>", belongs
-// to; 0 for any other name. Names of an older writer, the target's name
-// before the mark, count too.
-pid_t OwnerOf(const std::string& name) {
-    const std::size_t mark = name.rfind(kTemporaryMark);
-    if (mark == std::string::npos) {
-        return 0;
-    }
-    const std::string rest = name.substr(mark + std::strlen(kTemporaryMark));
-    const std::size_t dash = rest.find('-');
-    const auto digits = [](const std::string& part) {
-        return !part.empty() && part.find_first_not_of("0123456789") == std::string::npos &&
-               part.size() < 10;
-    };
-    if (dash == std::string::npos || !digits(rest.substr(0, dash)) ||
-        !digits(rest.substr(dash + 1))) {
-        return 0;
-    }
-    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
-}
-
-bool IsGone(pid_t pid) {
-    return kill(pid, 0) != 0 && errno == ESRCH;
-}
-
-// What a save killed before its rename left in `folder`: regular files with
-// a temporary name of a process that no longer runs.
-void RemoveStaleTemporaries(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) {
-        return;
-    }
-    const int fd = dirfd(dir);
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        const pid_t owner = OwnerOf(name);
-        struct stat info {};
-        if (owner > 0 && owner != getpid() && IsGone(owner) &&
-            fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
-            (void)unlinkat(fd, name.c_str(), 0);
-        }
-    }
-    closedir(dir);
-}
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -91,16 +33,11 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// An unnamed file is given its name through /proc (linkat by the
-// descriptor itself needs a capability): without /proc it could be written
-// but never named.
-bool CanNameUnnamedFiles() {
-    return access("/proc/self/fd", F_OK) == 0;
-}
-
-// The errors by which a file system or kernel says it has no O_TMPFILE.
-bool NoUnnamedFiles(int errorNumber) {
-    return errorNumber == EOPNOTSUPP || errorNumber == EISDIR || errorNumber == EINVAL;
+// Where the temporary file of a file written in place goes when its own
+// folder takes no new file.
+std::string SystemTemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
 std::string Cause(int errorNumber) {
@@ -111,21 +48,34 @@ std::string Cause(int errorNumber) {
     return SystemErrorText(errorNumber);
 }
 
-// A symbolic link is followed, so that the file it names gets the text and
-// the link itself stays.
-std::string ResolvedTarget(const std::string& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-        return path;
+// Follows the symbolic links `path` names, one after the other, to what the
+// last one names, which need not exist: a link is written through, so that
+// the file it names gets the text and the link itself stays. 0 or the errno.
+int FollowLinks(std::string& path) {
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return 0;  // what is there, or the error, is for stat() to find
+        }
+        std::array<char, PATH_MAX> link{};
+        const ssize_t size = readlink(path.c_str(), link.data(), link.size());
+        if (size <= 0 || static_cast<std::size_t>(size) == link.size()) {
+            return size < 0 ? errno : size == 0 ? ENOENT : ENAMETOOLONG;
+        }
+        std::string named(link.data(), static_cast<std::size_t>(size));
+        if (named.front() != '/') {
+            named.insert(0, FolderOf(path) + "/");
+        }
+        path = std::move(named);
     }
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr) {
-        return path;  // a dangling link is replaced like a file
-    }
-    return resolved;
+    return ELOOP;
 }
 
 }  // namespace
+
+std::string SaveFailure(const std::string& cause) {
+    return "Der Bericht konnte nicht gespeichert werden: " + cause + ".";
+}
 
 ReportFileWriter::ReportFileWriter(std::string path, std::string_view text, Temporary temporary)
     : target_(std::move(path)), text_(text), temporary_(temporary) {}
@@ -145,83 +95,65 @@ bool ReportFileWriter::Begin() {
     if (target_.empty()) {
         return Fail(ENOENT);  // else the temporary name would be a file of its own
     }
-    target_ = ResolvedTarget(target_);
-    struct stat existing {};
-    const bool exists = stat(target_.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) {
+    if (const int error = FollowLinks(target_); error != 0) {
+        return Fail(error);
+    }
+    replacing_ = stat(target_.c_str(), &existing_) == 0;
+    if (!replacing_ && errno != ENOENT) {
+        return Fail(errno);  // a name too long, a folder not to be entered
+    }
+    if (replacing_ && S_ISDIR(existing_.st_mode)) {
         return Fail(EISDIR);  // before writing, not at the rename after it
     }
-    if (exists && !S_ISREG(existing.st_mode)) {
+    if (replacing_ && !S_ISREG(existing_.st_mode)) {
         return Fail(std::string(kNotRegular));
     }
-    replacing_ = exists;
-    if (!CreateTemporaryFile()) {
-        return false;
+    folder_ = FolderOf(target_);
+    return CreateTemporaryFile();
+}
+
+// A file that is replaced gets its mode from the old one; until then its
+// text is the owner's alone.
+bool ReportFileWriter::CreateTemporaryFile() {
+    int error = file_.Create(folder_, temporary_, replacing_ ? 0600 : 0666);
+    if (replacing_ && (error == EACCES || error == EPERM)) {
+        // A folder that takes no new file may hold a file that can be
+        // written: it is, in place.
+        inPlace_ = true;
+        if (!OpenTargetInPlace()) {
+            return false;
+        }
+        error = file_.Create(SystemTemporaryFolder(), temporary_, 0600);
     }
-    if (replacing_) {
-        // A replaced file keeps its permissions; failing that, the umask's.
-        (void)fchmod(fd_, existing.st_mode & 07777);
+    if (error != 0) {
+        return Fail(error);
+    }
+    // Another name of the file would keep the old text if it were replaced.
+    if (replacing_ && existing_.st_nlink > 1 && !inPlace_) {
+        inPlace_ = true;
+        return OpenTargetInPlace();
     }
     return true;
 }
 
-bool ReportFileWriter::CreateTemporaryFile() {
-    folder_ = FolderOf(target_);
-    // Even an unnamed file has a temporary name for a moment before the
-    // rename over an existing target, so a kill there leaves one too.
-    RemoveStaleTemporaries(folder_);
-    if (temporary_ == Temporary::kUnnamedWherePossible && CanNameUnnamedFiles()) {
-        fd_ = open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            return true;
-        }
-        if (!NoUnnamedFiles(errno)) {
-            return Fail(errno);
-        }
-    }
-    return CreateNamedTemporaryFile();
-}
-
-bool ReportFileWriter::CreateNamedTemporaryFile() {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string name = TemporaryName(folder_);
-        fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            temporaryPath_ = std::move(name);
-            return true;
-        }
-        if (errno != EEXIST) {
-            return Fail(errno);
-        }
-    }
-    return Fail(EEXIST);
-}
-
-// Gives the unnamed file a name: the target's own when there is no file of
-// that name yet, else a temporary one for the rename over it.
-bool ReportFileWriter::NameUnnamedFile() {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        return true;
-    }
-    if (errno != EEXIST) {
+// Opened before the text is written where that is known to be needed, so
+// that a file that cannot be written is told at once.
+bool ReportFileWriter::OpenTargetInPlace() {
+    targetFd_ = open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (targetFd_ < 0) {
         return Fail(errno);
     }
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string name = TemporaryName(folder_);
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            temporaryPath_ = std::move(name);
-            return true;
-        }
-        if (errno != EEXIST) {
-            return Fail(errno);
-        }
+    struct stat info {};
+    if (fstat(targetFd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return Fail(std::string(kNotRegular));
     }
-    return Fail(EEXIST);
+    // Not to wait for a pipe's reader at the open; a file is written as usual.
+    const int flags = fcntl(targetFd_, F_GETFL);
+    return flags < 0 || fcntl(targetFd_, F_SETFL, flags & ~O_NONBLOCK) == 0 || Fail(errno);
 }
 
 bool ReportFileWriter::WriteSlice() {
-    if (copy_ && !copy_->CopySlice(fd_)) {
+    if (copy_ && !copy_->CopySlice(file_.Descriptor())) {
         return Fail(copy_->Error());
     }
     return (copy_ || WriteTextSlice()) && PassSliceToDisk();
@@ -230,7 +162,7 @@ bool ReportFileWriter::WriteSlice() {
 bool ReportFileWriter::WriteTextSlice() {
     const std::size_t end = std::min(text_.size(), written_ + kSliceBytes);
     while (written_ < end) {
-        const ssize_t n = write(fd_, text_.data() + written_, end - written_);
+        const ssize_t n = write(file_.Descriptor(), text_.data() + written_, end - written_);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -250,15 +182,16 @@ bool ReportFileWriter::WriteTextSlice() {
 // is a write that failed, which the kernel may not tell that flush again;
 // a file that cannot be told to write ahead leaves it all to the flush.
 bool ReportFileWriter::PassSliceToDisk() {
-    if (!replacing_) {
-        return true;
+    if (!replacing_ || inPlace_) {
+        return true;  // only a file that replaces another is flushed
     }
+    const int fd = file_.Descriptor();
     const std::uint64_t begin = slicesOnTheirWay_.empty() ? onDisk_ : slicesOnTheirWay_.back();
     const std::uint64_t end = Written();
     if (end == begin) {
         return true;  // a length of 0 would mean up to the end of the file
     }
-    (void)sync_file_range(fd_, static_cast<off_t>(begin), static_cast<off_t>(end - begin),
+    (void)sync_file_range(fd, static_cast<off_t>(begin), static_cast<off_t>(end - begin),
                           SYNC_FILE_RANGE_WRITE);
     slicesOnTheirWay_.push_back(end);
     if (slicesOnTheirWay_.size() <= kSlicesOnTheirWay) {
@@ -268,7 +201,7 @@ bool ReportFileWriter::PassSliceToDisk() {
     slicesOnTheirWay_.pop_front();
     const unsigned int wait =
         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
-    if (sync_file_range(fd_, static_cast<off_t>(onDisk_), static_cast<off_t>(settled - onDisk_),
+    if (sync_file_range(fd, static_cast<off_t>(onDisk_), static_cast<off_t>(settled - onDisk_),
                         wait) != 0 &&
         errno != EINVAL && errno != ESPIPE && errno != ENOSYS) {
         return Fail(errno);
@@ -283,31 +216,61 @@ bool ReportFileWriter::PassSliceToDisk() {
 // written as cp writes one and left to the kernel's write-back; waiting for
 // the disk would make a save of gigabytes two to three times slower.
 bool ReportFileWriter::Commit() {
-    if (replacing_ && fsync(fd_) != 0) {
+    if (replacing_ && !inPlace_ &&
+        !CarryAttributes(target_, existing_, file_.Descriptor(), TemporaryFile::kMark)) {
+        inPlace_ = true;
+    }
+    return inPlace_ ? CommitInPlace() : CommitByRename();
+}
+
+bool ReportFileWriter::CommitByRename() {
+    if (replacing_ && fsync(file_.Descriptor()) != 0) {
         return Fail(errno);
     }
-    const bool unnamed = temporaryPath_.empty();
-    if (unnamed && !NameUnnamedFile()) {
+    if (!file_.HasName()) {
+        // A new name is the unnamed file's own at once; an existing one is
+        // taken by a rename.
+        const int linked = replacing_ ? EEXIST : file_.LinkAs(target_);
+        if (linked == 0) {
+            const int closed = file_.Close();
+            return closed == 0 || Fail(closed);
+        }
+        if (linked != EEXIST) {
+            return Fail(linked);
+        }
+        if (const int named = file_.LinkUnderTemporaryName(); named != 0) {
+            return Fail(named);
+        }
+    }
+    file_.Unmark();
+    if (const int closed = file_.Close(); closed != 0) {
+        return Fail(closed);
+    }
+    if (rename(file_.Path().c_str(), target_.c_str()) != 0) {
+        return Fail(errno);
+    }
+    file_.Forget();
+    return true;
+}
+
+bool ReportFileWriter::CommitInPlace() {
+    if (targetFd_ < 0 && !OpenTargetInPlace()) {
         return false;
     }
-    if (!CloseFile()) {
-        return Fail(errno);
+    const int error = WriteInPlace(file_.Descriptor(), Written(), targetFd_);
+    const int closed = close(std::exchange(targetFd_, -1)) == 0 ? 0 : errno;
+    if (error != 0 || closed != 0) {
+        return Fail(error != 0 ? error : closed);
     }
-    if (!temporaryPath_.empty() && rename(temporaryPath_.c_str(), target_.c_str()) != 0) {
-        return Fail(errno);
-    }
-    temporaryPath_.clear();
+    file_.Remove();
     return true;
 }
 
 void ReportFileWriter::Abandon() {
-    if (fd_ >= 0) {
-        (void)CloseFile();
+    if (targetFd_ >= 0) {
+        (void)close(std::exchange(targetFd_, -1));
     }
-    if (!temporaryPath_.empty()) {
-        (void)unlink(temporaryPath_.c_str());
-        temporaryPath_.clear();
-    }
+    file_.Remove();
 }
 
 bool ReportFileWriter::Fail(int errorNumber) {
@@ -315,15 +278,9 @@ bool ReportFileWriter::Fail(int errorNumber) {
 }
 
 bool ReportFileWriter::Fail(const std::string& cause) {
-    error_ = "Der Bericht konnte nicht gespeichert werden: " + cause + ".";
+    error_ = SaveFailure(cause);
     Abandon();
     return false;
-}
-
-bool ReportFileWriter::CloseFile() {
-    // The descriptor is gone after close() even when it reports an error.
-    const int fd = std::exchange(fd_, -1);
-    return close(fd) == 0;
 }
 
 WriteOutcome WriteReport(ReportFileWriter& writer, const std::function<bool()>& stop,

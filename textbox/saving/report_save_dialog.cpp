@@ -1,14 +1,25 @@
 // The interactive side of saving: the file question, the progress dialog
 // and the warning boxes around a ReportSaver.
+#include <unistd.h>
+
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <new>
 #include <utility>
 
+#include "report_file_writer.h"
 #include "report_saver.h"
+#include "system_error_text.h"
 
 namespace velgor {
 
@@ -25,11 +36,80 @@ const QString kNoMemory = QStringLiteral(
 
 }  // namespace
 
+namespace {
+
+// Whether the file system would refuse `path` for its length: a name longer
+// than its folder takes, or a path longer than any. Counted in the file
+// system's bytes, as the kernel counts.
+bool NameTooLong(const QString& path) {
+    const QFileInfo info(path);
+    long longest = pathconf(QFile::encodeName(info.path()).constData(), _PC_NAME_MAX);
+    if (longest < 0) {
+        longest = NAME_MAX;  // a folder not there: the save will say so
+    }
+    return QFile::encodeName(path).size() >= PATH_MAX ||
+           QFile::encodeName(info.fileName()).size() > longest;
+}
+
+// Qt's file dialog takes a name longer than the file system allows for no
+// name at all: it greys out "Speichern", ignores Return and stays open
+// without a word. This one keeps the button for such a name and says, in
+// the words of a failed save, why it cannot be saved to; the dialog stays
+// open for a shorter name. No Q_OBJECT: Qt shows a native dialog in place
+// of no subclass that has one.
+class SaveDialog : public QFileDialog {
+  public:
+    explicit SaveDialog(QWidget* parent)
+        : QFileDialog(parent, QStringLiteral("Bericht speichern"),
+                      QDir::home().filePath(QStringLiteral("Bericht.txt")),
+                      QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)")) {
+        setAcceptMode(QFileDialog::AcceptSave);
+    }
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        // Qt may make its widgets only now, when no native dialog shows.
+        if (QPushButton* save = SaveButton()) {
+            save->installEventFilter(this);
+        }
+        QFileDialog::showEvent(event);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QPushButton* save = SaveButton();
+        if (event->type() == QEvent::EnabledChange && watched == save && !save->isEnabled() &&
+            TypedNameTooLong()) {
+            save->setEnabled(true);
+        }
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+    void accept() override {
+        if (TypedNameTooLong()) {
+            QMessageBox::warning(
+                this, QStringLiteral("Velgor"),
+                QString::fromStdString(SaveFailure(SystemErrorText(ENAMETOOLONG))));
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+  private:
+    QPushButton* SaveButton() const {
+        auto* buttons = findChild<QDialogButtonBox*>();
+        return buttons != nullptr ? buttons->button(QDialogButtonBox::Save) : nullptr;
+    }
+
+    bool TypedNameTooLong() const {
+        const QString path = selectedFiles().value(0);
+        return !path.isEmpty() && NameTooLong(path);
+    }
+};
+
+}  // namespace
+
 QString AskForSavePath(QWidget* parent) {
-    QFileDialog dialog(parent, QStringLiteral("Bericht speichern"),
-                       QDir::home().filePath(QStringLiteral("Bericht.txt")),
-                       QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog dialog(parent);
     // No default ending: the name is saved as typed, so the longest names
     // still fit and a typed device or pipe is the file it names.
     if (dialog.exec() != QDialog::Accepted) {

@@ -16,9 +16,9 @@ namespace velgor {
 
 // Writes a report (already UTF-8 with CR LF) to a file on a thread of its
 // own, so the window stays responsive however large the report. The text
-// goes to a temporary file beside the target, which is renamed over the
-// target only when every byte is written and flushed: the file under the
-// chosen name is either left as it was or holds the whole report.
+// goes to a temporary file, which takes the target's place only when every
+// byte is written and flushed, by a rename or, where that would lose what
+// the old file had, written over it (see ReportFileWriter).
 class ReportSaver : public QObject {
     Q_OBJECT
 

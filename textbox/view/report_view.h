@@ -96,6 +96,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     // the user's edits before them can no longer be undone.
     bool AppendByProgram(std::string_view bytes) { return editor_.AppendByProgram(bytes); }
     void SetDocumentLimit(std::size_t bytes) { editor_.SetLimit(bytes); }
+    bool RetryStorage() { return editor_.RetryStorage(); }
     std::vector<ReportDocument::FileExtent> PersistText() { return editor_.PersistText(); }
     void UseBlockFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks) {
         editor_.UseBlockFile(std::move(file), cacheBlocks);
