@@ -146,9 +146,11 @@ std::uint64_t DiskLimitForReport(const ReportDocument& document, std::uint64_t f
         return 0;
     }
     // Edited blocks are written again at the file's end, so the file may
-    // hold more than the report.
+    // hold more than the report; what it keeps for undo counts, since the
+    // history gives it up for the report.
     const std::uint64_t onDisk =
-        std::min<std::uint64_t>(document.Size(), static_cast<std::uint64_t>(about.st_size));
+        std::min<std::uint64_t>(std::uint64_t{document.Size()} + document.BytesCutOut(),
+                                static_cast<std::uint64_t>(about.st_size));
     const std::uint64_t room = FreeBytesForReport(freeBytes, totalBytes);
     return room > kNoLimit - onDisk ? kNoLimit : onDisk + room;
 }

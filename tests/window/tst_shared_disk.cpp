@@ -35,7 +35,7 @@ struct SmallDisk {
     std::uint64_t Used() const {
         std::uint64_t used = others;
         for (const ReportBox* box : boxes) {
-            used += box->Document().Size();
+            used += box->Document().Size() + box->Document().BytesCutOut();
         }
         return used;
     }
@@ -105,6 +105,7 @@ class SharedDiskTest : public QObject {
     void fullDiskDoesNotStick_data();
     void fullDiskDoesNotStick();
     void limitCountsWhatIsNotYetWritten();
+    void deletionAtTheDisksRoomIsUndoneAndARunTakesItBack();
 };
 
 void SharedDiskTest::reportsTogetherLeaveTheMargin_data() {
@@ -229,6 +230,42 @@ void SharedDiskTest::limitCountsWhatIsNotYetWritten() {
     document.Erase(0, kMB);
     QVERIFY(!document.Persist().empty());
     QCOMPARE(velgor::DiskLimitForReport(document, kFree, kTotal), size - kMB + kRoom);
+    // A stretch cut out for undo stays in the file, and counts as the report
+    // does until it goes: the history gives it up when the report needs it.
+    {
+        const velgor::CutText cut = document.Cut(0, kMB);
+        QCOMPARE(velgor::DiskLimitForReport(document, kFree, kTotal), size - kMB + kRoom);
+    }
+    QCOMPARE(velgor::DiskLimitForReport(document, kFree, kTotal), size - 2 * kMB + kRoom);
+}
+
+void SharedDiskTest::deletionAtTheDisksRoomIsUndoneAndARunTakesItBack() {
+    // The report run until the disk's room is used, then select all, Delete
+    // and Ctrl+Z (issue: the undo copy did not fit, and the deletion was
+    // made without undo): the text comes back whole. Deleted again, the
+    // next run takes the room back, the deletion's undo giving way to it.
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    SmallDisk disk{64 * kMB, 0, {}};
+    ReportBox box(nullptr);
+    disk.Place(box, directory);
+    box.BeginRun();
+    const std::string taken = Fill(box);
+    box.EndRun();
+    QVERIFY(box.LimitIsDiskRoom());
+    box.selectAll();
+    QTest::keyClick(&box, Qt::Key_Delete);
+    QVERIFY(box.Document().IsEmpty());
+    box.undo();
+    QVERIFY(box.Document().Text() == taken);
+    box.redo();
+    QVERIFY(box.Document().IsEmpty());
+    box.BeginRun();
+    const std::string again = Fill(box);
+    box.EndRun();
+    QVERIFY2(again.size() + 2 * kMB >= taken.size(), qPrintable(QString::number(again.size())));
+    box.undo();  // nothing left to undo: the run took its room
+    QVERIFY(box.Document().Text() == again);
 }
 
 QTEST_MAIN(SharedDiskTest)

@@ -148,24 +148,6 @@ bool ReportView::HandleMoveKey(QKeyEvent* event) {
     return false;
 }
 
-void ReportView::MoveByPages(long pages, bool select) {
-    // As in Qt's text boxes: the view moves by a page as far as it can, and
-    // the caret keeps its row in the view; where the view cannot move on,
-    // the caret goes to the view's first or last line.
-    EnsureCaretVisible();
-    const ReportDocument& document = Document();
-    const auto caretLine = static_cast<long>(document.LineOf(editor_.Caret()));
-    const auto top = static_cast<long>(TopLine());
-    const long page = FullLinesInView();
-    const long newTop =
-        std::clamp(top + pages * page, 0L, static_cast<long>(verticalScrollBar()->maximum()));
-    long line = newTop != top ? newTop + (caretLine - top) : (pages > 0 ? top + page - 1 : top);
-    line = std::clamp(line, 0L, static_cast<long>(document.LineCount()) - 1);
-    const std::size_t target = editor_.LinesTarget(line - caretLine, select, *this);
-    ScrollToLine(static_cast<std::size_t>(newTop));
-    MoveCaretBy([&] { editor_.MoveTo(target, select); });
-}
-
 bool ReportView::HandleEditKey(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copy();
@@ -309,7 +291,7 @@ void ReportView::AutoScroll() {
 QPoint ReportView::InsideView(QPoint point) const {
     // The last row in full view and the text's visible width, so that the
     // caret put there needs no scrolling of its own.
-    const int bottom = margin_ + FullLinesInView() * lineHeight_ - 1;
+    const int bottom = TopMargin() + RowsInView() * lineHeight_ - 1;
     const int right = std::max(margin_, viewport()->width() - margin_ - 1);
     return {std::clamp(point.x(), margin_, right), std::clamp(point.y(), 0, bottom)};
 }
