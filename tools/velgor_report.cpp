@@ -182,8 +182,9 @@ int main(int argc, char** argv) {
     velgor::StreamHost host(fields[0], fields[1], out, velgor::CoarseClock{});
     // Large numbers are listed ahead on worker threads; the bytes are the
     // same as the ordinary run's.
-    velgor::ReportEngine engine(host, {.workers = velgor::WorkersFor(velgor::UsableProcessors()),
-                                       .lineFeedOnly = lineFeedOnly});
+    velgor::ReportEngine engine(
+        host, {.workers = velgor::WorkersFor(velgor::UsableProcessors(), out.Kind()),
+               .lineFeedOnly = lineFeedOnly});
     velgor::RunOutcome outcome = velgor::RunOutcome::OutOfMemory;
     try {
         outcome = engine.Run();
