@@ -1,23 +1,29 @@
 #!/usr/bin/env python3
 """velgor-report against `head -c` of the same number of bytes from
-/dev/zero, side by side and in turn, into each destination: /dev/null, a
-pipe (`| cat >/dev/null`), a file on the disk and a file in /dev/shm. Each
-range is run as it is and pinned to two processors (`taskset -c 0,1`; the
-pin covers the whole shell line, `cat` included).
+/dev/zero and against a plain writer of 256 KB pieces of them (`dd bs=256K`),
+side by side and in turn, into each destination: /dev/null, a pipe
+(`| cat >/dev/null`), a file on the disk and a file in /dev/shm. Each range
+is run as it is and pinned to two processors (`taskset -c 0,1`; the pin
+covers the whole shell line, `cat` included).
 
-    bench/destinations.py [--quick] [--runs N] [--disk-dir DIR]
+    bench/destinations.py [--quick] [--runs N] [--disk-dir DIR] [--into NAME]...
                           [--range START LAST]... [--pinned both|no|only] [BUILD_DIR]
 
 BUILD_DIR defaults to build. The file on the disk is written in a temporary
 directory under DIR (by default BUILD_DIR), which must not be a tmpfs or a
 ramfs; the largest report takes 6.3 GB there and in /dev/shm for the length
 of one run. --quick takes 1..10000 and 999999999 with one run each;
---range and --pinned pick the rows to run.
+--range, --into (null, pipe, file, shm) and --pinned pick the rows and
+columns to run.
 
-Each figure is the median of N runs (default 3) of the wall time, with the
-processor time of the whole shell line beside it as a share of one
-processor (the process's and its children's, from wait4). The last column
-of each table is the command's median time over that of `head -c`.
+Each cell is the median of N runs (default 5) of the wall time, the
+fastest and the slowest run in brackets, with the processor time of the
+whole shell line beside it as a share of one processor (the process's and
+its children's, from wait4). The three commands run in turn, one of each a
+round, so that a change in the machine's load falls on all of them; the
+load average is printed with each range. The last rows of each range are
+the command's median time over that of `head -c` and over that of the
+256 KB writer.
 
 A file in /dev/shm is all fresh memory, for `head` as for the command, and
 on a virtual machine fresh memory can cost several times more on one day
@@ -65,21 +71,21 @@ def timed(line, pin):
 
 
 def destinations(disk_dir, shm_dir):
-    """Name, the shell redirection that sends a line's output there, and the
-    file to remove after each run (outside the timing)."""
+    """Key, name, the shell redirection that sends a line's output there, and
+    the file to remove after each run (outside the timing)."""
     disk_file = os.path.join(disk_dir, "out")
     shm_file = os.path.join(shm_dir, "out")
-    return [("/dev/null", ">/dev/null", None),
-            ("a pipe", "| cat >/dev/null", None),
-            ("a file on disk", f">{disk_file}", disk_file),
-            ("/dev/shm", f">{shm_file}", shm_file)]
+    return [("null", "/dev/null", ">/dev/null", None),
+            ("pipe", "a pipe", "| cat >/dev/null", None),
+            ("file", "a file on disk", f">{disk_file}", disk_file),
+            ("shm", "/dev/shm", f">{shm_file}", shm_file)]
 
 
-def measure(command, reference, into, leftover, pin, runs):
-    """The command and the reference in turn, `runs` times each."""
-    results = {"command": [], "reference": []}
+def measure(lines, into, leftover, pin, runs):
+    """Each of the shell lines in turn, `runs` rounds."""
+    results = {name: [] for name in lines}
     for _ in range(runs):
-        for name, line in (("command", command), ("reference", reference)):
+        for name, line in lines.items():
             if leftover:
                 # Made again each time, should a cleaner of /dev/shm have taken it.
                 os.makedirs(os.path.dirname(leftover), exist_ok=True)
@@ -97,13 +103,47 @@ def median(pairs):
 
 def cell(pairs):
     wall, cpu = median(pairs)
-    return f"{wall:.3f} s, {100 * cpu / wall:.0f}% CPU" if wall > 0 else "0 s"
+    if wall <= 0:
+        return "0 s"
+    walls = [p[0] for p in pairs]
+    return f"{wall:.3f} s ({min(walls):.3f}–{max(walls):.3f}), {100 * cpu / wall:.0f}% CPU"
 
 
 def fresh_memory_line():
     seconds = touch_seconds(FRESH_BYTES)
     return (f"fresh memory: {FRESH_BYTES >> 20} MB touched, a page at a time, in "
             f"{seconds:.3f} s ({FRESH_BYTES / seconds / 1e9:.2f} GB/s)")
+
+
+def print_range(report, start, last, places, pin, runs):
+    """The range's rows: the three commands and the two ratios."""
+    size = subprocess.run(f"{report} {start} {last} | wc -c", shell=True,
+                          capture_output=True, text=True, check=True).stdout.strip()
+    lines = {"command": f"exec {report} {start} {last}",
+             "head": f"exec head -c {size} /dev/zero",
+             "writer": f"exec dd if=/dev/zero bs=256K count={size} iflag=count_bytes "
+                       "status=none"}
+    rows = {name: [] for name in lines}
+    ratios = {"head": [], "writer": []}
+    load = os.getloadavg()[0]
+    for _, _, into, leftover in places:
+        results = measure(lines, into, leftover, pin, runs)
+        for name in lines:
+            rows[name].append(cell(results[name]))
+        for name in ratios:
+            # Run by run within a round, then the median: a round's load
+            # falls on both.
+            each = [c[0] / max(r[0], 1e-6) for c, r in zip(results["command"], results[name])]
+            ratios[name].append(f"{statistics.median(each):.2f}× "
+                                f"({min(each):.2f}–{max(each):.2f})")
+    label = f"{start}..{last}" if start != last else start
+    print(f"| `velgor-report {start} {last}` ({int(size) / 1e6:.1f} MB, load {load:.1f}) | "
+          + " | ".join(rows["command"]) + " |")
+    print(f"| `head -c {size} /dev/zero` | " + " | ".join(rows["head"]) + " |")
+    print(f"| `dd bs=256K` of as many bytes | " + " | ".join(rows["writer"]) + " |")
+    print(f"| {label}: command / head | " + " | ".join(ratios["head"]) + " |")
+    print(f"| {label}: command / 256 KB writer | " + " | ".join(ratios["writer"]) + " |")
+    sys.stdout.flush()
 
 
 def main():
@@ -114,12 +154,15 @@ def main():
     parser.add_argument("--range", nargs=2, action="append", metavar=("START", "LAST"),
                         help="only this range (may be given more than once)")
     parser.add_argument("--pinned", choices=["both", "no", "only"], default="both")
+    parser.add_argument("--into", action="append", choices=["null", "pipe", "file", "shm"],
+                        help="only this destination (may be given more than once)")
+    parser.add_argument("--report", help="the command to run (default BUILD_DIR/tools/velgor-report)")
     parser.add_argument("build", nargs="?", default="build")
     args = parser.parse_args()
-    report = os.path.join(args.build, "tools", "velgor-report")
+    report = args.report or os.path.join(args.build, "tools", "velgor-report")
     if not os.access(report, os.X_OK):
         sys.exit(f"missing {report}: build first")
-    runs = args.runs or (1 if args.quick else 3)
+    runs = args.runs or (1 if args.quick else 5)
     ranges = [tuple(r) for r in args.range] if args.range else (
         QUICK_RANGES if args.quick else RANGES)
     pins = {"both": PINS, "no": PINS[:1], "only": PINS[1:]}[args.pinned]
@@ -131,34 +174,18 @@ def main():
         if kind in MEMORY_FILE_SYSTEMS:
             sys.exit(f"{disk_dir} is on {kind}, not on a disk: give --disk-dir")
         print(f"file on disk: {kind}; /dev/shm: {file_system(shm_dir)}; {runs} run(s) each, "
-              f"medians; {os.cpu_count()} processors, load {os.getloadavg()[0]:.1f}")
+              f"medians (fastest–slowest); {os.cpu_count()} processors, "
+              f"load {os.getloadavg()[0]:.1f}")
         print(fresh_memory_line())
-        places = destinations(disk_dir, shm_dir)
+        places = [p for p in destinations(disk_dir, shm_dir) if not args.into or p[0] in args.into]
         for pin in pins:
             print()
             print(f"### {'pinned: taskset -c ' + pin if pin else 'all processors'}")
             print()
-            print("| run | " + " | ".join(f"into {name}" for name, _, _ in places) + " |")
+            print("| run | " + " | ".join(f"into {name}" for _, name, _, _ in places) + " |")
             print("|---" * (len(places) + 1) + "|")
             for start, last in ranges:
-                command = f"exec {report} {start} {last}"
-                size = subprocess.run(f"{report} {start} {last} | wc -c", shell=True,
-                                      capture_output=True, text=True, check=True).stdout.strip()
-                reference = f"exec head -c {size} /dev/zero"
-                rows = {"command": [], "reference": [], "ratio": []}
-                for _, into, leftover in places:
-                    results = measure(command, reference, into, leftover, pin, runs)
-                    rows["command"].append(cell(results["command"]))
-                    rows["reference"].append(cell(results["reference"]))
-                    ratio = median(results["command"])[0] / max(median(results["reference"])[0],
-                                                                 1e-6)
-                    rows["ratio"].append(f"{ratio:.2f}\u00d7")
-                label = f"{start}..{last}" if start != last else start
-                print(f"| `velgor-report {start} {last}` ({int(size) / 1e6:.1f} MB) | "
-                      + " | ".join(rows["command"]) + " |")
-                print(f"| `head -c {size} /dev/zero` | " + " | ".join(rows["reference"]) + " |")
-                print(f"| {label}: command / head | " + " | ".join(rows["ratio"]) + " |")
-                sys.stdout.flush()
+                print_range(report, start, last, places, pin, runs)
         print()
         print(fresh_memory_line())
     finally:

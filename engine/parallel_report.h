@@ -8,8 +8,9 @@
 
 namespace velgor {
 
-// Lists the whole numbers first..last (each above the two-square table's
-// reach) on options.workers threads, with the same bytes, pumps and
+// Lists the whole numbers first..last (each one that is sieved: above the
+// two-square table's reach, or in a short range from 2^21 on) on
+// options.workers threads, with the same bytes, pumps and
 // checkpoints as the run on one thread. The lines of one outer root a
 // depend only on n and a, so each worker lists spans of outer roots into
 // a text of its own, a number's head with its first span, and the calling

@@ -52,12 +52,14 @@ std::optional<double> CpuQuota(std::string_view cpuMax) {
     return static_cast<double>(*quota) / static_cast<double>(*period);
 }
 
-unsigned WorkersFor(unsigned processors) {
+unsigned WorkersFor(unsigned processors, Destination destination) {
     if (processors < 2) {
         return 1;
     }
-    const unsigned share = processors * 3 / 4;
-    return std::max(share > 1 ? share - 1 : 1, 2u);
+    if (destination == Destination::Free) {
+        return processors;
+    }
+    return std::max(processors - 1, 2u);
 }
 
 std::optional<double> CgroupCpuQuota(std::string_view procSelfCgroup,

@@ -51,14 +51,26 @@ Range ReadRange(const ReportHost& host) {
 }
 
 // The first number of a non-empty range that the workers take, if any:
-// the whole numbers above the two-square table's reach. Those below it,
+// the whole numbers that are sieved, those above the two-square table's
+// reach and all of a short range whose table would not pay. The others,
 // and fractional numbers, cost too little per number to hand over.
 std::optional<std::int64_t> FirstForWorkers(double start, double last, unsigned workers) {
     constexpr std::int64_t kFirstLarge = TwoSquareTable::kMaxLimit + 1;
-    if (workers < 2 || start != std::floor(start) || std::floor(last) < kFirstLarge) {
+    if (workers < 2 || start != std::floor(start)) {
         return std::nullopt;
     }
-    return std::max(static_cast<std::int64_t>(start), kFirstLarge);
+    const auto whole = static_cast<std::int64_t>(start);
+    const std::int64_t tableLast =
+        std::min(static_cast<std::int64_t>(std::floor(last)), TwoSquareTable::kMaxLimit);
+    if (whole <= tableLast &&
+        SquareSumListing::ChooseMethod(static_cast<double>(tableLast - whole + 1), tableLast,
+                                       workers) == SquareSumListing::Method::Sieve) {
+        return whole;
+    }
+    if (std::floor(last) < kFirstLarge) {
+        return std::nullopt;
+    }
+    return std::max(whole, kFirstLarge);
 }
 
 // The largest whole number a run up to `last` reaches: the range's reading

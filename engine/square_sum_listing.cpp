@@ -11,12 +11,14 @@
 //   step per line. Each number's ways are stored so that those with a
 //   smallest root of at least some bound form a prefix, which walked
 //   backwards gives them in ascending order.
-// - For numbers up to 2^22, a table of every r = c² + d² (c <= d): for each
+// - For numbers up to 2^22 (but a few from 2^21 on), a table of every
+//   r = c² + d² (c <= d): for each
 //   a and each b with 3b² <= n - a² (b <= c <= d leaves no room otherwise),
 //   the ways of r = n - a² - b² with c >= b, stored the same way. About
 //   0.15 n look-ups per number, all made before any line is written so that
 //   they overlap in memory.
-// - Above that, where a table of every r would be too large, the values
+// - Above that, where a table of every r would be too large, and for a few
+//   numbers from 2^21 on, whose table would cost more than it saves, the values
 //   r = n - a² - b² of one a are factored together by a sieve over b and
 //   their ways built from the factors (sieve_listing.cpp). Work per line
 //   and memory follow the square root of n instead of n.
@@ -24,11 +26,12 @@
 
 namespace velgor {
 
-SquareSumListing::Method SquareSumListing::ChooseMethod(double count, std::int64_t last) {
+SquareSumListing::Method SquareSumListing::ChooseMethod(double count, std::int64_t last,
+                                                        unsigned threads) {
     if (ThreeSquareTable::PaysFor(count, last)) {
         return Method::ThreeSquareTable;
     }
-    return last <= TwoSquareTable::kMaxLimit ? Method::TwoSquareTable : Method::Sieve;
+    return TwoSquareTable::PaysFor(count, last, threads) ? Method::TwoSquareTable : Method::Sieve;
 }
 
 SquareSumListing::SquareSumListing(Method method, std::int64_t last)

@@ -23,8 +23,9 @@ class SquareSumListing {
         Sieve,             // larger numbers
     };
 
-    // The method that serves a run over `count` numbers up to `last` best.
-    static Method ChooseMethod(double count, std::int64_t last);
+    // The method that serves a run over `count` numbers up to `last` best,
+    // when they are shared among `threads` threads.
+    static Method ChooseMethod(double count, std::int64_t last, unsigned threads = 1);
 
     // For every whole n from 0 up to `last`.
     SquareSumListing(Method method, std::int64_t last);

@@ -20,6 +20,13 @@ std::int64_t TwoSquareTable::IntegerSqrt(std::int64_t value) {
     return k;
 }
 
+bool TwoSquareTable::PaysFor(double count, std::int64_t last, unsigned threads) {
+    constexpr std::int64_t kSievedFrom = std::int64_t{1} << 21;
+    constexpr double kSievedPerThread = 3;
+    return last <= kMaxLimit &&
+           (last < kSievedFrom || count >= kSievedPerThread * std::max(threads, 1u));
+}
+
 TwoSquareTable::TwoSquareTable(std::int64_t limit)
     : limit_(std::clamp<std::int64_t>(limit, -1, kMaxLimit)), table_(limit_, [this](auto&& visit) {
           for (std::int64_t c = 0; 2 * c * c <= limit_; ++c) {

@@ -24,6 +24,15 @@ class TwoSquareTable {
 
     explicit TwoSquareTable(std::int64_t limit);
 
+    // Whether building the table for every number up to `last` pays, against
+    // the sieve, for `count` numbers listed on `threads` threads. From 2^21
+    // on, building it costs about what sieving two or three such numbers
+    // does (45 ms against 32 ms a number at 2^22 on one thread), and its
+    // look-ups no longer fit the caches, so a few numbers, or a few per
+    // thread, are sieved: 4194303 alone took 56 ms with the table and 38 ms
+    // sieved on one thread, 26 ms on workers.
+    static bool PaysFor(double count, std::int64_t last, unsigned threads);
+
     std::int64_t Limit() const { return limit_; }
 
     // The ways of r <= Limit(), in descending order of c.

@@ -1,6 +1,7 @@
 #include "output_file.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -26,7 +27,36 @@ int WaitUntilWritable(int fd) {
     return 0;
 }
 
+// Writes of a megabyte or more into a file on ext4 took 2.5 to 4 times as
+// long as writes of 64 to 256 KB: 4.44 GB in 2.7-4.4 s at 1 MB, 0.8-1.6 s
+// at 256 KB. The report of 999999999 took 2.5 times as long as a plain
+// writer of 256 KB pieces when written 10 MB a call, 1.1 times at 256 KB.
+// Into a pipe the size made no difference (128 KB to 10 MB a call, 2.3 to
+// 2.5 s), so there, as into anything else, a call takes all there is.
+constexpr std::size_t kMostIntoAFile = std::size_t{256} * 1024;
+constexpr std::size_t kNoLimit = std::size_t{1} << 40;
+
+bool IsDevNull(const struct stat& status) {
+    struct stat null {};
+    return S_ISCHR(status.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+           status.st_rdev == null.st_rdev;
+}
+
 }  // namespace
+
+OutputFile::OutputFile(int fd) : fd_(fd), mostPerCall_(kNoLimit) {
+    buffer_.reserve(kCapacity);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return;
+    }
+    if (S_ISREG(status.st_mode)) {
+        mostPerCall_ = kMostIntoAFile;
+    }
+    if (IsDevNull(status)) {
+        kind_ = Destination::Free;
+    }
+}
 
 void OutputFile::Write(std::string_view text) {
     if (Failed()) {
@@ -84,16 +114,19 @@ void OutputFile::WritePieces(std::span<const std::string_view> pieces) {
     }
     std::vector<iovec>& vectors = vectors_;
     vectors.clear();
-    for (const std::string_view piece : pieces) {
-        if (!piece.empty()) {
+    for (std::string_view piece : pieces) {
+        // No vector longer than a call takes, so that each call is one run
+        // of whole vectors.
+        while (!piece.empty()) {
+            const std::size_t length = std::min(piece.size(), mostPerCall_);
             // writev(2) only reads the bytes.
-            vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+            vectors.push_back({const_cast<char*>(piece.data()), length});
+            piece.remove_prefix(length);
         }
     }
     std::size_t at = 0;
     while (at < vectors.size() && !Failed()) {
-        const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - at, IOV_MAX));
-        const ssize_t written = ::writev(fd_, vectors.data() + at, count);
+        const ssize_t written = ::writev(fd_, vectors.data() + at, NextCall(at));
         if (written <= 0) {
             Retry(written);
             continue;
@@ -109,6 +142,17 @@ void OutputFile::WritePieces(std::span<const std::string_view> pieces) {
             vectors[at].iov_len -= left;
         }
     }
+}
+
+int OutputFile::NextCall(std::size_t at) const {
+    const std::size_t end = std::min(vectors_.size(), at + IOV_MAX);
+    std::size_t bytes = vectors_[at].iov_len;
+    std::size_t next = at + 1;
+    while (next < end && bytes + vectors_[next].iov_len <= mostPerCall_) {
+        bytes += vectors_[next].iov_len;
+        ++next;
+    }
+    return static_cast<int>(next - at);
 }
 
 }  // namespace velgor

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "processor_count.h"
+
 namespace velgor {
 
 // Buffered output to a file descriptor that notices a failed write at once
@@ -17,7 +19,9 @@ class OutputFile {
   public:
     static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
 
-    explicit OutputFile(int fd) : fd_(fd) { buffer_.reserve(kCapacity); }
+    // The kind of file the descriptor is decides how large a write it takes
+    // best.
+    explicit OutputFile(int fd);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -32,6 +36,10 @@ class OutputFile {
     bool Flush();
 
     bool HasPending() const { return !buffer_.empty(); }
+    // What handing the bytes on costs: nothing for /dev/null.
+    Destination Kind() const { return kind_; }
+    // The most bytes one WritePieces system call hands over.
+    std::size_t MostPerCall() const { return mostPerCall_; }
     bool Failed() const { return error_ != 0; }
     // The errno of the first failed write, 0 while none has failed.
     int Error() const { return error_; }
@@ -41,8 +49,14 @@ class OutputFile {
     // False when the error is final; true to try again.
     bool Retry(long written);
 
+    // How many of the vectors from `at` on one call takes: up to
+    // MostPerCall() bytes, at least one vector.
+    int NextCall(std::size_t at) const;
+
     int fd_;
     int error_ = 0;
+    Destination kind_ = Destination::Copies;
+    std::size_t mostPerCall_;
     std::vector<char> buffer_;
     std::vector<iovec> vectors_;  // kept for its room
 };

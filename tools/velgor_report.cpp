@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -11,10 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "count_range.h"
+#include "count_run.h"
+#include "count_stream.h"
 #include "memory_budget.h"
 #include "output_file.h"
 #include "processor_count.h"
+#include "range_limits.h"
 #include "report_engine.h"
+#include "report_texts.h"
 #include "stream_host.h"
 #include "system_error_text.h"
 
@@ -27,7 +33,8 @@ constexpr int kWriteFailed = 3;
 constexpr int kOutOfMemory = 4;
 
 constexpr std::string_view kUsage =
-    "Aufruf: velgor-report [--lf] [--] STARTZAHL LETZTE_ZAHL\n"
+    "Aufruf: velgor-report [--lf | --crlf] [--] STARTZAHL LETZTE_ZAHL\n"
+    "        velgor-report --counts [--lf | --crlf] [--] STARTZAHL LETZTE_ZAHL\n"
     "\n"
     "Schreibt f\u00fcr jede Zahl n von STARTZAHL bis LETZTE_ZAHL (in Schritten von 1)\n"
     "ihre Primfaktoren und alle Darstellungen als Summe von ein bis vier\n"
@@ -36,7 +43,14 @@ constexpr std::string_view kUsage =
     "Ein Argument, das mit \"-\" beginnt und keine negative Zahl ist, ist eine\n"
     "Option; nach \"--\" ist jedes Argument eine Zahl.\n"
     "\n"
-    "  --lf        Zeilenenden LF statt CR LF\n"
+    "  --counts    statt des Berichts nur die Anzahl seiner Zeilen in jeder der\n"
+    "              vier Gruppen, berechnet statt gez\u00e4hlt: eine Tabelle mit\n"
+    "              Tabulatoren, Kopfzeile \"n\", \"1 Quadratzahl\", \"2 Quadratzahlen\",\n"
+    "              \"3 Quadratzahlen\", \"4 Quadratzahlen\", dann eine Zeile je n;\n"
+    "              nur ganze Zahlen von 0 bis 9007199254740992 (2^53);\n"
+    "              Zeilenenden LF\n"
+    "  --lf        Zeilenenden LF statt CR LF (bei --counts ohnehin)\n"
+    "  --crlf      Zeilenenden CR LF (beim Bericht ohnehin)\n"
     "  -h, --help  diese Hilfe\n"
     "  --version   die Version\n"
     "  --          Ende der Optionen\n"
@@ -72,6 +86,36 @@ int WriteText(std::string_view text) {
     return out.Flush() ? kDone : WriteFailed(out.Error());
 }
 
+// The counts of a range instead of its report.
+int RunCounts(const std::vector<std::string>& fields, std::string_view lineBreak) {
+    const velgor::CountRange range = velgor::ReadCountRange(fields[0], fields[1]);
+    if (!range.refusal.empty()) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(range.refusal.size()),
+                     range.refusal.data());
+        return kUsageOrRefused;
+    }
+    velgor::ShareArenaUnderAddressLimit();
+    velgor::OutputFile out(STDOUT_FILENO);
+    const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    velgor::ProgressLine progress(terminal ? stderr : nullptr, velgor::CoarseClock{},
+                                  terminal && ::isatty(STDOUT_FILENO) != 0);
+    velgor::CountStream stream(out, velgor::CoarseClock{}, progress);
+    // The listing's workers and rules; the calling thread counts with them.
+    // A worker's sieve takes about what the listing's takes for 2^31.
+    const unsigned workers = velgor::WorkersWithinAddressSpace(
+        velgor::WorkersFor(velgor::UsableProcessors()),
+        std::min<std::int64_t>(range.last, velgor::kLargestWhole));
+    const unsigned threads = workers >= 2 ? workers + 1 : 1;
+    const velgor::CountOutcome outcome =
+        velgor::WriteCounts(stream, range.first, range.last, {threads, lineBreak});
+    progress.Close();
+    if (outcome == velgor::CountOutcome::OutOfMemory) {
+        out.Flush();
+        return OutOfMemory();
+    }
+    return out.Flush() ? kDone : WriteFailed(out.Error());
+}
+
 // A minus sign followed by a digit, or by "." and a digit, starts a number
 // as the fields read it; any other argument beginning with "-" is an option.
 bool IsNegativeNumber(std::string_view arg) {
@@ -92,7 +136,12 @@ void EnlargePipe(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past RLIMIT_FSIZE then fails with EFBIG, reported as any
+    // failed write is, instead of ending the command by the signal.
+    (void)std::signal(SIGXFSZ, SIG_IGN);
     bool lineFeedOnly = false;
+    bool crLf = false;
+    bool counts = false;
     std::vector<std::string> fields;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -108,12 +157,23 @@ int main(int argc, char** argv) {
             return WriteText("velgor-report " VELGOR_VERSION "\n");
         } else if (arg == "--lf") {
             lineFeedOnly = true;
+        } else if (arg == "--crlf") {
+            crLf = true;
+        } else if (arg == "--counts") {
+            counts = true;
         } else {
             return UsageError("unbekannte Option: " + std::string(arg));
         }
     }
     if (fields.size() != 2) {
         return UsageError("zwei Zahlen erwartet: STARTZAHL LETZTE_ZAHL");
+    }
+    if (lineFeedOnly && crLf) {
+        return UsageError("--lf und --crlf schlie\u00dfen einander aus");
+    }
+    if (counts) {
+        EnlargePipe(STDOUT_FILENO);
+        return RunCounts(fields, crLf ? velgor::texts::kLineBreak : velgor::texts::kLineFeed);
     }
 
     EnlargePipe(STDOUT_FILENO);
@@ -122,8 +182,9 @@ int main(int argc, char** argv) {
     velgor::StreamHost host(fields[0], fields[1], out, velgor::CoarseClock{});
     // Large numbers are listed ahead on worker threads; the bytes are the
     // same as the ordinary run's.
-    velgor::ReportEngine engine(host, {.workers = velgor::WorkersFor(velgor::UsableProcessors()),
-                                       .lineFeedOnly = lineFeedOnly});
+    velgor::ReportEngine engine(
+        host, {.workers = velgor::WorkersFor(velgor::UsableProcessors(), out.Kind()),
+               .lineFeedOnly = lineFeedOnly});
     velgor::RunOutcome outcome = velgor::RunOutcome::OutOfMemory;
     try {
         outcome = engine.Run();

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 #include "block_file.h"
@@ -51,23 +52,23 @@ const char* Environment(const char* name) {
 }
 
 // The report box on a block file in the cache directory, with the disk's
-// room as its limit; in memory, with the memory's, when no disk place can be
-// had or the disk has no room to spare. Returns the limit when it is the
-// disk's room, else 0.
-std::size_t PlaceReport(ReportBox& box) {
+// room as its limit as the report grows; in memory, with the memory's, when
+// no disk place can be had or the disk has no room to spare.
+void PlaceReport(ReportBox& box) {
     std::unique_ptr<BlockFile> file = OpenBlockFile(BlockFileDirectories(Environment));
-    std::optional<std::uint64_t> room;
-    if (file != nullptr) {
-        room = FreeBytesForReport(file->Descriptor());
-        if (*room == 0) {
-            file.reset();
-            room.reset();
-        }
+    if (file != nullptr && FreeBytesForReport(file->Descriptor()) == 0) {
+        file.reset();
     }
+    const bool onDisk = file != nullptr;
     box.UseFile(std::move(file));
-    const std::size_t limit = ReportLimitBytes(room);
-    box.SetLimit(limit);
-    return room.has_value() && limit == *room ? limit : 0;
+    if (onDisk) {
+        // The limit's other bounds, the disk's room aside.
+        const std::size_t cap = ReportLimitBytes(std::numeric_limits<std::uint64_t>::max());
+        box.FollowDiskLimit(
+            cap, [](const ReportDocument& document) { return DiskLimitForReport(document); });
+    } else {
+        box.SetLimit(ReportLimitBytes(std::nullopt));
+    }
 }
 
 double FieldValueOf(const QString& text) {
@@ -87,7 +88,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
         HostControls{txtStart, txtEnde, txtAusgabe, txtRechnung, cmdAnhalten});
     // Large numbers are listed on workers wherever the command would.
     engine_ = std::make_unique<ReportEngine>(*host_, RunOptions{WorkersFor(UsableProcessors())});
-    diskRoomLimit_ = PlaceReport(*txtAusgabe);
+    PlaceReport(*txtAusgabe);
     txtAusgabe->SetClipboardLimit(ClipboardLimitBytes());
     saving_ = new SaveControl(this, [this] { return txtAusgabe->SaveSourceNow(); });
     connect(txtAusgabe, &ReportBox::SaveRequested, saving_, &SaveControl::Save);
@@ -140,8 +141,7 @@ QString Form1::FullReportMessage() const {
     if (txtAusgabe->RanOutOfMemory()) {
         return kNoMemory;
     }
-    const bool diskBound = diskRoomLimit_ != 0 && txtAusgabe->Document().Limit() == diskRoomLimit_;
-    return diskBound ? kDiskFull : kReportFull;
+    return txtAusgabe->LimitIsDiskRoom() ? kDiskFull : kReportFull;
 }
 
 void Form1::PerformRun() {

@@ -85,8 +85,6 @@ class Form1 : public QWidget {
     std::unique_ptr<ReportEngine> engine_;
     SaveControl* saving_ = nullptr;
     bool closeAfterRun_ = false;
-    // The report's limit when it is the free room of its block file's disk.
-    std::size_t diskRoomLimit_ = 0;
 };
 
 }  // namespace velgor

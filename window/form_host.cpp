@@ -48,8 +48,11 @@ void FormHost::RequestInterruption() {
 
 void FormHost::SetIndicatorText(std::string_view text) {
     // Set for every number, thousands of times a second: setting the
-    // control's text each time would repaint it each time.
+    // control's text each time would repaint it each time. It is written at
+    // the next refresh, once, so that what the user types into the control
+    // stays until the run names the next number.
     indicatorText_.assign(text);
+    indicatorNamed_ = true;
 }
 
 void FormHost::SetIndicatorVisible(bool visible) {
@@ -83,6 +86,10 @@ void FormHost::PumpEvents() {
 }
 
 void FormHost::ShowIndicatorText() {
+    if (!indicatorNamed_) {
+        return;
+    }
+    indicatorNamed_ = false;
     const QString text = FromUtf8(indicatorText_);
     if (controls_.indicator->text() != text) {
         controls_.indicator->setText(text);

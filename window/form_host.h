@@ -55,8 +55,9 @@ class FormHost final : public ReportHost {
     PumpClock clock_;
     PumpSchedule schedule_;
     // The indicator's text as the run last set it; the control shows it at
-    // the schedule's refreshes.
+    // the schedule's next refresh, if the run has set it since the last.
     std::string indicatorText_;
+    bool indicatorNamed_ = false;
 };
 
 }  // namespace velgor

@@ -2,11 +2,18 @@
 
 #include <QMenu>
 #include <QScrollBar>
+#include <algorithm>
 #include <new>
 
 #include "input_watcher.h"
 
 namespace velgor {
+
+namespace {
+
+constexpr std::size_t kMeasureStep = std::size_t{1} << 20;
+
+}  // namespace
 
 ReportBox::ReportBox(QWidget* parent)
     : ReportView(parent),
@@ -24,7 +31,10 @@ bool ReportBox::Append(std::string_view piece) {
         full_ = false;  // the user has made room
     }
     const std::size_t lastLine = Document().LineCount() - 1;
-    if (full_ || StorageError() != 0 || !AppendOrRunOutOfMemory(piece)) {
+    if (!full_) {
+        MeasureDiskLimit(piece.size());
+    }
+    if (full_ || !StorageWorks() || !AppendOrRunOutOfMemory(piece)) {
         full_ = true;
         sizeWhenFull_ = Document().Size();
         return false;
@@ -49,6 +59,27 @@ bool ReportBox::AppendOrRunOutOfMemory(std::string_view piece) {
     }
 }
 
+// Several windows, or other programs, may be filling the same disk: its room
+// is looked at again as the report grows, not once, so that all of them
+// leave the margin free.
+void ReportBox::MeasureDiskLimit(std::size_t piece) {
+    const std::size_t size = Document().Size();
+    if (!diskLimit_ || Document().File() == nullptr ||
+        (size < nextMeasure_ && Document().Fits(piece))) {
+        return;
+    }
+    const std::uint64_t limit = diskLimit_(Document());
+    limitIsDiskRoom_ = limit <= diskCap_;
+    SetDocumentLimit(static_cast<std::size_t>(std::min<std::uint64_t>(limit, diskCap_)));
+    nextMeasure_ = size + kMeasureStep;
+}
+
+// After a failed write the next append tries again: the disk may have room
+// by now.
+bool ReportBox::StorageWorks() {
+    return StorageError() == 0 || RetryStorage();
+}
+
 void ReportBox::Flush() {
     if (!unshown_) {
         return;
@@ -65,6 +96,7 @@ SaveSource ReportBox::SaveSourceNow() {
 
 void ReportBox::Clear() {
     unshown_ = false;
+    nextMeasure_ = 0;
     full_ = false;
     scrollToRunStart_ = false;
     EmptyAll();
@@ -76,8 +108,18 @@ void ReportBox::UseFile(std::unique_ptr<BlockFile> file) {
 }
 
 void ReportBox::SetLimit(std::size_t bytes) {
+    diskLimit_ = nullptr;
+    limitIsDiskRoom_ = false;
     SetDocumentLimit(bytes);
     full_ = false;
+}
+
+void ReportBox::FollowDiskLimit(std::size_t cap, DiskLimit diskLimit) {
+    SetLimit(cap);
+    diskLimit_ = std::move(diskLimit);
+    diskCap_ = cap;
+    nextMeasure_ = 0;
+    MeasureDiskLimit(0);
 }
 
 void ReportBox::BeginRun() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,11 +54,22 @@ class ReportBox : public ReportView {
     void Clear();
 
     void SetLimit(std::size_t bytes);
+    // How large a report on its block file may grow on the file's disk.
+    using DiskLimit = std::function<std::uint64_t(const ReportDocument&)>;
+    // Makes the limit follow the disk that holds the block file, which other
+    // windows and programs fill too: `diskLimit`, at most `cap`, measured
+    // again after every megabyte the report grows and whenever a piece does
+    // not fit.
+    void FollowDiskLimit(std::size_t cap, DiskLimit diskLimit);
+    // Whether the limit is the disk's room as last measured, not the cap.
+    bool LimitIsDiskRoom() const { return limitIsDiskRoom_; }
     // Keeps the report's full blocks in `file`, with 16 MB of them in
     // memory; without a file the whole report stays in memory. Empties the box.
     void UseFile(std::unique_ptr<BlockFile> file);
     // Why the report stopped growing though it was below the limit: the
-    // errno of a write to its file that failed, 0 when none did.
+    // errno of a write to its file that failed, 0 when none did. The first
+    // piece offered while the box is not full tries the write again, so a
+    // new run goes on once the disk has room.
     int StorageError() const { return Document().StorageError(); }
 
     // Bracket a run. A run that starts after earlier text scrolls the view
@@ -80,6 +93,8 @@ class ReportBox : public ReportView {
     void BeforeUserInput(QObject* receiver);
     void ScrollToRunStart();
     bool AppendOrRunOutOfMemory(std::string_view piece);
+    void MeasureDiskLimit(std::size_t piece);
+    bool StorageWorks();
 
     bool unshown_ = false;
     std::size_t firstUnshownLine_ = 0;
@@ -90,6 +105,10 @@ class ReportBox : public ReportView {
     bool scrollToRunStart_ = false;
     std::size_t runStartLine_ = 0;
     InputWatcher* inputWatcher_;
+    DiskLimit diskLimit_;
+    std::size_t diskCap_ = 0;
+    std::size_t nextMeasure_ = 0;  // the report's size at which to measure again
+    bool limitIsDiskRoom_ = false;
 };
 
 }  // namespace velgor

@@ -1,6 +1,8 @@
 #include "report_limit.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 #include <limits>
 #include <optional>
 #include <string>
+
+#include "block_file.h"
+#include "report_document.h"
 
 namespace velgor {
 
@@ -132,6 +137,33 @@ std::uint64_t CgroupLeft() {
 }
 
 }  // namespace
+
+std::uint64_t DiskLimitForReport(const ReportDocument& document, std::uint64_t freeBytes,
+                                 std::uint64_t totalBytes) {
+    const BlockFile* file = document.File();
+    struct stat about {};
+    if (file == nullptr || fstat(file->Descriptor(), &about) != 0) {
+        return 0;
+    }
+    // Edited blocks are written again at the file's end, so the file may
+    // hold more than the report; what it keeps for undo counts, since the
+    // history gives it up for the report.
+    const std::uint64_t onDisk =
+        std::min<std::uint64_t>(std::uint64_t{document.Size()} + document.BytesCutOut(),
+                                static_cast<std::uint64_t>(about.st_size));
+    const std::uint64_t room = FreeBytesForReport(freeBytes, totalBytes);
+    return room > kNoLimit - onDisk ? kNoLimit : onDisk + room;
+}
+
+std::uint64_t DiskLimitForReport(const ReportDocument& document) {
+    struct statvfs about {};
+    if (document.File() == nullptr || fstatvfs(document.File()->Descriptor(), &about) != 0) {
+        return 0;
+    }
+    const auto unit = static_cast<std::uint64_t>(about.f_frsize);
+    return DiskLimitForReport(document, static_cast<std::uint64_t>(about.f_bavail) * unit,
+                              static_cast<std::uint64_t>(about.f_blocks) * unit);
+}
 
 MemoryRoom MeasureMemoryRoom() {
     return {PhysicalMemoryBytes(), AddressSpaceLeft(), CgroupLeft()};

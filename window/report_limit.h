@@ -7,6 +7,20 @@
 
 namespace velgor {
 
+class ReportDocument;
+
+// How large the report in `document` may grow on the disk that holds its
+// block file: what the file holds of it already, and the disk's free space
+// less the margin (FreeBytesForReport). The part of the report not yet
+// written (blocks in memory, stretches on their way) takes its room from
+// that free space later, so it counts against it now. Measured as the
+// report grows, the rule leaves the margin free however many reports and
+// programs fill the disk together.
+std::uint64_t DiskLimitForReport(const ReportDocument& document);
+// The same for a file system with `freeBytes` of `totalBytes` free.
+std::uint64_t DiskLimitForReport(const ReportDocument& document, std::uint64_t freeBytes,
+                                 std::uint64_t totalBytes);
+
 // The report box's size limit in bytes of report text: by default a quarter
 // of the machine's physical memory, so that a long run fills a budget
 // instead of exhausting the machine, and the copy that saving takes and a

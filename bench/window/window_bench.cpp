@@ -20,6 +20,10 @@
 //                          below the view, with its repaint;
 //   CopyAll                selecting all of that report and copying it to
 //                          the clipboard;
+//   DeleteAllAndUndo       select all, Delete and Ctrl+Z on the report of
+//                          1..20000 (602 MB), each with its repaint, beside
+//                          BareDocumentErase, the same erase on a bare
+//                          document;
 //   PageOnDisk             with that report on disk (a block file in the
 //                          temporary directory, 16 MB of it cached): Ctrl+End,
 //                          Ctrl+Home and the thumb dragged to the middle, each
@@ -322,6 +326,22 @@ void KeystrokeInMiddle(benchmark::State& state) {
 }
 BENCHMARK(KeystrokeInMiddle)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
+void PageDownInMiddle(benchmark::State& state) {
+    velgor::ReportBox& box = LargeReport(state.range(0) != 0);
+    const std::size_t middle = box.Document().LineStart(box.Document().LineCount() / 2) + 3;
+    box.setFocus();
+    box.SetSelection(middle, middle);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        SendKey(box, Qt::Key_PageDown, QString());
+        box.viewport()->repaint();
+        SendKey(box, Qt::Key_PageUp, QString());
+        box.viewport()->repaint();
+    }
+    state.SetLabel("PageDown and PageUp, each with its repaint");
+}
+BENCHMARK(PageDownInMiddle)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
 void KeystrokeAtLongLineEnd(benchmark::State& state) {
     // A pasted line of the given size in KB, typed at its end.
     std::unique_ptr<velgor::ReportBox> box = WindowLikeBox();
@@ -343,6 +363,48 @@ void KeystrokeAtLongLineEnd(benchmark::State& state) {
     state.SetLabel("two keystrokes, each with its repaint");
 }
 BENCHMARK(KeystrokeAtLongLineEnd)->Arg(200)->Arg(4096)->Arg(40960)->Unit(benchmark::kMillisecond);
+
+void WordStepsInMiddle(benchmark::State& state) {
+    // Ctrl+Right, Ctrl+Left and Ctrl+Backspace with its undo in the middle of
+    // the report, each with its repaint.
+    velgor::ReportBox& box = LargeReport(state.range(0) != 0);
+    const std::size_t middle = box.Document().LineStart(box.Document().LineCount() / 2) + 9;
+    box.setFocus();
+    box.SetSelection(middle, middle);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        SendKey(box, Qt::Key_Right, QString(), Qt::ControlModifier);
+        box.viewport()->repaint();
+        SendKey(box, Qt::Key_Left, QString(), Qt::ControlModifier);
+        box.viewport()->repaint();
+        SendKey(box, Qt::Key_Backspace, QString(), Qt::ControlModifier);
+        box.viewport()->repaint();
+        box.undo();
+        box.SetSelection(middle, middle);
+        box.viewport()->repaint();
+    }
+    state.SetLabel("three word keys and an undo, each with its repaint");
+}
+BENCHMARK(WordStepsInMiddle)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+void WordStepOverLongWord(benchmark::State& state) {
+    // A pasted line of one word of the given size in KB: Ctrl+Left from its
+    // end passes all of it, and Ctrl+Right takes it back.
+    std::unique_ptr<velgor::ReportBox> box = WindowLikeBox();
+    box->Append(std::string(static_cast<std::size_t>(state.range(0)) * 1024, '7'));
+    box->Flush();
+    box->setFocus();
+    SendKey(*box, Qt::Key_End, QString());
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        SendKey(*box, Qt::Key_Left, QString(), Qt::ControlModifier);
+        box->viewport()->repaint();
+        SendKey(*box, Qt::Key_Right, QString(), Qt::ControlModifier);
+        box->viewport()->repaint();
+    }
+    state.SetLabel("two word keys, each with its repaint");
+}
+BENCHMARK(WordStepOverLongWord)->Arg(4)->Arg(4096)->Arg(40960)->Unit(benchmark::kMillisecond);
 
 void AutoScrollTick(benchmark::State& state) {
     // The pointer held 96 px below the view while selecting: one tick of the
@@ -416,6 +478,80 @@ void CopyAll(benchmark::State& state) {
     box.SetSelection(0, 0);
 }
 BENCHMARK(CopyAll)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Select all and Delete, then Ctrl+Z, each with the repaint that follows,
+// on the report of 1..20000 (602 MB) in memory (0) and on disk (1); the
+// same erase on a bare document for comparison.
+std::unique_ptr<velgor::ReportBox> BoxWith(const std::string& report, bool onDisk) {
+    std::unique_ptr<velgor::ReportBox> box = WindowLikeBox();
+    if (onDisk) {
+        const char* temporary = std::getenv("TMPDIR");
+        box->UseFile(velgor::OpenBlockFile({temporary != nullptr ? temporary : "/tmp"}));
+    }
+    box->SetLimit(velgor::ReportDocument::kUnlimited);
+    constexpr std::size_t kChunk = velgor::ReportDocument::kBlockBytes;
+    for (std::size_t at = 0; at < report.size(); at += kChunk) {
+        box->Append(std::string_view(report).substr(at, kChunk));
+    }
+    box->Flush();
+    box->setFocus();
+    QCoreApplication::processEvents();
+    return box;
+}
+
+// 1..20000, or the range that VELGOR_BENCH_DELETE_RANGE gives as "START LAST"
+// (such as "999999999 999999999", 4.44 GB).
+const std::string& ReportOf20000() {
+    static const std::string report = [] {
+        const char* range = std::getenv("VELGOR_BENCH_DELETE_RANGE");
+        if (range == nullptr) {
+            return velgor::ReportOf("1", "20000");
+        }
+        const std::string both(range);
+        const std::size_t blank = both.find(' ');
+        return velgor::ReportOf(both.substr(0, blank), both.substr(blank + 1));
+    }();
+    return report;
+}
+
+void DeleteAllAndUndo(benchmark::State& state) {
+    std::unique_ptr<velgor::ReportBox> box = BoxWith(ReportOf20000(), state.range(0) != 0);
+    double deleteMs = 0;
+    double undoMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        box->selectAll();
+        SendKey(*box, Qt::Key_Delete, QString());
+        box->viewport()->repaint();
+        deleteMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        SendKey(*box, Qt::Key_Z, QString(), Qt::ControlModifier);
+        box->viewport()->repaint();
+        undoMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime((deleteMs + undoMs) / 1e3);
+    }
+    state.counters["delete_ms"] = deleteMs;
+    state.counters["undo_ms"] = undoMs;
+    state.SetLabel(std::to_string(box->Document().Size() / 1000000) + " MB" +
+                   (state.range(0) != 0 ? " on disk" : " in memory"));
+}
+BENCHMARK(DeleteAllAndUndo)
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BareDocumentErase(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        velgor::ReportDocument document;
+        document.Append(ReportOf20000());
+        state.ResumeTiming();
+        document.Erase(0, document.Size());
+    }
+}
+BENCHMARK(BareDocumentErase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 enum class Page { kEnd, kHome, kMiddle };
 

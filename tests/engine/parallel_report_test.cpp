@@ -40,11 +40,12 @@ TEST(WorkerRun, SameBytesAsTheSingleThreadedRun) {
     // lines for a = 0; a square), each split into many spans of outer
     // roots; ranges below, across and just above the two-square table's
     // reach, across it from a fractional start; and ranges that take the
-    // ordinary run.
+    // ordinary run; short ranges below the reach, which are sieved.
     for (const Range& range :
          {Range{"10000001", "10000001"}, Range{"12000007", "12000007"},
           Range{"16000000", "16000000"}, Range{"4194295", "4194300"}, Range{"4194300", "4194306"},
-          Range{"4194304.5", "4194306"}, Range{"100", "105"}, Range{"2.5", "7"}, Range{"7", "3"}}) {
+          Range{"4194304.5", "4194306"}, Range{"100", "105"}, Range{"2.5", "7"}, Range{"7", "3"},
+          Range{"2097152", "2097153"}, Range{"3000000", "3000000"}, Range{"4194303", "4194304"}}) {
         const std::string expected = ReportOf(range.start, range.last);
         for (unsigned workers : {1u, 3u, 8u}) {
             ASSERT_TRUE(SameText(ReportWithWorkers(range.start, range.last, workers), expected))

@@ -24,14 +24,17 @@ TEST(CpuQuota, ReadsQuotaOverPeriod) {
     }
 }
 
-TEST(WorkersFor, NoneOnOneProcessorTwoOnTwoOrThree) {
+TEST(WorkersFor, EveryProcessorForAFreeDestinationOneLeftForACopyingOne) {
     struct Case {
         unsigned processors;
-        unsigned workers;
+        unsigned free;
+        unsigned copies;
     };
-    for (const Case& c :
-         {Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{4, 2}, Case{8, 5}, Case{15, 10}, Case{64, 47}}) {
-        EXPECT_EQ(WorkersFor(c.processors), c.workers) << c.processors;
+    for (const Case& c : {Case{1, 1, 1}, Case{2, 2, 2}, Case{3, 3, 2}, Case{4, 4, 3}, Case{8, 8, 7},
+                          Case{15, 15, 14}, Case{64, 64, 63}}) {
+        EXPECT_EQ(WorkersFor(c.processors, Destination::Free), c.free) << c.processors;
+        EXPECT_EQ(WorkersFor(c.processors, Destination::Copies), c.copies) << c.processors;
+        EXPECT_EQ(WorkersFor(c.processors), c.copies) << c.processors;
     }
 }
 

@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "count_run.h"
 #include "exhaustive_report.h"
 #include "plain_host.h"
 
@@ -27,7 +29,10 @@ enum class Output {
     ReaderGone,   // a pipe nobody reads, SIGPIPE ignored as some shells do
     NonBlocking,  // a pipe made non-blocking, read only once it is full
     ReadOnly,     // a descriptor 1 open for reading only
+    SmallFile,    // a regular file, under a file size limit (ulimit -f) of 64 KB
 };
+
+constexpr rlim_t kFileSizeLimit = rlim_t{64} << 10;
 
 struct Result {
     std::string out;
@@ -74,6 +79,10 @@ Result RunCommand(const std::vector<std::string>& args, Output output = Output::
     }
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int smallFile = output == Output::SmallFile
+                              ? ::open(std::filesystem::temp_directory_path().c_str(),
+                                       O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
+                              : -1;
     if (output == Output::NonBlocking) {
         ::fcntl(out[1], F_SETFL, O_NONBLOCK);  // the command's end only
     }
@@ -104,6 +113,12 @@ Result RunCommand(const std::vector<std::string>& args, Output output = Output::
             case Output::FullDevice:
                 ::dup2(full, STDOUT_FILENO);
                 break;
+            case Output::SmallFile: {
+                ::dup2(smallFile, STDOUT_FILENO);
+                const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                break;
+            }
             case Output::Closed:
                 ::close(STDOUT_FILENO);
                 break;
@@ -124,7 +139,7 @@ Result RunCommand(const std::vector<std::string>& args, Output output = Output::
         WaitUntilFull(out[1], err[0]);
     }
     ::close(out[1]);
-    for (const int device : {full, readOnly}) {
+    for (const int device : {full, readOnly, smallFile}) {
         if (device >= 0) {
             ::close(device);
         }
@@ -211,6 +226,31 @@ TEST(ReportCommand, FinishesUnderAnAddressSpaceLimit) {
     }
 }
 
+// The table the counts of first..last make, each number counted by itself.
+std::string CountTable(std::int64_t first, std::int64_t last, std::string_view lineBreak = "\n") {
+    std::string table = velgor::CountsHeader(lineBreak);
+    for (std::int64_t n = first; n <= last; ++n) {
+        velgor::AppendCountsRow(table, n, velgor::CountsOf(n), lineBreak);
+    }
+    return table;
+}
+
+TEST(ReportCommand, CountsUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#endif
+    // Fewer threads, and helpers short of memory leave their spans to the
+    // calling thread: the one-thread run of these needs some 20 MB.
+    const std::string expected = CountTable(100000000000001, 100000000000002);
+    for (const rlim_t megabytes : {400, 120, 40}) {
+        const Result result = RunCommand({"--counts", "100000000000001", "100000000000002"},
+                                         Output::Pipe, megabytes << 20);
+        EXPECT_EQ(result.status, 0) << megabytes << " MB";
+        EXPECT_EQ(result.err, "") << megabytes << " MB";
+        EXPECT_EQ(result.out, expected) << megabytes << " MB";
+    }
+}
+
 TEST(ReportCommand, ReadsArgumentsAsFieldTexts) {
     EXPECT_EQ(RunCommand({" 7abc", "8,5"}).out, velgor::reference::ExhaustiveReport(7, 8));
 }
@@ -254,22 +294,49 @@ std::string WriteFailed(const std::string& cause) {
 }
 
 const std::string kDiskFull = "Auf dem Datentr\u00e4ger ist kein Platz mehr frei";
+const std::string kTooLarge = "Die Datei ist f\u00fcr den Datentr\u00e4ger zu gro\u00df";
 const std::string kClosed = "Die Ausgabe ist nicht ge\u00f6ffnet";
 const std::string kReaderGone = "Der Empf\u00e4nger hat die Verbindung geschlossen";
 const std::string kNotForWriting = "Die Ausgabe ist nicht zum Schreiben ge\u00f6ffnet";
 
+// A run of the command with what it must exit with and write: the standard
+// output and error as a whole or by a piece that they must hold.
+struct Case {
+    std::vector<std::string> args;
+    Output output;
+    int status;
+    std::string out;  // the whole output, or with `outPiece` a piece of it
+    std::string err;  // the whole error output, or with `errPiece` a piece of it
+    bool outPiece = false;
+    bool errPiece = false;
+};
+
+void ExpectCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& arg : c.args) {
+            label += "'" + arg + "' ";
+        }
+        label += "output " + std::to_string(static_cast<int>(c.output));
+        const Result result = RunCommand(c.args, c.output);
+        EXPECT_EQ(result.status, c.status) << label;
+        if (c.outPiece) {
+            EXPECT_NE(result.out.find(c.out), std::string::npos) << label << "\n" << result.out;
+        } else {
+            // Not the whole text when it differs: it may be long.
+            EXPECT_TRUE(result.out == c.out) << label << "\n" << result.out.substr(0, 400);
+        }
+        if (c.errPiece) {
+            EXPECT_NE(result.err.find(c.err), std::string::npos) << label << "\n" << result.err;
+        } else {
+            EXPECT_EQ(result.err, c.err) << label;
+        }
+    }
+}
+
 // Options, refusals and failed writes: the exit status, and the standard
 // output and error as a whole or by a piece that they must hold.
 TEST(ReportCommand, StatusAndMessages) {
-    struct Case {
-        std::vector<std::string> args;
-        Output output;
-        int status;
-        std::string out;  // the whole output, or with `outPiece` a piece of it
-        std::string err;  // the whole error output, or with `errPiece` a piece of it
-        bool outPiece = false;
-        bool errPiece = false;
-    };
     const std::string report0To3 = velgor::reference::ExhaustiveReport(0, 3);
     const std::string report1To2 = velgor::reference::ExhaustiveReport(1, 2);
     const std::string report1To500 = velgor::reference::ExhaustiveReport(1, 500);
@@ -332,6 +399,10 @@ TEST(ReportCommand, StatusAndMessages) {
         {{"--version"}, Output::Closed, 3, "", WriteFailed(kClosed)},
         {{"0", "2147483647"}, Output::ReaderGone, 3, "", WriteFailed(kReaderGone)},
         {{"100", "105"}, Output::ReadOnly, 3, "", WriteFailed(kNotForWriting)},
+        // A write past the file size limit fails instead of raising SIGXFSZ,
+        // which used to end the command by that signal.
+        {{"1", "500"}, Output::SmallFile, 3, "", WriteFailed(kTooLarge)},
+        {{"--help"}, Output::SmallFile, 0, "", ""},
         {{"--help"}, Output::ReadOnly, 3, "", WriteFailed(kNotForWriting)},
         // A non-blocking pipe that takes nothing for a while is waited for.
         {{"1", "500"}, Output::NonBlocking, 0, report1To500, ""},
@@ -341,25 +412,69 @@ TEST(ReportCommand, StatusAndMessages) {
         {{"-5", "3"}, Output::FullDevice, 2, "", kNegativeStart},
         {{"-l", "1"}, Output::FullDevice, 2, "", "unbekannte Option: -l\n", false, true},
     };
-    for (const Case& c : cases) {
-        std::string label;
-        for (const std::string& arg : c.args) {
-            label += "'" + arg + "' ";
-        }
-        label += "output " + std::to_string(static_cast<int>(c.output));
-        const Result result = RunCommand(c.args, c.output);
-        EXPECT_EQ(result.status, c.status) << label;
-        if (c.outPiece) {
-            EXPECT_NE(result.out.find(c.out), std::string::npos) << label << "\n" << result.out;
-        } else {
-            EXPECT_EQ(result.out, c.out) << label;
-        }
-        if (c.errPiece) {
-            EXPECT_NE(result.err.find(c.err), std::string::npos) << label << "\n" << result.err;
-        } else {
-            EXPECT_EQ(result.err, c.err) << label;
-        }
-    }
+    ExpectCases(cases);
+}
+
+TEST(ReportCommand, CountsStatusAndMessages) {
+    const std::string fractional =
+        "Die Z\u00e4hlung (--counts) nimmt nur ganze Zahlen als Startzahl und letzte Zahl.\n";
+    const std::string tooLarge =
+        "Die Z\u00e4hlung (--counts) nimmt Zahlen bis h\u00f6chstens 9007199254740992 (2^53).\n";
+    const std::string table = CountTable(0, 40);
+    const std::string header = velgor::CountsHeader("\n");
+    const std::vector<Case> cases = {
+        {{"--counts", "0", "40"}, Output::Pipe, 0, table, ""},
+        {{"0", "--counts", "40"}, Output::Pipe, 0, table, ""},
+        // --lf is what the table has anyway; --crlf asks for CR LF.
+        {{"--counts", "--lf", "0", "40"}, Output::Pipe, 0, table, ""},
+        {{"--counts", "--crlf", "0", "40"}, Output::Pipe, 0, CountTable(0, 40, "\r\n"), ""},
+        {{"--lf", "--crlf", "--counts", "0", "40"},
+         Output::Pipe,
+         2,
+         "",
+         "schlie\u00dfen einander aus",
+         false,
+         true},
+        {{"--counts", " 7abc", "8,5"}, Output::Pipe, 0, CountTable(7, 8), ""},
+        {{"--counts", "4194303", "4194306"}, Output::Pipe, 0, CountTable(4194303, 4194306), ""},
+        {{"--counts", "2147483647", "2147483647"},
+         Output::Pipe,
+         0,
+         CountTable(2147483647, 2147483647),
+         ""},
+        // Whole numbers only, up to 2^53; the report's limit of 2^31 does
+        // not hold here.
+        {{"--counts", "2.5", "4"}, Output::Pipe, 2, "", fractional},
+        {{"--counts", "2", "4.5"}, Output::Pipe, 2, "", fractional},
+        {{"--counts", "4503599627370496.5", "4503599627370497"}, Output::Pipe, 2, "", fractional},
+        {{"--counts", "0", "9007199254740993"}, Output::Pipe, 2, "", tooLarge},
+        {{"--counts", "--", "-5", "3"}, Output::Pipe, 2, "", kNegativeStart},
+        {{"--counts", "1", "foo", "3"}, Output::Pipe, 2, "", "zwei Zahlen erwartet", false, true},
+        {{"--counts", "2147483648", "2147483648"},
+         Output::Pipe,
+         0,
+         CountTable(2147483648, 2147483648),
+         ""},
+        // A reversed range is the header alone.
+        {{"--counts", "105", "100"}, Output::Pipe, 0, header, ""},
+        {{"--counts", "--", "3", "-5"}, Output::Pipe, 0, header, ""},
+        // Failed writes, at once even for a range no run could finish.
+        {{"--counts", "0", "40"}, Output::FullDevice, 3, "", WriteFailed(kDiskFull)},
+        {{"--counts", "0", "9007199254740992"}, Output::FullDevice, 3, "", WriteFailed(kDiskFull)},
+        {{"--counts", "0", "9007199254740992"},
+         Output::ReaderGone,
+         3,
+         "",
+         WriteFailed(kReaderGone)},
+        {{"--counts", "105", "100"}, Output::Closed, 3, "", WriteFailed(kClosed)},
+        {{"--counts", "2.5", "4"}, Output::FullDevice, 2, "", fractional},
+        // The help tells of the option, its limits and its table.
+        {{"--help"}, Output::Pipe, 0, "  --counts ", "", true},
+        {{"--help"}, Output::Pipe, 0, "9007199254740992 (2^53)", "", true},
+        {{"--help"}, Output::Pipe, 0, "  --crlf ", "", true},
+        {{"--help"}, Output::Pipe, 0, "Tabulatoren", "", true},
+    };
+    ExpectCases(cases);
 }
 
 TEST(ReportCommand, UsageOnErrorIsTheHelpText) {

@@ -36,6 +36,35 @@ TEST(EveryMethod, MatchesTheExhaustiveSearchUpTo2000) {
     }
 }
 
+TEST(ChooseMethod, TablesWherePaidForTheSieveForAFewNumbersFrom2To21) {
+    using Method = SquareSumListing::Method;
+    struct Case {
+        double count;
+        std::int64_t last;
+        unsigned threads;
+        Method method;
+    };
+    const std::int64_t k21 = std::int64_t{1} << 21;
+    const std::int64_t k22 = std::int64_t{1} << 22;
+    for (const Case& c : {
+             Case{1, 2000, 1, Method::TwoSquareTable},
+             Case{1, k21 - 1, 1, Method::TwoSquareTable},
+             Case{1, k21, 1, Method::Sieve},
+             Case{2, k22, 1, Method::Sieve},
+             Case{3, k22, 1, Method::TwoSquareTable},
+             Case{3, k22, 8, Method::Sieve},
+             Case{23, k22, 8, Method::Sieve},
+             Case{24, k22, 8, Method::TwoSquareTable},
+             Case{2048, k22, 8, Method::TwoSquareTable},
+             Case{256, 65536, 1, Method::ThreeSquareTable},
+             Case{1, k22 + 1, 1, Method::Sieve},
+             Case{1e6, 2147483647, 8, Method::Sieve},
+         }) {
+        EXPECT_EQ(SquareSumListing::ChooseMethod(c.count, c.last, c.threads), c.method)
+            << c.count << " up to " << c.last << " on " << c.threads;
+    }
+}
+
 TEST(Sieve, SizedForTheLargestNumbersStillListsSmallOnes) {
     // Its primes then reach far beyond the root of the small numbers.
     SquareSumListing listing(Method::Sieve, 2147483647);

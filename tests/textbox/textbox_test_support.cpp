@@ -4,8 +4,22 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <fstream>
+#include <string>
 
 namespace velgor::test {
+
+std::uint64_t ProcessIoBytes(const char* field) {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value) {
+        if (name == std::string(field) + ":") {
+            return value;
+        }
+    }
+    qFatal("no %s in /proc/self/io", field);
+}
 
 std::unique_ptr<QTimer> AnswerModalBox(std::function<void(QWidget* box)> inspect) {
     auto timer = std::make_unique<QTimer>();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -19,6 +20,11 @@ std::unique_ptr<QTimer> AnswerModalBox(std::function<void(QWidget* box)> inspect
 
 // A pixel of how the control paints itself.
 QColor PaintedPixel(QWidget* control, QPoint at);
+
+// The bytes this process has read (`rchar`) or written (`wchar`) through
+// system calls so far, all its threads together, as /proc/self/io counts
+// them: work counted by the kernel, not timed.
+std::uint64_t ProcessIoBytes(const char* field);
 
 // What a document keeps inside: its blocks and those of them in memory.
 class DocumentProbe {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@
 #include "report_document.h"
 #include "report_file_writer.h"
 #include "save_source.h"
+#include "text_editor.h"
 #include "textbox_test_support.h"
+#include "threads_refused.h"
 
 using velgor::BlockFile;
 using velgor::ReportDocument;
@@ -112,11 +115,17 @@ class BlockFileTest : public QObject {
     void eraseAcrossManyBlocksReadsNone();
     void failedWriteStopsAppendsAndKeepsTheText_data();
     void failedWriteStopsAppendsAndKeepsTheText();
+    void failedWriteGoesOnOnceThereIsRoom_data();
+    void failedWriteGoesOnOnceThereIsRoom();
     void fileIsGoneAfterKill();
     void failedWriteBehindKeepsEveryStretch();
     void persistedTextCopiesFileToFile();
     void copyOfAnEmptiedDocumentKeepsItsText();
     void savingCopiesTheBlockFile();
+    void deletionOnAFullDiskIsUndone_data();
+    void deletionOnAFullDiskIsUndone();
+    void undoAndRedoWriteNothing();
+    void runAfterDeletingAllHasTheDiskBack();
 };
 
 void BlockFileTest::directories_data() {
@@ -327,6 +336,44 @@ void BlockFileTest::failedWriteStopsAppendsAndKeepsTheText() {
     QCOMPARE(document.Text(), text);
 }
 
+void BlockFileTest::failedWriteGoesOnOnceThereIsRoom_data() {
+    QTest::addColumn<bool>("withThread");
+    // After a full disk's box and the space freed, nothing was appended
+    // until the report was thrown away.
+    QTest::newRow("written on the writer's thread") << true;
+    QTest::newRow("written where handed on, no thread to be had") << false;
+}
+
+void BlockFileTest::failedWriteGoesOnOnceThereIsRoom() {
+    QFETCH(bool, withThread);
+    QTemporaryDir directory;
+    ReportDocument document;
+    {
+        std::optional<velgor::test::ThreadsRefused> refused;
+        if (!withThread) {
+            refused.emplace();
+        }
+        document.UseFile(FileIn(directory), 4);
+    }
+    const std::string text =
+        ReportLines((velgor::WriteBehind::kQueued + 8) * velgor::BlockFile::kGatherBytes);
+    std::size_t taken = 0;
+    {
+        const FileSizeLimit limit(3 * kBlock + 100);
+        for (; taken < text.size() && document.Append(std::string_view(text).substr(taken, 4096));
+             taken += 4096) {
+        }
+        QCOMPARE(document.StorageError(), EFBIG);
+        QVERIFY(!document.RetryStorage());  // still no room
+        QCOMPARE(document.StorageError(), EFBIG);
+    }
+    QVERIFY(document.RetryStorage());
+    QCOMPARE(document.StorageError(), 0);
+    QVERIFY(Append(document, text.substr(taken), 4096));
+    QCOMPARE(document.Text(), text);
+    QVERIFY(!document.Persist().empty());
+}
+
 void BlockFileTest::failedWriteBehindKeepsEveryStretch() {
     // A descriptor open for reading only: every write fails.
     QTemporaryDir directory;
@@ -517,6 +564,97 @@ void BlockFileTest::savingCopiesTheBlockFile() {
     const velgor::SaveSource copy = velgor::SaveSourceOf(inMemory, inMemory.Persist());
     QVERIFY(!copy.InFile());
     QCOMPARE(copy.Text(), std::string("abc"));
+}
+
+void BlockFileTest::deletionOnAFullDiskIsUndone_data() {
+    QTest::addColumn<bool>("typedFirst");
+    QTest::newRow("every block in the file") << false;
+    QTest::newRow("typed-in blocks the full disk cannot take") << true;
+}
+
+void BlockFileTest::deletionOnAFullDiskIsUndone() {
+    // Select all, Delete and Ctrl+Z once the disk is full (issue: the copy
+    // kept for undo did not fit, and the deletion went ahead without an
+    // undo step and without a word). A deletion now needs no copy: the file
+    // keeps the blocks it holds, and blocks it cannot take stay in memory.
+    QFETCH(bool, typedFirst);
+    QTemporaryDir directory;
+    velgor::TextEditor editor;
+    editor.UseBlockFile(FileIn(directory), 4);
+    // Larger than the history copies into memory, which once stood in.
+    QVERIFY(editor.AppendByProgram(ReportLines(velgor::EditHistory::kMaxBytes + kBlock)));
+    QVERIFY(!editor.PersistText().empty());
+    const FileSizeLimit full(editor.Document().File()->End());
+    const std::string more =
+        ReportLines((velgor::WriteBehind::kQueued + 8) * BlockFile::kGatherBytes);
+    for (std::size_t at = 0; at < more.size() && editor.AppendByProgram(more.substr(at, kBlock));
+         at += kBlock) {
+    }
+    QCOMPARE(editor.Document().StorageError(), EFBIG);
+    if (typedFirst) {
+        for (const std::size_t at : {kBlock + 5, 7 * kBlock, 30 * kBlock, 2 * kBlock}) {
+            editor.MoveTo(at, false);
+            QVERIFY(editor.Type("\u00e4"));
+        }
+    }
+    const std::string before = editor.Document().Text();
+    for (int round = 0; round < 2; ++round) {
+        editor.SelectAll();
+        editor.EraseSelection();
+        QVERIFY(editor.Document().IsEmpty());
+        QVERIFY(editor.Undo());
+        QVERIFY(editor.Document().Text() == before);
+        QVERIFY(editor.Redo());
+        QVERIFY(editor.Undo());
+    }
+    QVERIFY(editor.Document().Text() == before);
+}
+
+void BlockFileTest::undoAndRedoWriteNothing() {
+    // Paste, select all, Delete, Ctrl+Z and Ctrl+Shift+Z, twenty times
+    // (issue: each round copied the text into the undo file again, which
+    // grew to gigabytes while the report stayed small).
+    QTemporaryDir directory;
+    velgor::TextEditor editor;
+    editor.UseBlockFile(FileIn(directory), 4);
+    const std::string text = ReportLines(40 * kBlock);
+    QVERIFY(editor.AppendByProgram(text));
+    editor.MoveTo(kBlock / 2, false);
+    QVERIFY(editor.Insert(ReportLines(30 * kBlock)));
+    const std::string pasted = editor.Document().Text();
+    QVERIFY(!editor.PersistText().empty());
+    const std::uint64_t end = editor.Document().File()->End();
+    const std::uint64_t written = velgor::test::ProcessIoBytes("wchar");
+    for (int round = 0; round < 20; ++round) {
+        editor.SetSelection(round, pasted.size() - 3);
+        editor.EraseSelection();
+        QVERIFY(editor.Undo());
+        QVERIFY(editor.Redo());
+        QVERIFY(editor.Undo());
+    }
+    QVERIFY(velgor::test::ProcessIoBytes("wchar") - written <= 4 * kBlock);  // to any file
+    QVERIFY(editor.Document().Text() == pasted);
+    QVERIFY(!editor.PersistText().empty());
+    QVERIFY(editor.Document().File()->End() <= end + 4 * kBlock);
+}
+
+void BlockFileTest::runAfterDeletingAllHasTheDiskBack() {
+    // At the limit, select all and Delete, then a new run: the deletion's
+    // undo gives way to the run, and the file starts afresh instead of
+    // growing past the disk's room.
+    QTemporaryDir directory;
+    velgor::TextEditor editor;
+    editor.UseBlockFile(FileIn(directory), 4);
+    const std::string text = ReportLines(40 * kBlock);
+    editor.SetLimit(text.size());
+    QVERIFY(editor.AppendByProgram(text));
+    editor.SelectAll();
+    editor.EraseSelection();
+    QVERIFY(editor.CanUndo());
+    QVERIFY(editor.AppendByProgram(text));
+    QVERIFY(!editor.CanUndo());
+    QVERIFY(editor.Document().Text() == text);
+    QVERIFY(editor.Document().File()->End() <= text.size() + kBlock);
 }
 
 QTEST_APPLESS_MAIN(BlockFileTest)

@@ -1,6 +1,6 @@
-// A failed allocation while copying, pasting or undoing ends that one action
-// with a German message; the text and the history stay as they were, and
-// the program goes on. The allocations are made to fail by replacing the
+// A failed allocation while copying, pasting, deleting or undoing ends that
+// one action with a German message; the text and the history stay as they
+// were, and the program goes on. The allocations are made to fail by replacing the
 // program's operator new: every request from a given size on is refused.
 #include <QApplication>
 #include <QClipboard>
@@ -78,6 +78,8 @@ void OutOfMemoryTest::actionEndsWithAMessage_data() {
                                  "die Zwischenablage bleibt, wie sie war.");
     QTest::newRow("paste") << "paste" << edit;
     QTest::newRow("undo") << "undo" << edit;
+    // A deletion whose copy for undo finds no memory is not made.
+    QTest::newRow("delete") << "delete" << edit;
 }
 
 void OutOfMemoryTest::actionEndsWithAMessage() {
@@ -93,7 +95,12 @@ void OutOfMemoryTest::actionEndsWithAMessage() {
                                               : QStringLiteral("vorher"));
     view.SetSelection(0, 2 * kMB);
     if (action == QStringLiteral("undo")) {
-        QTest::keyClick(&view, Qt::Key_Delete);  // two megabytes to bring back
+        // A megabyte to bring back, the most that is copied for undo: a
+        // larger deletion is cut out whole and needs no memory to undo.
+        view.SetSelection(0, kMB);
+        QTest::keyClick(&view, Qt::Key_Delete);
+    } else if (action == QStringLiteral("delete")) {
+        view.SetSelection(0, kMB);
     }
     const std::string before = view.Document().Text();
 
@@ -108,6 +115,8 @@ void OutOfMemoryTest::actionEndsWithAMessage() {
             QVERIFY(!view.copy());
         } else if (action == QStringLiteral("paste")) {
             view.paste();
+        } else if (action == QStringLiteral("delete")) {
+            QTest::keyClick(&view, Qt::Key_Delete);
         } else {
             view.undo();
         }
@@ -124,6 +133,11 @@ void OutOfMemoryTest::actionEndsWithAMessage() {
     } else if (action == QStringLiteral("paste")) {
         view.paste();
         QCOMPARE(view.Document().Size(), 4 * kMB);
+        view.undo();
+        QVERIFY(view.Document().Text() == before);
+    } else if (action == QStringLiteral("delete")) {
+        QTest::keyClick(&view, Qt::Key_Delete);
+        QCOMPARE(view.Document().Size(), 3 * kMB);
         view.undo();
         QVERIFY(view.Document().Text() == before);
     } else {

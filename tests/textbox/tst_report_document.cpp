@@ -131,6 +131,7 @@ class ReportDocumentTest : public QObject {
     void edits_data();
     void edits();
     void editsAcrossBlockBordersKeepTheIndex();
+    void cutsAndPutsKeepTheIndex();
     void eraseThatJoinsCrAndLfMakesOneBreak();
     void limit();
     void caretSteps_data();
@@ -272,6 +273,53 @@ void ReportDocumentTest::editsAcrossBlockBordersKeepTheIndex() {
         QVERIFY2(mismatch.isEmpty(),
                  qPrintable(QStringLiteral("round %1: ").arg(round) + mismatch));
     }
+}
+
+void ReportDocumentTest::cutsAndPutsKeepTheIndex() {
+    // Stretches cut out whole and put back elsewhere, as undo, redo and a
+    // large drag do, between inserts that change the blocks around them,
+    // held against a plain string. A stretch cut before the document was
+    // emptied is not taken back.
+    std::string text = ReportLines(1, 12 * kBlock);
+    ReportDocument document = NewDocument();
+    AppendInChunks(document, text, 4096);
+    std::mt19937 random(11);
+    const auto anywhere = [&] {
+        std::size_t at = std::uniform_int_distribution<std::size_t>(0, text.size())(random);
+        if (at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n') {
+            ++at;  // the caret never stands inside a line break
+        }
+        return at;
+    };
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t from = anywhere();
+        const std::size_t count = std::uniform_int_distribution<std::size_t>(0, 5 * kBlock)(random);
+        velgor::CutText cut = document.Cut(from, count);
+        const std::string taken = text.substr(from, count);
+        text.erase(from, count);
+        QCOMPARE(cut.Size(), taken.size());
+        QString mismatch = Mismatch(document, text);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("cut %1: ").arg(round) + mismatch));
+        if (round % 3 == 0) {
+            const std::size_t at = anywhere();
+            QVERIFY(document.Insert(at, "\u00e4\r\n"));
+            text.insert(at, "\u00e4\r\n");
+        }
+        const std::size_t to = round % 4 == 0 ? text.size() : anywhere();
+        QVERIFY(document.Put(to, cut));
+        QVERIFY(cut.IsEmpty());
+        text.insert(to, taken);
+        mismatch = Mismatch(document, text);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("put %1: ").arg(round) + mismatch));
+    }
+    velgor::CutText everything = document.Cut(0, text.size());
+    QVERIFY(document.IsEmpty());
+    QVERIFY(document.Put(0, everything));
+    QVERIFY(Mismatch(document, text).isEmpty());
+    velgor::CutText stale = document.Cut(0, kBlock);
+    document.Clear();
+    QVERIFY(!document.Put(0, stale));
+    QVERIFY(document.IsEmpty());
 }
 
 void ReportDocumentTest::eraseThatJoinsCrAndLfMakesOneBreak() {

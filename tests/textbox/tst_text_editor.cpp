@@ -1,6 +1,7 @@
 // The editor without a widget: caret steps, selections, Up and Down with
 // their goal column, the edit commands, undo grouping and the size limit.
 #include <QTest>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,9 @@ class CharacterMeasure final : public velgor::LineMeasure {
 //   down, up, downby:N, moveto:N     caret moves
 //   dragmove:N, dragcopy:N           the selection dropped at N
 //   type:text, insert:text           typing, and a paste or line break
-//   backspace, delete, wordback, wordforth, erase
+//   backspace, delete, wordback, wordforth, erase, eraselineend
 //                                    erasing back or on, by character or word,
-//                                    and the selection
+//                                    the selection, and to the line's end (Ctrl+K)
 //   undo, redo, selectall, program:text
 //                                    the history, Ctrl+A, the program's writes
 // Returns what the command returned, for those that can be refused.
@@ -91,6 +92,8 @@ bool Perform(TextEditor& editor, const QString& action) {
         editor.Erase(steps.value(kind));
     } else if (kind == "erase") {
         editor.EraseSelection();
+    } else if (kind == "eraselineend") {
+        editor.EraseToLineEnd();
     } else if (kind == "undo") {
         return editor.Undo();
     } else if (kind == "redo") {
@@ -121,6 +124,9 @@ class TextEditorTest : public QObject {
     void refusedEditsChangeNothing();
     void listenersHearEveryChange();
     void largeEditsAreUndoneWhole();
+    void wholeEditsUndoExactly_data();
+    void wholeEditsUndoExactly();
+    void historyStaysWithinTheLimit();
 };
 
 void TextEditorTest::commands_data() {
@@ -183,6 +189,42 @@ void TextEditorTest::commands_data() {
         QStringLiteral(" =  2 * 2 * 3\r\n        = Summe von"), 1, 1);
     row("erasing on by a word", two, 1, 1, {"wordforth"},
         QStringLiteral(" =  2 * 2 * 3\r\n        = Summe von"), 1, 1);
+    // Word steps as a QPlainTextEdit takes them: they stop at the start of
+    // an indent's line, and no-break and thin spaces end words.
+    const QString indent = QStringLiteral("abc\r\n        = Summe von");  // line 1 from 5
+    row("erasing back by a word after an indent keeps the line break", indent, 13, 13, {"wordback"},
+        QStringLiteral("abc\r\n= Summe von"), 5, 5);
+    row("back by a word after an indent", indent, 13, 13, {"previousword"}, indent, 5, 5);
+    row("back by a word from inside an indent", indent, 9, 9, {"previousword"}, indent, 5, 5);
+    row("selecting back by a word from inside an indent", indent, 9, 9, {"S+previousword"}, indent,
+        9, 5);
+    row("back by a word from a line's start crosses its break", indent, 5, 5, {"previousword"},
+        indent, 3, 3);
+    row("on by a word from a line's end crosses its break", indent, 3, 3, {"nextword"}, indent, 5,
+        5);
+    const QString spaces = QStringLiteral("1\u00a0234\u2009567");  // 1, C2 A0, 234, E2 80 89, 567
+    row("a no-break space ends a word", spaces, 0, 0, {"nextword"}, spaces, 3, 3);
+    row("a thin space ends a word", spaces, 3, 3, {"nextword"}, spaces, 9, 9);
+    row("back by a word over a thin space", spaces, 12, 12, {"previousword"}, spaces, 9, 9);
+    row("erasing on by a word to a no-break space", spaces, 0, 0, {"wordforth"},
+        QStringLiteral("234\u2009567"), 0, 0);
+    row("erasing back by a word to a thin space", spaces, 12, 12, {"wordback"},
+        QStringLiteral("1\u00a0234\u2009"), 9, 9);
+    // Up and Down with no line to go to leave the selection alone.
+    row("up on the first line keeps the selection", two, 9, 3, {"up"}, two, 9, 3);
+    row("down on the last line keeps the selection", two, 9, 30, {"down"}, two, 9, 30);
+    // Ctrl+K: the caret to its line's end, keeping the anchor, then the selection erased.
+    const QString lines = QStringLiteral("abc def\r\nxyz");  // line 1 from 9
+    row("erasing to the line's end", lines, 4, 4, {"eraselineend"}, QStringLiteral("abc \r\nxyz"),
+        4, 4);
+    row("erasing to the line's end at its end leaves the break", lines, 7, 7, {"eraselineend"},
+        lines, 7, 7);
+    row("erasing to the line's end from a selection's anchor", lines, 1, 5, {"eraselineend"},
+        QStringLiteral("a\r\nxyz"), 1, 1);
+    row("erasing to the line's end from an anchor below", lines, 10, 2, {"eraselineend"},
+        QStringLiteral("abc defyz"), 7, 7);
+    row("erasing to the line's end is undone and redone whole", lines, 4, 4,
+        {"eraselineend", "undo", "redo"}, QStringLiteral("abc \r\nxyz"), 4, 4);
     // Undo steps as a QPlainTextEdit groups them.
     const QString hello = QStringLiteral("hello world");
     row("typing in a row is one undo step", QStringLiteral("ab"), 2, 2,
@@ -344,6 +386,125 @@ void TextEditorTest::largeEditsAreUndoneWhole() {
     QCOMPARE(TextOf(editor), large);
     QVERIFY(editor.Redo());
     QCOMPARE(TextOf(editor), large + large);
+}
+
+namespace {
+
+constexpr std::size_t kMB = std::size_t{1} << 20;
+
+// Lines numbered from `first`, of at least `bytes` in all.
+std::string Lines(std::size_t bytes, int first = 1) {
+    std::string text;
+    for (int n = first; text.size() < bytes; ++n) {
+        text += std::to_string(n) + " = Summe von\r\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+void TextEditorTest::wholeEditsUndoExactly_data() {
+    // Edits of more than a megabyte are cut out of the document as its
+    // blocks and put back: each row is done, undone and done again, and
+    // compared with the same edit on a plain string each time.
+    QTest::addColumn<int>("from");  // the selection, in thousandths of the text
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("at");  // the drop point of a move, the same way
+    QTest::newRow("erase the middle") << 150 << 800 << "erase" << 0;
+    QTest::newRow("erase everything") << 0 << 1000 << "erase" << 0;
+    QTest::newRow("erase from the start") << 0 << 600 << "erase" << 0;
+    QTest::newRow("a small paste over a large selection") << 100 << 700 << "paste" << 0;
+    QTest::newRow("a large paste over a small selection") << 300 << 301 << "bigpaste" << 0;
+    QTest::newRow("move forward") << 100 << 500 << "move" << 900;
+    QTest::newRow("move backward") << 400 << 950 << "move" << 50;
+    QTest::newRow("move to the end") << 0 << 600 << "move" << 1000;
+}
+
+void TextEditorTest::wholeEditsUndoExactly() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, action);
+    QFETCH(int, at);
+    const std::string text = Lines(3 * kMB);
+    const auto place = [&](int thousandths) {
+        return text.size() * static_cast<std::size_t>(thousandths) / 1000;
+    };
+    const std::size_t start = place(from);
+    const std::size_t end = place(to);
+    const std::string pasted = action == "bigpaste" ? Lines(2 * kMB, 7) : "eingefuegt\r\n";
+    std::string after;
+    if (action == "move") {
+        const std::size_t drop = place(at);
+        const std::string moved = text.substr(start, end - start);
+        after = text.substr(0, start) + text.substr(end);
+        after.insert(drop < start ? drop : drop - moved.size(), moved);
+    } else {
+        after = text.substr(0, start) + (action == "erase" ? "" : pasted) + text.substr(end);
+    }
+
+    TextEditor editor;
+    QVERIFY(editor.AppendByProgram(text));
+    editor.SetSelection(start, end);
+    if (action == "move") {
+        editor.MoveSelectionTo(place(at));
+    } else if (action == "erase") {
+        editor.EraseSelection();
+    } else {
+        QVERIFY(editor.Insert(pasted));
+    }
+    QVERIFY(TextOf(editor) == after);
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(editor.Undo());
+        QVERIFY(TextOf(editor) == text);
+        QCOMPARE(editor.Anchor(), start);
+        QCOMPARE(editor.Caret(), end);
+        QVERIFY(editor.Redo());
+        QVERIFY(TextOf(editor) == after);
+    }
+    QCOMPARE(editor.Document().LineCount(),
+             static_cast<std::size_t>(std::count(after.begin(), after.end(), '\n')) + 1);
+}
+
+void TextEditorTest::historyStaysWithinTheLimit() {
+    // What large edits keep for undo counts against the text's limit beside
+    // the text (issue: the undo file grew without bound, outside every
+    // limit): the oldest step gives way, the newest still undoes exactly,
+    // and the program's writes make room the same way.
+    TextEditor editor;
+    editor.SetLimit(8 * kMB);
+    const std::string a(3 * kMB, 'a');
+    QVERIFY(editor.AppendByProgram(a));
+    editor.SetSelection(0, a.size() / 2);
+    editor.EraseSelection();  // keeps 1.5 MB away
+    const std::string half = a.substr(a.size() / 2);
+    const std::string b(3 * kMB, 'b');
+    editor.MoveTo(half.size(), false);
+    QVERIFY(editor.Insert(b));  // keeps nothing away
+    editor.SelectAll();
+    editor.EraseSelection();  // 4.5 MB away, 6 MB with the first
+    const std::string c(5 * kMB / 2, 'c');
+    QVERIFY(editor.Insert(c));  // 2.5 MB beside the 6: the first step goes
+    QCOMPARE(TextOf(editor), c);
+    QVERIFY(editor.Undo());
+    QVERIFY(TextOf(editor).empty());
+    QVERIFY(editor.Undo());
+    QVERIFY(TextOf(editor) == half + b);
+    QVERIFY(editor.Undo());
+    QVERIFY(TextOf(editor) == half);
+    QVERIFY(!editor.Undo());  // the oldest was dropped
+    QVERIFY(TextOf(editor) == half);
+    while (editor.Redo()) {
+    }
+    QVERIFY(TextOf(editor) == c);
+
+    const std::string d(5 * kMB, 'd');
+    QVERIFY(!editor.AppendByProgram(d + d));  // past the limit whatever goes
+    QVERIFY(editor.CanUndo());
+    QVERIFY(editor.AppendByProgram(d));  // the steps keeping 4.5 MB away go
+    QVERIFY(editor.Undo());              // the paste of c, after which nothing
+    QVERIFY(TextOf(editor) == d);
+    QVERIFY(!editor.CanUndo());
 }
 
 QTEST_APPLESS_MAIN(TextEditorTest)

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -165,6 +166,60 @@ TEST(OutputFile, WritesPiecesInOrderAfterWhatIsBuffered) {
     failing.WritePieces(pieces);
     EXPECT_EQ(failing.Error(), ENOSPC);
     ::close(full);
+}
+
+// What a file holds from its start.
+std::string ReadBack(int fd) {
+    std::string text;
+    char buffer[65536];
+    ssize_t got = 0;
+    for (off_t at = 0; (got = ::pread(fd, buffer, sizeof buffer, at)) > 0; at += got) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+TEST(OutputFile, CutsWritesIntoAFileToWhatItTakesBest) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    OutputFile out(::fileno(file));
+    const std::size_t most = out.MostPerCall();
+    Pipe pipe;
+    EXPECT_LT(most, OutputFile(pipe.WriteEnd()).MostPerCall());
+    EXPECT_EQ(out.Kind(), Destination::Copies);
+
+    // Pieces that end just before, at and past a call's room, one that
+    // takes several calls, and small ones between them; each piece has a
+    // letter of its own so that a piece out of place shows.
+    std::vector<std::string> texts;
+    char letter = 'a';
+    for (const std::size_t size : {most - 1, std::size_t{1}, most, std::size_t{7}, 3 * most + 5,
+                                   std::size_t{0}, most + 1, std::size_t{2}}) {
+        texts.emplace_back(size, letter++);
+    }
+    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+    out.Write("head;");
+    out.WritePieces(pieces);
+    EXPECT_TRUE(out.Flush());
+    std::string expected = "head;";
+    for (const std::string& text : texts) {
+        expected += text;
+    }
+    EXPECT_EQ(ReadBack(::fileno(file)), expected);
+    std::fclose(file);
+}
+
+TEST(OutputFile, KnowsDevNullTakesBytesForFree) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    EXPECT_EQ(OutputFile(null).Kind(), Destination::Free);
+    ::close(null);
+    const int zero = ::open("/dev/zero", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(zero, 0);
+    EXPECT_EQ(OutputFile(zero).Kind(), Destination::Copies);  // another device
+    ::close(zero);
+    Pipe pipe;
+    EXPECT_EQ(OutputFile(pipe.WriteEnd()).Kind(), Destination::Copies);
 }
 
 TEST(OutputFile, KeepsTheCauseOfTheFirstFailedWrite) {

@@ -42,6 +42,8 @@ class IndicatorTest : public QObject {
   private slots:
     void drawnAboveTheReportAtEveryPump_data();
     void drawnAboveTheReportAtEveryPump();
+    void typedTextStaysUntilTheNextNumber_data();
+    void typedTextStaysUntilTheNextNumber();
 };
 
 void IndicatorTest::drawnAboveTheReportAtEveryPump_data() {
@@ -91,6 +93,58 @@ void IndicatorTest::drawnAboveTheReportAtEveryPump() {
     // The text moves on with the run, refreshed every 50 ms of pump time.
     QVERIFY2(looks.size() >= leastLooks, qPrintable(QString::number(looks.size())));
     QVERIFY(Control(form, QStringLiteral("txtRechnung"))->isHidden());
+}
+
+void IndicatorTest::typedTextStaysUntilTheNextNumber_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<int>("typedAt");  // the number whose text the user types into
+    // The indicator was written at every refresh, so what the user typed
+    // into it vanished within a number.
+    QTest::newRow("1..60, typed at 5") << "1"
+                                       << "60" << 5;
+    QTest::newRow("1000000, typed within its listing") << "1000000"
+                                                       << "1000000" << 1000000;
+}
+
+void IndicatorTest::typedTextStaysUntilTheNextNumber() {
+    QFETCH(QString, start);
+    QFETCH(QString, last);
+    QFETCH(int, typedAt);
+    Form1 form;
+    QVERIFY(ShowAndActivate(form));
+    RefreshAtEveryPump(form);
+    SetRange(form, start, last);
+    auto* indicator = ControlAs<QLineEdit>(form, QStringLiteral("txtRechnung"));
+    const QString typed = RunningAt(typedAt) + QStringLiteral("xyz");
+    bool didType = false;
+    QStringList after;  // the indicator at each pump after the typing
+    PumpHook hook([&](int /*pump*/) {
+        if (didType) {
+            after << indicator->text();
+        } else if (indicator->isVisible() && indicator->text() == RunningAt(typedAt)) {
+            didType = true;
+            indicator->setFocus();
+            QTest::keyClick(indicator, Qt::Key_End);
+            QTest::keyClicks(indicator, QStringLiteral("xyz"));
+        }
+    });
+    hook.Arm();
+    Click(Control(form, QStringLiteral("cmdZerlegung")));
+
+    QVERIFY(didType);
+    QVERIFY(!after.isEmpty());
+    // The typed text stays for the rest of the number ...
+    QCOMPARE(after.first(), typed);
+    const qsizetype kept = after.lastIndexOf(typed) + 1;
+    QCOMPARE(after.mid(0, kept), QStringList(kept, typed));
+    // ... and the next number's text is written once it is named.
+    if (typedAt < last.toInt()) {
+        QVERIFY(kept < after.size());
+        QCOMPARE(after.at(kept), RunningAt(typedAt + 1));
+    } else {
+        QCOMPARE(kept, after.size());
+    }
 }
 
 QTEST_MAIN(IndicatorTest)

@@ -6,18 +6,24 @@
 #include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "block_file.h"
 #include "fonts.h"
 #include "report_accessible.h"
 #include "report_box.h"
+#include "selection_mime_data.h"
 #include "window_test_support.h"
 
 using velgor::ReportBox;
@@ -78,6 +84,8 @@ Qt::Key KeyOf(const QString& name) {
 // Performs one action of a script:
 //   "Right", "S+Right", "C+End", "CS+Left"  a key with Ctrl and/or Shift
 //   "type:text"                            typing, one key per character
+//   "key:text", "altgr:text"               one key event that types all of text,
+//                                          plain or with Ctrl+Alt
 //   "click:N", "shiftclick:N", "dblclick:N", "tripleclick:N"
 //                                          the mouse at caret position N
 //   "click:below"                          a click below the last line
@@ -94,6 +102,11 @@ void Perform(ReportBox& box, const QString& action) {
         }
     } else if (kind == QStringLiteral("click") && argument == QStringLiteral("below")) {
         QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(10, viewport->height() - 10));
+    } else if (kind == QStringLiteral("key") || kind == QStringLiteral("altgr")) {
+        const Qt::KeyboardModifiers modifiers = kind == QStringLiteral("altgr")
+                                                    ? Qt::ControlModifier | Qt::AltModifier
+                                                    : Qt::NoModifier;
+        QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, argument, modifiers);
     } else if (kind == QStringLiteral("click") || kind == QStringLiteral("shiftclick")) {
         const Qt::KeyboardModifiers modifiers =
             kind == QStringLiteral("shiftclick") ? Qt::ShiftModifier : Qt::NoModifier;
@@ -152,6 +165,10 @@ class ReportViewTest : public QObject {
     void contextMenu();
     void saveEntryAsksForSaving();
     void hugeDeletionIsUndone();
+    void hugeSelectionIsDraggedWithoutACopy();
+    void hugeDeletionAndUndoTouchOnlyBlocks();
+    void replacementWithoutRoomForItsUndoIsRefused();
+    void copyOnDiskIsMadeTextWhenPasted();
     void hugeLineIsShownAndEditedWhereTheCaretIs();
     void horizontalRangeFitsTheText();
     void textDroppedInGoesToTheDropPoint_data();
@@ -227,6 +244,31 @@ void ReportViewTest::behaviour_data() {
         3, 3);
     row("copy and paste", QStringLiteral("abc"), 0, 2, {"C+C", "End", "C+V"},
         QStringLiteral("abcab"), 5, 5);
+    // Word keys at an indent stop at its line's start, as in a QPlainTextEdit.
+    const QString indent = QStringLiteral("abc\r\n        = Summe von");  // line 1 from 5
+    row("Ctrl+Backspace after an indent keeps the line break", indent, 13, 13, {"C+Backspace"},
+        QStringLiteral("abc\r\n= Summe von"), 5, 5);
+    row("Ctrl+Left after an indent", indent, 13, 13, {"C+Left"}, indent, 5, 5);
+    row("Ctrl+Left from inside an indent", indent, 9, 9, {"C+Left"}, indent, 5, 5);
+    row("Ctrl+Shift+Left after an indent", indent, 13, 13, {"CS+Left"}, indent, 13, 5);
+    row("Ctrl+Left from the line's start", indent, 5, 5, {"C+Left"}, indent, 3, 3);
+    const QString spaces = QStringLiteral("1\u00a0234\u2009567");  // 1, C2 A0, 234, E2 80 89, 567
+    row("Ctrl+Right stops after a no-break space", spaces, 0, 0, {"C+Right"}, spaces, 3, 3);
+    row("Ctrl+Delete stops at a thin space", spaces, 3, 3, {"C+Delete"},
+        QStringLiteral("1\u00a0567"), 3, 3);
+    row("Ctrl+Backspace stops at a no-break space", spaces, 6, 6, {"C+Backspace"},
+        QStringLiteral("1\u00a0\u2009567"), 3, 3);
+    row("double-click selects a word between a no-break and a thin space", spaces, 0, 0,
+        {"dblclick:4"}, spaces, 3, 6);
+    // Characters as key events, as Qt's text boxes take them.
+    row("typing a character beyond the BMP", QStringLiteral("ab"), 1, 1, {"key:\U0001F600"},
+        QStringLiteral("a\U0001F600b"), 5, 5);
+    row("typing a private-use character", QStringLiteral("ab"), 1, 1, {"key:\ue000"},
+        QStringLiteral("a\ue000b"), 4, 4);
+    row("typing a zero-width non-joiner", QStringLiteral("ab"), 1, 1, {"key:\u200c"},
+        QStringLiteral("a\u200cb"), 4, 4);
+    row("typing with AltGr", QStringLiteral("ab"), 1, 1, {"altgr:@"}, QStringLiteral("a@b"), 2, 2);
+    row("Up on the first line keeps the selection", two, 9, 3, {"Up"}, two, 9, 3);
     row("click puts the caret", two, 0, 0, {"click:9"}, two, 9, 9);
     row("click on the second line", two, 0, 0, {"click:27"}, two, 27, 27);
     row("shift-click selects", two, 2, 2, {"shiftclick:27"}, two, 2, 27);
@@ -282,12 +324,14 @@ void ReportViewTest::pagesMoveCaretAndView() {
     ReportBox& box = fixture.box;
     const std::size_t page = static_cast<std::size_t>(box.verticalScrollBar()->pageStep());
     QVERIFY(page > 5);
+    // Scrolled down, the top line loses the margin above it, so the caret,
+    // which keeps its height in the view, lands one row lower.
     QTest::keyClick(&box, Qt::Key_PageDown);
-    QCOMPARE(box.Document().LineOf(box.CaretPosition()), page);
+    QCOMPARE(box.Document().LineOf(box.CaretPosition()), page + 1);
     QCOMPARE(box.TopLine(), page);
     QTest::keyClick(&box, Qt::Key_PageDown, Qt::ShiftModifier);
-    QCOMPARE(box.Document().LineOf(box.CaretPosition()), 2 * page);
-    QCOMPARE(box.Anchor(), box.Document().LineStart(page));  // Shift keeps the anchor
+    QCOMPARE(box.Document().LineOf(box.CaretPosition()), 2 * page + 1);
+    QCOMPARE(box.Anchor(), box.Document().LineStart(page + 1));  // Shift keeps the anchor
     QTest::keyClick(&box, Qt::Key_PageUp);
     QCOMPARE(box.Document().LineOf(box.CaretPosition()), page);
     QVERIFY(!box.HasSelection());
@@ -477,7 +521,7 @@ void ReportViewTest::saveEntryAsksForSaving() {
 
 void ReportViewTest::hugeDeletionIsUndone() {
     // A deletion larger than the history's memory is undone whole, and the
-    // edit before it too: its text waits on disk.
+    // edit before it too: its blocks are kept as they were, not copied.
     Box fixture{QString()};
     ReportBox& box = fixture.box;
     const std::string line = std::string(98, 'x') + "\r\n";
@@ -499,6 +543,182 @@ void ReportViewTest::hugeDeletionIsUndone() {
     box.redo();
     box.redo();
     QVERIFY(box.Document().IsEmpty());
+}
+
+namespace {
+
+// Numbered lines, "Zeile 1" on, of at least `bytes` in all.
+std::string NumberedLines(std::size_t bytes) {
+    std::string text;
+    for (int n = 1; text.size() < bytes; ++n) {
+        text += "Zeile " + std::to_string(n) + "\r\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+namespace {
+
+// A report box whose drags run on events sent to it rather than through the
+// window system, which the offscreen platform leaves out: the drag enters
+// at `target`, moves there and is dropped there as a move.
+class DraggingBox : public ReportBox {
+  public:
+    DraggingBox() : ReportBox(nullptr) {
+        setFont(velgor::SerifFont(10.8));
+        resize(609, 505);
+        show();
+    }
+    QPoint target;
+    QPointer<velgor::SelectionMimeData> dragged;
+
+  protected:
+    Qt::DropAction ExecDrag(QDrag& drag) override {
+        dragged = qobject_cast<velgor::SelectionMimeData*>(drag.mimeData());
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(target, actions, drag.mimeData(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport(), &enter);
+        QDragMoveEvent move(target, actions, drag.mimeData(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport(), &move);
+        QDropEvent drop(target, actions, drag.mimeData(), Qt::LeftButton, {});
+        drop.setDropAction(Qt::MoveAction);
+        QCoreApplication::sendEvent(viewport(), &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    }
+};
+
+}  // namespace
+
+void ReportViewTest::hugeSelectionIsDraggedWithoutACopy() {
+    // A selection of megabytes dragged by the mouse inside the box (issue:
+    // the drag copied the whole selection into UTF-16 at its start and again
+    // at every move, and ended the program under an address-space limit).
+    // The drop moves its blocks; its text is copied out for nobody, though
+    // it would be handed in full to a program that asked.
+    DraggingBox box;
+    const std::string text = NumberedLines(std::size_t{3} << 20);
+    box.Append(text);
+    box.Flush();
+    const velgor::ReportDocument& document = box.Document();
+    const std::size_t second = document.LineStart(1);
+    const std::size_t fourth = document.LineStart(3);
+    box.SetSelection(document.Size(), fourth);  // the caret, and the view, at the top
+    QWidget* viewport = box.viewport();
+    box.target = PointOf(box, second);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, PointOf(box, document.LineStart(5) + 2));
+    QMouseEvent move(QEvent::MouseMove, box.target, viewport->mapToGlobal(box.target), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QVERIFY(!box.dragged.isNull());
+    QVERIFY(!box.dragged->Handed());
+    const std::string moved = text.substr(fourth);
+    const std::string expected =
+        text.substr(0, second) + moved + text.substr(second, fourth - second);
+    QVERIFY(document.Text() == expected);
+    QCOMPARE(box.CaretPosition(), second + moved.size());
+    box.undo();  // one step, the selection back
+    QVERIFY(document.Text() == text);
+    QCOMPARE(box.Anchor(), document.Size());
+    QCOMPARE(box.CaretPosition(), fourth);
+    // Asked for, the text is handed over: what the box holds there now.
+    box.SetSelection(0, 0);
+    QCOMPARE(box.dragged->text().toStdString(), text.substr(fourth));
+    QVERIFY(box.dragged->Handed());
+}
+
+void ReportViewTest::hugeDeletionAndUndoTouchOnlyBlocks() {
+    // Ctrl+A, Delete and Ctrl+Z on a report on disk larger than the box's
+    // cache (issue: the window froze for seconds, reading the report and
+    // writing it again for undo, and undo read it back). Each key is one
+    // event that leaves the text done; what the process reads and writes
+    // meanwhile, counted by the kernel, is a few blocks for the lines in
+    // view, whatever the report's size.
+    QTemporaryDir directory;
+    Box fixture{QString()};
+    ReportBox& box = fixture.box;
+    box.UseFile(velgor::OpenBlockFile({directory.path().toStdString()}));
+    const std::string text = NumberedLines(std::size_t{24} << 20);
+    constexpr std::size_t kChunk = velgor::ReportDocument::kBlockBytes;
+    for (std::size_t at = 0; at < text.size(); at += kChunk) {
+        QVERIFY(box.Append(std::string_view(text).substr(at, kChunk)));
+    }
+    (void)box.SaveSourceNow();  // the file written out, no writes left on their way
+    box.viewport()->repaint();
+    const auto io = [] {
+        return velgor::test::ProcessIoBytes("rchar") + velgor::test::ProcessIoBytes("wchar");
+    };
+    const std::uint64_t before = io();
+    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&box, Qt::Key_Delete);
+    QVERIFY(box.Document().IsEmpty());
+    box.viewport()->repaint();
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box.Document().Size(), text.size());
+    box.viewport()->repaint();
+    QVERIFY(io() - before <= 16 * kChunk);
+    QVERIFY(box.Document().Text() == text);
+}
+
+void ReportViewTest::replacementWithoutRoomForItsUndoIsRefused() {
+    // At the limit, a paste over a large selection would leave no room to
+    // keep the selection for undo: it is refused with a message, the text
+    // as it was, rather than made without undo. Deleting first makes room,
+    // and the deletion's undo gives way to the paste after it.
+    const std::string text = NumberedLines(std::size_t{3} << 20);
+    Box fixture(QString::fromStdString(text));
+    ReportBox& box = fixture.box;
+    box.SetLimit(text.size());
+    const std::size_t selected = std::size_t{2} << 20;
+    box.SetSelection(0, selected);
+    const QString pasted(3 << 19, QLatin1Char('x'));
+    QGuiApplication::clipboard()->setText(pasted);
+    QString told;
+    const auto answer = velgor::test::AnswerModalBox([&](QWidget* modal) {
+        auto* message = qobject_cast<QMessageBox*>(modal);
+        told = message != nullptr ? message->text() : QStringLiteral("<no message box>");
+    });
+    box.paste();
+    QCOMPARE(told, QStringLiteral("Das Berichtsfeld ist zu voll, um den ersetzten Text f\u00fcr "
+                                  "\u201eR\u00fcckg\u00e4ngig\u201c aufzubewahren; die "
+                                  "\u00c4nderung wurde nicht ausgef\u00fchrt."));
+    QVERIFY(box.Document().Text() == text);
+    QTest::keyClick(&box, Qt::Key_Delete);
+    box.paste();
+    const std::string rest = text.substr(selected);
+    QVERIFY(box.Document().Text() == pasted.toStdString() + rest);
+    box.undo();
+    QVERIFY(box.Document().Text() == rest);
+    box.undo();  // the deletion's step was dropped
+    QVERIFY(box.Document().Text() == rest);
+}
+
+void ReportViewTest::copyOnDiskIsMadeTextWhenPasted() {
+    // Ctrl+C of megabytes of a report on disk reads nothing: the clipboard
+    // keeps where the block file holds the selection, and the text is made
+    // when it is pasted. Edits, and even emptying the box, leave it as it
+    // was copied.
+    QTemporaryDir directory;
+    Box fixture{QString()};
+    ReportBox& box = fixture.box;
+    box.UseFile(velgor::OpenBlockFile({directory.path().toStdString()}));
+    const std::string text = NumberedLines(std::size_t{6} << 20);
+    constexpr std::size_t kChunk = velgor::ReportDocument::kBlockBytes;
+    for (std::size_t at = 0; at < text.size(); at += kChunk) {
+        QVERIFY(box.Append(std::string_view(text).substr(at, kChunk)));
+    }
+    (void)box.SaveSourceNow();
+    const std::size_t from = 1000;
+    const std::size_t to = text.size() - 1000;
+    box.SetSelection(from, to);
+    const std::uint64_t read = velgor::test::ProcessIoBytes("rchar");
+    QVERIFY(box.copy());
+    QVERIFY(velgor::test::ProcessIoBytes("rchar") - read <= 4 * kChunk);
+    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&box, Qt::Key_Delete);
+    box.Clear();
+    QVERIFY(box.Append("neu\r\n"));
+    QVERIFY(QGuiApplication::clipboard()->text().toStdString() == text.substr(from, to - from));
 }
 
 namespace {

@@ -106,6 +106,15 @@ bool BlockFile::Flush() {
     return true;
 }
 
+bool BlockFile::Retry() {
+    if (const int failure = writer_->Retry(); failure != 0) {
+        lastError_ = failure;
+        return false;
+    }
+    lastError_ = 0;
+    return true;
+}
+
 bool BlockFile::Read(std::uint64_t offset, std::size_t count, char* out) const {
     const std::uint64_t gatheredAt = end_ - gathered_.size();
     if (offset + count > gatheredAt) {

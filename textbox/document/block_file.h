@@ -39,6 +39,9 @@ class BlockFile {
     bool Add(std::string_view bytes, std::uint64_t& offset);
     // Writes everything added, so that the descriptor reads it all.
     bool Flush();
+    // After a failed write: writes what is kept again; true, with no error
+    // left, when all of it went.
+    bool Retry();
     // Reads `count` bytes added at `offset` into `out`.
     bool Read(std::uint64_t offset, std::size_t count, char* out) const;
     // Forgets every block and gives the space back: a fresh file takes the

@@ -66,6 +66,13 @@ bool ReportDocument::Append(std::string_view bytes) {
     return true;
 }
 
+bool ReportDocument::RetryStorage() {
+    if (storageError_ != 0 && file_ != nullptr && file_->Retry()) {
+        storageError_ = 0;
+    }
+    return storageError_ == 0;
+}
+
 bool ReportDocument::Insert(std::size_t at, std::string_view bytes) {
     if (!Fits(bytes.size())) {
         return false;
@@ -136,21 +143,33 @@ void ReportDocument::Erase(std::size_t at, std::size_t count) {
         MergeWithNext(left);
     }
     if (IsEmpty()) {
-        Clear();
-        return;
+        Reclaim();
+        DropBlocks();
     }
 }
 
 void ReportDocument::Clear() {
+    DropBlocks();
+    cutSource_.reset();
+    if (file_ != nullptr) {
+        file_->Empty();
+    }
+    storageError_ = 0;
+}
+
+void ReportDocument::Reclaim() {
+    const bool fileUsed = file_ != nullptr && (file_->End() > 0 || storageError_ != 0);
+    if (IsEmpty() && !StretchesOut() && (fileUsed || !blocks_.empty())) {
+        Clear();
+    }
+}
+
+void ReportDocument::DropBlocks() {
     blocks_.clear();
     blocks_.shrink_to_fit();
     slots_.clear();
     slots_.shrink_to_fit();
     freeSlots_.clear();
-    if (file_ != nullptr) {
-        file_->Empty();
-    }
-    storageError_ = 0;
     bytesBefore_.clear();
     breaksBefore_.clear();
     firstStale_ = 0;
@@ -190,21 +209,25 @@ std::string ReportDocument::Text() const {
     return Slice(0, size_);
 }
 
-std::vector<ReportDocument::FileExtent> ReportDocument::Persist() {
+std::vector<ReportDocument::FileExtent> ReportDocument::Persist(std::size_t at, std::size_t count) {
     std::vector<FileExtent> extents;
-    if (file_ == nullptr) {
+    if (file_ == nullptr || at >= size_) {
         return extents;
     }
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-        if (!WriteOut(b)) {
+    count = std::min(count, size_ - at);
+    for (Place place = Locate(at); count > 0; ++place.block, place.offset = 0) {
+        if (!WriteOut(place.block)) {
             return {};
         }
-        const Block& block = blocks_[b];
-        if (!extents.empty() && extents.back().offset + extents.back().bytes == block.fileOffset) {
-            extents.back().bytes += block.size;
+        const Block& block = blocks_[place.block];
+        const std::uint64_t offset = block.fileOffset + place.offset;
+        const std::size_t here = std::min(count, block.size - place.offset);
+        if (!extents.empty() && extents.back().offset + extents.back().bytes == offset) {
+            extents.back().bytes += here;
         } else {
-            extents.push_back({block.fileOffset, block.size});
+            extents.push_back({offset, here});
         }
+        count -= here;
     }
     if (!file_->Flush()) {
         if (storageError_ == 0) {

@@ -11,6 +11,7 @@
 
 #include "block_file.h"
 #include "block_memory.h"
+#include "cut_text.h"
 
 namespace velgor {
 
@@ -52,6 +53,9 @@ class ReportDocument {
     // document was last emptied, 0 when none did. Once a write has failed,
     // Append refuses everything: the bytes it could not write stay in memory.
     int StorageError() const { return storageError_; }
+    // Tries the failed writes again; true when the error is gone, so that
+    // appends go on (the disk has room again).
+    bool RetryStorage();
 
     // The most bytes the text may hold; edits that would pass it are refused.
     void SetLimit(std::size_t bytes) { limit_ = bytes; }
@@ -64,6 +68,24 @@ class ReportDocument {
     bool Insert(std::size_t at, std::string_view bytes);
     void Erase(std::size_t at, std::size_t count);
     void Clear();
+
+    // Takes [at, at + count) out of the text whole, none of its bytes
+    // copied, in time that grows with its blocks, not its bytes: the blocks
+    // that the file holds as they are stay there, those changed since are
+    // written first, and kept in memory where that fails. While a stretch
+    // cut out lives, an emptied text keeps its file.
+    CutText Cut(std::size_t at, std::size_t count);
+    // Puts a stretch that Cut took from this document back in at `at`, in
+    // the same way; false, changing nothing, when the document has been
+    // emptied (Clear) since the cut. The limit does not apply: the text was
+    // the document's before, and whoever kept it counts it against the limit.
+    bool Put(std::size_t at, CutText& text);
+    // An empty text whose stretches cut out have all gone gives its file's
+    // space back.
+    void Reclaim();
+    // The bytes of the file that stretches cut out and not yet gone hold:
+    // the file keeps them beside the text.
+    std::size_t BytesCutOut() const { return cutSource_ == nullptr ? 0 : cutSource_->bytesInFile; }
 
     char ByteAt(std::size_t at) const;
     std::string Slice(std::size_t at, std::size_t count) const;
@@ -80,8 +102,9 @@ class ReportDocument {
     // a copy of the text that later edits leave alone, since the file is
     // only ever added to, and an emptied document moves to a fresh file.
     // Empty when there is no file, when the text is empty, or when a write
-    // fails.
-    std::vector<FileExtent> Persist();
+    // fails. Of a part of the text, [at, at + count), the same.
+    std::vector<FileExtent> Persist() { return Persist(0, size_); }
+    std::vector<FileExtent> Persist(std::size_t at, std::size_t count);
 
     // Lines are numbered from 0. A line's end is where its line break (or
     // the text) begins; a CR that ends the text counts as the start of a
@@ -134,6 +157,12 @@ class ReportDocument {
     void SplitIfLarge(std::size_t block);
     void EraseInBlock(std::size_t block, std::size_t offset, std::size_t count);
     void MergeWithNext(std::size_t block);
+    void MergeIfSmall(std::size_t block);
+    std::size_t SplitAt(std::size_t position);
+    void TakeOut(std::size_t block, CutText& into);
+    void PutIn(std::size_t block, CutText::Part& part, std::size_t slot);
+    bool StretchesOut() const { return cutSource_ != nullptr && cutSource_.use_count() > 1; }
+    void DropBlocks();
 
     // The cache may load and evict in const members: it is not the text.
     mutable std::vector<Block> blocks_;
@@ -150,6 +179,7 @@ class ReportDocument {
     std::size_t size_ = 0;
     std::size_t lineBreaks_ = 0;
     std::size_t limit_ = kUnlimited;
+    std::shared_ptr<CutText::Ledger> cutSource_;  // shared with the stretches cut out
 };
 
 }  // namespace velgor

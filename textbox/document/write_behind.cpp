@@ -96,6 +96,22 @@ std::uint64_t WriteBehind::CopyQueued(std::uint64_t offset, std::size_t count, c
     return queued_.empty() ? end : std::clamp(queued_.front().offset, offset, end);
 }
 
+int WriteBehind::Retry() {
+    {
+        const std::lock_guard lock(mutex_);
+        failure_ = 0;
+    }
+    changed_.notify_all();
+    std::unique_lock lock(mutex_);
+    while (!thread_.joinable() && !queued_.empty() && failure_ == 0) {
+        lock.unlock();
+        WriteFront();
+        lock.lock();
+    }
+    lock.unlock();
+    return Drain();
+}
+
 void WriteBehind::Restart(int fd) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !writing_; });

@@ -43,6 +43,9 @@ class WriteBehind {
     int Drain();
     // The errno of the first failed write so far, 0 when none has failed.
     int Failure() const;
+    // Forgets a failed write, so that the stretches kept are written again
+    // (the disk may have room by now), and waits for them as Drain() does.
+    int Retry();
     // Copies the part of [offset, offset + count) that stretches not yet
     // written hold into `out` (which stands for offset); returns where the
     // file itself must be read, [offset, the returned end).

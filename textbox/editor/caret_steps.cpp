@@ -1,9 +1,11 @@
 #include "caret_steps.h"
 
+#include <QChar>
 #include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "line_reader.h"
 #include "report_document.h"
 
 namespace velgor {
@@ -38,6 +40,60 @@ Kind KindAt(const ReportDocument& document, std::size_t position) {
 
 Kind KindBefore(const ReportDocument& document, std::size_t position) {
     return KindAt(document, PreviousPosition(document, position));
+}
+
+// The word steps are those of Qt's text boxes (QTextLayout's cursor
+// positions by words, QTextCursor's StartOfWord and EndOfWord): a word ends
+// at white space (QChar::isSpace, so a no-break or thin space too) or at a
+// separator, and a run of separators is a word of its own. They stay on the
+// caret's line; only from its very start or end do they step over its line
+// break.
+
+// QTextEngine::atWordSeparator.
+bool IsWordSeparator(char32_t c) {
+    static constexpr std::string_view kSeparators = ".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
+    return c < 0x80 && kSeparators.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool IsWhiteSpace(char32_t c) {
+    return QChar::isSpace(c);
+}
+
+// Whether `c` ends a run of separators, or else one of other word characters.
+bool EndsRun(bool separators, char32_t c) {
+    return separators ? !IsWordSeparator(c) : IsWhiteSpace(c) || IsWordSeparator(c);
+}
+
+// QTextLayout::nextCursorPosition by words, from before the line's end: over
+// a run of separators or of other word characters, then over white space.
+std::size_t NextInLine(LineReader& line, std::size_t position) {
+    std::size_t next = position;
+    const bool separators = IsWordSeparator(line.After(position, next));
+    while (position < line.End() && !EndsRun(separators, line.After(position, next))) {
+        position = next;
+    }
+    while (position < line.End() && IsWhiteSpace(line.After(position, next))) {
+        position = next;
+    }
+    return position;
+}
+
+// QTextLayout::previousCursorPosition by words, from after the line's start:
+// back over white space, then over a run of separators or of other word
+// characters.
+std::size_t PreviousInLine(LineReader& line, std::size_t position) {
+    std::size_t previous = position;
+    while (position > line.Start() && IsWhiteSpace(line.Before(position, previous))) {
+        position = previous;
+    }
+    if (position == line.Start()) {
+        return position;
+    }
+    const bool separators = IsWordSeparator(line.Before(position, previous));
+    while (position > line.Start() && !EndsRun(separators, line.Before(position, previous))) {
+        position = previous;
+    }
+    return position;
 }
 
 }  // namespace
@@ -77,45 +133,24 @@ std::size_t PreviousPosition(const ReportDocument& document, std::size_t positio
 }
 
 std::size_t NextWordStart(const ReportDocument& document, std::size_t position) {
-    const std::size_t end = document.LineEnd(document.LineOf(document.Size()));
-    if (position >= end && position >= document.Size()) {
-        return position;
+    if (position >= document.Size()) {
+        return document.Size();
     }
-    const Kind kind = KindAt(document, position);
-    if (kind == Kind::Break) {
-        return NextPosition(document, position);
+    LineReader line(document, position);
+    if (position >= line.End()) {
+        return NextPosition(document, position);  // the line's end: on to the next line
     }
-    auto skip = [&](Kind skipped) {
-        while (position < document.Size() && KindAt(document, position) == skipped) {
-            const std::size_t next = NextPosition(document, position);
-            if (next == position) {
-                break;
-            }
-            position = next;
-        }
-    };
-    if (kind != Kind::Blank) {
-        skip(kind);
-    }
-    skip(Kind::Blank);
-    return position;
+    return NextInLine(line, position);
 }
 
 std::size_t PreviousWordStart(const ReportDocument& document, std::size_t position) {
-    while (position > 0 && KindBefore(document, position) == Kind::Blank) {
-        position = PreviousPosition(document, position);
+    position = std::min(position, document.Size());
+    LineReader line(document, position);
+    if (position <= line.Start()) {
+        return PreviousPosition(document,
+                                position);  // the line's start: back to the last one's end
     }
-    if (position == 0) {
-        return 0;
-    }
-    const Kind kind = KindBefore(document, position);
-    if (kind == Kind::Break) {
-        return PreviousPosition(document, position);
-    }
-    while (position > 0 && KindBefore(document, position) == kind) {
-        position = PreviousPosition(document, position);
-    }
-    return position;
+    return PreviousInLine(line, position);
 }
 
 std::pair<std::size_t, std::size_t> WordAround(const ReportDocument& document,
@@ -146,64 +181,36 @@ std::pair<std::size_t, std::size_t> WordAround(const ReportDocument& document,
     return {start, end};
 }
 
-namespace {
-
-bool IsClickBlank(char byte) {
-    return byte == ' ' || byte == '\t';
-}
-
-// The characters that Qt's text layout takes for word separators.
-bool IsClickSeparator(char byte) {
-    static constexpr std::string_view kSeparators = ".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
-    return kSeparators.find(byte) != std::string_view::npos;
-}
-
-bool IsClickWord(char byte) {
-    return !IsClickBlank(byte) && !IsClickSeparator(byte);
-}
-
-}  // namespace
-
 std::pair<std::size_t, std::size_t> ClickedWord(const ReportDocument& document,
                                                 std::size_t position) {
-    // Qt moves to the start of the word (from just after the position, back
-    // over blanks, then over a run of separators or of word characters),
-    // then on to its end. Non-ASCII bytes count as word characters, so the
-    // borders fall between whole characters.
-    const std::size_t line = document.LineOf(position);
-    const std::size_t lineStart = document.LineStart(line);
-    const std::string text = document.LineText(line);
-    const std::size_t length = text.size();
-    const std::size_t at = std::min(position - lineStart, length);
-    std::size_t start = at;
-    const bool endsInPunctuation =
-        at == length && at > 0 && (IsClickBlank(text[at - 1]) || IsClickSeparator(text[at - 1]));
-    if (at > 0 && !endsInPunctuation) {
-        start = at < length ? at + 1 : at;
-        while (start > 0 && IsClickBlank(text[start - 1])) {
-            --start;
-        }
-        if (start > 0 && IsClickSeparator(text[start - 1])) {
-            while (start > 0 && IsClickSeparator(text[start - 1])) {
-                --start;
+    LineReader line(document, std::min(position, document.Size()));
+    const std::size_t start = line.Start();
+    const std::size_t end = line.End();
+    position = std::clamp(position, start, end);
+    // QTextCursor's StartOfWord: from just after the position back by a word
+    // step, unless the position ends a line after a blank or a separator.
+    std::size_t from = position;
+    if (position > start) {
+        std::size_t before = position;
+        const char32_t previous = line.Before(position, before);
+        if (position < end || !(IsWhiteSpace(previous) || IsWordSeparator(previous))) {
+            std::size_t after = position;
+            if (position < end) {
+                line.After(position, after);
             }
-        } else {
-            while (start > 0 && IsClickWord(text[start - 1])) {
-                --start;
-            }
+            from = PreviousInLine(line, after);
         }
     }
-    std::size_t end = start;
-    if (end < length && IsClickSeparator(text[end])) {
-        while (end < length && IsClickSeparator(text[end])) {
-            ++end;
-        }
-    } else {
-        while (end < length && IsClickWord(text[end])) {
-            ++end;
+    // Then its EndOfWord: on over separators, or else up to a blank or a separator.
+    std::size_t to = from;
+    if (to < end) {
+        std::size_t next = to;
+        const bool separators = IsWordSeparator(line.After(to, next));
+        while (to < end && !EndsRun(separators, line.After(to, next))) {
+            to = next;
         }
     }
-    return {lineStart + start, lineStart + end};
+    return {from, to};
 }
 
 }  // namespace velgor

@@ -14,7 +14,9 @@ std::size_t NextPosition(const ReportDocument& document, std::size_t position);
 std::size_t PreviousPosition(const ReportDocument& document, std::size_t position);
 
 // Ctrl+Right: to the start of the next word; Ctrl+Left: to the start of
-// this or the previous word. A line break is a stop of its own.
+// this or the previous word, as Qt's text boxes step. They keep to the
+// position's line: only from its very end or start do they step over its
+// line break, to the next line's start or the last line's end.
 std::size_t NextWordStart(const ReportDocument& document, std::size_t position);
 std::size_t PreviousWordStart(const ReportDocument& document, std::size_t position);
 

@@ -5,19 +5,16 @@
 namespace velgor {
 
 void EditHistory::Record(TextEdit edit, EditKind kind) {
-    for (const Step& undone : redo_) {
-        bytes_ -= BytesOf(undone.edit);
-    }
-    redo_.clear();
+    ForgetRedo();
     if (BytesOf(edit) > kMaxBytes) {
         Clear();
         return;
     }
     bytes_ += BytesOf(edit);
+    held_ += edit.away.Size();
     if (!Join(edit, kind)) {
         Step step;
-        step.typingJoins =
-            !edit.storedInserted && !edit.inserted.empty() && edit.inserted.back() != '\n';
+        step.typingJoins = !edit.whole && !edit.inserted.empty() && edit.inserted.back() != '\n';
         step.erasingJoins = kind == EditKind::kBackspace || kind == EditKind::kDelete;
         step.edit = std::move(edit);
         undo_.push_back(std::move(step));
@@ -31,6 +28,9 @@ bool EditHistory::Join(const TextEdit& edit, EditKind kind) {
     }
     Step& last = undo_.back();
     TextEdit& into = last.edit;
+    if (into.whole || edit.whole) {
+        return false;
+    }
     switch (kind) {
         case EditKind::kTyping:
             if (!last.typingJoins || into.at + into.inserted.size() != edit.at) {
@@ -68,30 +68,54 @@ void EditHistory::Clear() {
     undo_.clear();
     redo_.clear();
     bytes_ = 0;
+    held_ = 0;
 }
 
-const TextEdit* EditHistory::NextUndo() {
+void EditHistory::ForgetRedo() {
+    for (const Step& undone : redo_) {
+        bytes_ -= BytesOf(undone.edit);
+        held_ -= undone.edit.away.Size();
+    }
+    redo_.clear();
+}
+
+bool EditHistory::ForgetOldest() {
+    std::vector<Step>& from = undo_.empty() ? redo_ : undo_;
+    if (from.empty()) {
+        return false;
+    }
+    bytes_ -= BytesOf(from.front().edit);
+    held_ -= from.front().edit.away.Size();
+    from.erase(from.begin());
+    return true;
+}
+
+TextEdit* EditHistory::NextUndo() {
     if (undo_.empty()) {
         return nullptr;
     }
     redo_.reserve(redo_.size() + 1);
+    heldBeforeMove_ = undo_.back().edit.away.Size();
     return &undo_.back().edit;
 }
 
 void EditHistory::Undone() {
+    held_ = held_ - heldBeforeMove_ + undo_.back().edit.away.Size();
     redo_.push_back(std::move(undo_.back()));  // into reserved room
     undo_.pop_back();
 }
 
-const TextEdit* EditHistory::NextRedo() {
+TextEdit* EditHistory::NextRedo() {
     if (redo_.empty()) {
         return nullptr;
     }
     undo_.reserve(undo_.size() + 1);
+    heldBeforeMove_ = redo_.back().edit.away.Size();
     return &redo_.back().edit;
 }
 
 void EditHistory::Redone() {
+    held_ = held_ - heldBeforeMove_ + redo_.back().edit.away.Size();
     undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
 }
@@ -104,6 +128,7 @@ void EditHistory::DropOldest() {
     std::size_t dropped = 0;
     while (bytes_ > kMaxBytes && dropped + 1 < undo_.size()) {
         bytes_ -= BytesOf(undo_[dropped].edit);
+        held_ -= undo_[dropped].edit.away.Size();
         ++dropped;
     }
     undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(dropped));

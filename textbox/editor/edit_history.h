@@ -2,35 +2,34 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "cut_text.h"
+
 namespace velgor {
 
-// A text kept on disk rather than in memory: `size` bytes at `offset` of a
-// file its keeper knows.
-struct StoredText {
-    std::uint64_t offset = 0;
-    std::size_t size = 0;
-};
-
-// One edit of the user's: at `at`, `removed` gave way to `inserted`. Of a
-// large edit, either text may rest on disk instead (`storedRemoved`,
-// `storedInserted`), its string then empty.
+// One edit of the user's: at `at`, `removed` gave way to `inserted`. A
+// large edit (`whole`) copies neither: its texts are taken out of the
+// document whole (ReportDocument::Cut), and `away` holds the one that the
+// document does not hold now, the removed text while the edit stands, the
+// inserted one once it is undone. A move (`moved`, a large one) put the
+// `removedSize` bytes at `at` at `movedTo` instead, and keeps no text.
 struct TextEdit {
     std::size_t at = 0;
     std::string removed;
     std::string inserted;
     std::size_t caretBefore = 0;
     std::size_t anchorBefore = 0;
-    std::optional<StoredText> storedRemoved = std::nullopt;
-    std::optional<StoredText> storedInserted = std::nullopt;
+    bool whole = false;
+    bool moved = false;
+    std::size_t removedSize = 0;  // of a whole edit
+    std::size_t insertedSize = 0;
+    std::size_t movedTo = 0;
+    CutText away{};
 
-    std::size_t RemovedSize() const { return storedRemoved ? storedRemoved->size : removed.size(); }
-    std::size_t InsertedSize() const {
-        return storedInserted ? storedInserted->size : inserted.size();
-    }
+    std::size_t RemovedSize() const { return whole ? removedSize : removed.size(); }
+    std::size_t InsertedSize() const { return whole ? insertedSize : inserted.size(); }
 };
 
 // What an edit was, which decides whether it joins the undo step before it.
@@ -49,9 +48,10 @@ enum class EditKind {
 // it, while a paste or a line break starts a step of its own. Moving the
 // caret does not end a step: typing on where the step ends still joins it.
 //
-// The history holds at most kMaxBytes of text in memory: older steps are
-// dropped, and an edit larger than that cannot be undone at all. Texts kept
-// on disk do not count.
+// The history holds at most kMaxBytes of copied text: older steps are
+// dropped, and a copied edit larger than that cannot be undone at all. The
+// texts of whole edits are not copies; what they keep away from the document
+// is counted apart (HeldBytes), for the owner to weigh against its limit.
 class EditHistory {
   public:
     static constexpr std::size_t kMaxBytes = std::size_t{32} * 1024 * 1024;
@@ -69,10 +69,18 @@ class EditHistory {
     // The step to take back (or to do again), or null; once the caller has
     // applied it, Undone (Redone) moves it to the other list. Asking makes
     // room there, so that the move cannot fail after the text has changed.
-    const TextEdit* NextUndo();
+    // The caller may change the step's `away` meanwhile.
+    TextEdit* NextUndo();
     void Undone();
-    const TextEdit* NextRedo();
+    TextEdit* NextRedo();
     void Redone();
+
+    // The bytes of the texts that whole edits keep away from the document.
+    std::size_t HeldBytes() const { return held_; }
+    // Forgets the oldest step, or with none left to undo the farthest one to
+    // redo; false when there is none.
+    bool ForgetOldest();
+    void ForgetRedo();
 
   private:
     struct Step {
@@ -88,6 +96,8 @@ class EditHistory {
     std::vector<Step> undo_;
     std::vector<Step> redo_;
     std::size_t bytes_ = 0;
+    std::size_t held_ = 0;
+    std::size_t heldBeforeMove_ = 0;  // of the step NextUndo or NextRedo gave
 };
 
 }  // namespace velgor

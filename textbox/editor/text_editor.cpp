@@ -1,7 +1,7 @@
 #include "text_editor.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <new>
 
 #include "caret_steps.h"
 
@@ -85,6 +85,10 @@ std::size_t TextEditor::LinesTarget(long lines, bool select, const LineMeasure& 
 }
 
 void TextEditor::MoveLines(long lines, bool select, const LineMeasure& measure) {
+    const long wanted = static_cast<long>(document_.LineOf(caret_)) + lines;
+    if (!select && (wanted < 0 || wanted >= static_cast<long>(document_.LineCount()))) {
+        return;  // no line to go to: the selection stays, as in Qt's text boxes
+    }
     MoveTo(LinesTarget(lines, select, measure), select);
 }
 
@@ -129,6 +133,10 @@ void TextEditor::MoveSelectionTo(std::size_t at) {
     if (at >= from && at <= to) {
         return;
     }
+    if (IsLarge(to - from, 0)) {
+        MoveWhole(from, to, at);
+        return;
+    }
     // One replacement of the stretch from the selection to `at`, with its
     // two parts swapped: one step to undo, which brings the selection back.
     const std::string moved = SelectedBytes();
@@ -144,6 +152,28 @@ void TextEditor::MoveSelectionTo(std::size_t at) {
     caret_ = anchor_ = at < from ? at + moved.size() : at;
 }
 
+// A large selection moves as its blocks: cut out and put back elsewhere,
+// with nothing copied and nothing kept for undo but the two places.
+void TextEditor::MoveWhole(std::size_t from, std::size_t to, std::size_t at) {
+    TextEdit edit;
+    edit.at = from;
+    edit.whole = true;
+    edit.moved = true;
+    edit.removedSize = edit.insertedSize = to - from;
+    edit.movedTo = at < from ? at : at - (to - from);
+    edit.caretBefore = caret_;
+    edit.anchorBefore = anchor_;
+    history_.ForgetRedo();
+    history_.ReserveStep();
+    if (!MoveStretch(edit.at, edit.removedSize, edit.movedTo)) {
+        return;
+    }
+    caret_ = anchor_ = edit.movedTo + edit.removedSize;
+    goalX_ = -1;
+    Tell({std::min(from, edit.movedTo), {}, {}, true});
+    history_.Record(std::move(edit), EditKind::kOther);
+}
+
 bool TextEditor::CopySelectionTo(std::size_t at) {
     const std::string copied = SelectedBytes();
     if (!document_.Fits(copied.size())) {
@@ -153,16 +183,25 @@ bool TextEditor::CopySelectionTo(std::size_t at) {
     return ReplaceSelection(copied, EditKind::kOther);
 }
 
+void TextEditor::EraseToLineEnd() {
+    goalX_ = -1;
+    MoveTo(document_.LineEnd(document_.LineOf(caret_)), true);
+    EraseSelection();
+}
+
 void TextEditor::EraseSelection() {
     EraseRange(SelectionStart(), SelectionEnd(), EditKind::kOther);
 }
 
+bool TextEditor::KeepsUndo(std::size_t inserted) const {
+    return !IsLarge(SelectionEnd() - SelectionStart(), inserted) || document_.Fits(inserted);
+}
+
 bool TextEditor::ReplaceSelection(std::string_view bytes, EditKind kind) {
-    if (!Fits(bytes.size())) {
+    if (!Fits(bytes.size()) || !KeepsUndo(bytes.size())) {
         return false;
     }
-    ApplyEdit(SelectionStart(), SelectionEnd(), bytes, kind);
-    return true;
+    return ApplyEdit(SelectionStart(), SelectionEnd(), bytes, kind);
 }
 
 void TextEditor::EraseRange(std::size_t from, std::size_t to, EditKind kind) {
@@ -172,166 +211,151 @@ void TextEditor::EraseRange(std::size_t from, std::size_t to, EditKind kind) {
     ApplyEdit(from, to, {}, kind);
 }
 
-void TextEditor::ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes,
+bool TextEditor::ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes,
                            EditKind kind) {
     goalX_ = -1;
     const std::size_t removed = to - from;
-    if ((removed > kLargestHeld || bytes.size() > kLargestHeld) &&
-        ApplyLargeEdit(from, to, bytes, kind)) {
-        return;
-    }
-    if (removed + bytes.size() > EditHistory::kMaxBytes) {
-        // Too large to undo: not even copied for the history.
-        history_.Clear();
-        ReplaceInDocument(from, removed, bytes);
-        caret_ = anchor_ = from + bytes.size();
-        Tell({from, {}, {}, true});
-        return;
+    if (IsLarge(removed, bytes.size())) {
+        return ApplyWholeEdit(from, to, bytes, kind);
     }
     // What the history needs is allocated before the text changes.
     TextEdit edit{from, document_.Slice(from, removed), std::string(bytes), caret_, anchor_};
+    history_.ForgetRedo();
+    MakeRoom(document_.Size() - removed + bytes.size());
     history_.ReserveStep();
     ReplaceInDocument(from, removed, bytes);
     caret_ = anchor_ = from + bytes.size();
     Tell({from, edit.removed, edit.inserted, false});
     history_.Record(std::move(edit), kind);
-}
-
-bool TextEditor::Undo() {
-    const TextEdit* edit = history_.NextUndo();
-    if (edit == nullptr) {
-        return false;
-    }
-    ApplyHistoryStep(*edit, false);
-    history_.Undone();
     return true;
 }
 
-bool TextEditor::Redo() {
-    const TextEdit* edit = history_.NextRedo();
-    if (edit == nullptr) {
-        return false;
-    }
-    ApplyHistoryStep(*edit, true);
-    history_.Redone();
-    return true;
-}
-
-bool TextEditor::ApplyLargeEdit(std::size_t from, std::size_t to, std::string_view bytes,
+// A large edit copies nothing for undo: the removed text is cut out whole
+// and kept, and the inserted one is cut out when the edit is undone. The
+// history keeps what the document gave up, so the two together stay within
+// the document's limit, older steps giving way.
+bool TextEditor::ApplyWholeEdit(std::size_t from, std::size_t to, std::string_view bytes,
                                 EditKind kind) {
-    // The large texts go to disk before the text changes: the history then
-    // holds no copy of them in memory, however large, and can undo any edit.
-    TextEdit edit{from, {}, {}, caret_, anchor_, std::nullopt, std::nullopt};
-    const std::size_t removed = to - from;
-    if (removed > kLargestHeld) {
-        edit.storedRemoved = StoreRange(from, removed);
-        if (!edit.storedRemoved) {
-            return false;
-        }
-    } else {
-        edit.removed = document_.Slice(from, removed);
-    }
-    if (bytes.size() > kLargestHeld) {
-        edit.storedInserted = StoreBytes(bytes);
-        if (!edit.storedInserted) {
-            return false;
-        }
-    } else {
-        edit.inserted = std::string(bytes);
-    }
+    TextEdit edit;
+    edit.at = from;
+    edit.whole = true;
+    edit.removedSize = to - from;
+    edit.insertedSize = bytes.size();
+    edit.caretBefore = caret_;
+    edit.anchorBefore = anchor_;
+    history_.ForgetRedo();
+    MakeRoom(document_.Size() + bytes.size());
     history_.ReserveStep();
-    ReplaceInDocument(from, removed, bytes);
+    edit.away = document_.Cut(from, edit.removedSize);
+    try {
+        if (!bytes.empty() && !document_.Insert(from, bytes)) {
+            (void)document_.Put(from, edit.away);
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        (void)document_.Put(from, edit.away);
+        throw;
+    }
     caret_ = anchor_ = from + bytes.size();
     Tell({from, {}, {}, true});
     history_.Record(std::move(edit), kind);
     return true;
 }
 
-BlockFile* TextEditor::Store() {
-    if (!storeTried_) {
-        storeTried_ = true;
-        store_ = OpenBlockFile(BlockFileDirectories(
-            [](const char* name) -> const char* { return std::getenv(name); }));
+bool TextEditor::Undo() {
+    TextEdit* edit = history_.NextUndo();
+    if (edit == nullptr || !ApplyHistoryStep(*edit, false)) {
+        return false;
     }
-    return store_.get();
+    history_.Undone();
+    return true;
 }
 
-std::optional<StoredText> TextEditor::StoreRange(std::size_t from, std::size_t count) {
-    BlockFile* store = Store();
-    if (store == nullptr) {
-        return std::nullopt;
+bool TextEditor::Redo() {
+    TextEdit* edit = history_.NextRedo();
+    if (edit == nullptr || !ApplyHistoryStep(*edit, true)) {
+        return false;
     }
-    // In slices, so that not even the copy passes through memory whole.
-    const std::uint64_t start = store->End();
-    for (std::size_t done = 0; done < count; done += kLargestHeld) {
-        std::uint64_t offset = 0;
-        if (!store->Add(document_.Slice(from + done, std::min(kLargestHeld, count - done)),
-                        offset)) {
-            return std::nullopt;
-        }
-    }
-    return StoredText{start, count};
+    history_.Redone();
+    return true;
 }
 
-std::optional<StoredText> TextEditor::StoreBytes(std::string_view bytes) {
-    BlockFile* store = Store();
-    std::uint64_t offset = 0;
-    if (store == nullptr || !store->Add(bytes, offset)) {
-        return std::nullopt;
+// The `count` bytes at `from` go to `to` (counted in the text without
+// them), as their blocks; false, changing nothing, where they cannot.
+bool TextEditor::MoveStretch(std::size_t from, std::size_t count, std::size_t to) {
+    CutText moving = document_.Cut(from, count);
+    try {
+        if (document_.Put(to, moving)) {
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        (void)document_.Put(from, moving);
+        throw;
     }
-    return StoredText{offset, bytes.size()};
+    (void)document_.Put(from, moving);
+    return false;
 }
 
-void TextEditor::ReplaceFromStore(std::size_t at, std::size_t count, const StoredText& stored) {
-    // As ReplaceInDocument: the stored text goes in first, slice by slice.
-    const bool insertFirst = document_.Fits(stored.size);
-    if (!insertFirst) {
-        document_.Erase(at, count);
+// Of a whole edit the text in the document is cut out and the one kept
+// away put in its place: undo and redo alike, and neither copies.
+bool TextEditor::SwapWhole(TextEdit& edit, bool redo) {
+    if (edit.moved) {
+        return redo ? MoveStretch(edit.at, edit.removedSize, edit.movedTo)
+                    : MoveStretch(edit.movedTo, edit.removedSize, edit.at);
     }
-    std::string slice;
-    for (std::size_t done = 0; done < stored.size; done += kLargestHeld) {
-        slice.resize(std::min(kLargestHeld, stored.size - done));
-        if (!store_->Read(stored.offset + done, slice.size(), slice.data())) {
-            break;  // the disk failed: what could be read is back
-        }
-        document_.Insert(at + done, slice);
+    CutText present = document_.Cut(edit.at, redo ? edit.removedSize : edit.insertedSize);
+    bool done = false;
+    try {
+        done = document_.Put(edit.at, edit.away);
+    } catch (const std::bad_alloc&) {
+        (void)document_.Put(edit.at, present);
+        throw;
     }
-    if (insertFirst) {
-        document_.Erase(at + stored.size, count);
+    if (!done) {
+        (void)document_.Put(edit.at, present);
+        return false;
     }
+    edit.away = std::move(present);
+    return true;
 }
 
-void TextEditor::ApplyHistoryStep(const TextEdit& edit, bool redo) {
-    const std::optional<StoredText>& storedBack = redo ? edit.storedInserted : edit.storedRemoved;
-    if (edit.storedRemoved || edit.storedInserted) {
-        const std::size_t gone = redo ? edit.RemovedSize() : edit.InsertedSize();
-        if (storedBack) {
-            ReplaceFromStore(edit.at, gone, *storedBack);
-        } else {
-            ReplaceInDocument(edit.at, gone, redo ? edit.inserted : edit.removed);
-        }
-        const std::size_t back = redo ? edit.InsertedSize() : edit.RemovedSize();
-        if (redo) {
-            caret_ = anchor_ = edit.at + back;
-        } else {
-            caret_ = edit.caretBefore;
-            anchor_ = edit.anchorBefore;
-        }
-        goalX_ = -1;
-        Tell({edit.at, {}, {}, true});
-        return;
+bool TextEditor::ApplyHistoryStep(TextEdit& edit, bool redo) {
+    if (!edit.whole) {
+        SwapCopied(edit, redo);
+    } else if (!SwapWhole(edit, redo)) {
+        return false;
     }
-    const std::string& gone = redo ? edit.removed : edit.inserted;
-    const std::string& back = redo ? edit.inserted : edit.removed;
-    ReplaceInDocument(edit.at, gone.size(), back);
     if (redo) {
-        caret_ = anchor_ = edit.at + back.size();
+        const std::size_t start = edit.moved ? edit.movedTo : edit.at;
+        caret_ = anchor_ = start + edit.InsertedSize();
     } else {
         caret_ = edit.caretBefore;
         anchor_ = edit.anchorBefore;
     }
     goalX_ = -1;
-    Tell({edit.at, gone, back, false});
+    if (edit.whole) {
+        Tell({edit.moved ? std::min(edit.at, edit.movedTo) : edit.at, {}, {}, true});
+    } else {
+        const std::string& gone = redo ? edit.removed : edit.inserted;
+        Tell({edit.at, gone, redo ? edit.inserted : edit.removed, false});
+    }
+    return true;
+}
+
+// Of an edit whose texts were copied, the one in the document gives way to
+// the other. The text was there before, and a limit measured since (the
+// disk's room) may have come down below it: it comes back all the same.
+void TextEditor::SwapCopied(const TextEdit& edit, bool redo) {
+    const std::size_t limit = document_.Limit();
+    document_.SetLimit(ReportDocument::kUnlimited);
+    const std::string& gone = redo ? edit.removed : edit.inserted;
+    try {
+        ReplaceInDocument(edit.at, gone.size(), redo ? edit.inserted : edit.removed);
+    } catch (const std::bad_alloc&) {
+        document_.SetLimit(limit);
+        throw;
+    }
+    document_.SetLimit(limit);
 }
 
 // Inserting first keeps the text whole should the insertion fail for want of
@@ -347,18 +371,33 @@ void TextEditor::ReplaceInDocument(std::size_t at, std::size_t count, std::strin
     }
 }
 
+// The history's oldest steps go until a text of `size` bytes and what the
+// history keeps away from it fit within the limit together; an emptied text
+// whose last kept stretch has gone gives its file's space back.
+void TextEditor::MakeRoom(std::size_t size) {
+    const std::size_t limit = document_.Limit();
+    bool forgot = false;
+    while (history_.HeldBytes() > 0 && (size > limit || history_.HeldBytes() > limit - size) &&
+           history_.ForgetOldest()) {
+        forgot = true;
+    }
+    if (forgot) {
+        document_.Reclaim();
+    }
+}
+
 bool TextEditor::AppendByProgram(std::string_view bytes) {
     // Only the end of the text moves, so every step of the history still
     // finds its text where it left it.
+    if (document_.Fits(bytes.size())) {
+        MakeRoom(document_.Size() + bytes.size());
+    }
     return document_.Append(bytes);
 }
 
 void TextEditor::Clear() {
-    document_.Clear();
     history_.Clear();
-    if (store_) {
-        store_->Empty();
-    }
+    document_.Clear();
     caret_ = 0;
     anchor_ = 0;
     goalX_ = -1;

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +58,12 @@ class TextEditor {
 
     const ReportDocument& Document() const { return document_; }
     void SetLimit(std::size_t bytes) { document_.SetLimit(bytes); }
+    bool RetryStorage() { return document_.RetryStorage(); }
     // See ReportDocument::Persist: the block file's stretches that hold the text.
     std::vector<ReportDocument::FileExtent> PersistText() { return document_.Persist(); }
+    std::vector<ReportDocument::FileExtent> PersistSelection() {
+        return document_.Persist(SelectionStart(), SelectionEnd() - SelectionStart());
+    }
     // Keeps the text's blocks in `file` (see ReportDocument::UseFile); empties it.
     void UseBlockFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks) {
         Clear();
@@ -95,47 +98,60 @@ class TextEditor {
     // Each edit returns false, changing nothing, when the text would pass
     // the document's limit. Undo steps are grouped as EditHistory says.
     bool Fits(std::size_t inserted) const;
+    // Whether such an edit can also be undone: a large one keeps what it
+    // takes out for undo, which counts against the document's limit beside
+    // the text, so a large selection can be replaced only where the text
+    // would fit beside it. Edits that cannot are refused.
+    bool KeepsUndo(std::size_t inserted) const;
     bool Type(std::string_view bytes);
     // A paste or a line break: an undo step of its own, which typing on joins.
     bool Insert(std::string_view bytes);
     // Drag and drop: the selection moved, or copied, to `at`, as one undo
     // step, with the caret after it. A move onto the selection itself
-    // changes nothing; a copy can be refused, as a paste can.
+    // changes nothing, and a large one copies nothing; a copy can be
+    // refused, as a paste can.
     void MoveSelectionTo(std::size_t at);
     bool CopySelectionTo(std::size_t at);
     // The selection, or else the stretch from the caret to a step's target.
     void Erase(CaretStep step);
     void EraseSelection();
+    // Ctrl+K: the caret goes to its line's end, keeping the anchor, and what
+    // is then selected is erased, as in Qt's text boxes.
+    void EraseToLineEnd();
     bool CanUndo() const { return history_.CanUndo(); }
     bool CanRedo() const { return history_.CanRedo(); }
     bool Undo();
     bool Redo();
 
-    // The program's writes at the end of the text.
+    // The program's writes at the end of the text. The oldest steps of the
+    // history go where the texts it keeps leave no room for them.
     bool AppendByProgram(std::string_view bytes);
     // Empties the text and the history.
     void Clear();
 
   private:
+    static bool IsLarge(std::size_t removed, std::size_t inserted) {
+        return removed > kLargestHeld || inserted > kLargestHeld;
+    }
     bool ReplaceSelection(std::string_view bytes, EditKind kind);
     void EraseRange(std::size_t from, std::size_t to, EditKind kind);
-    void ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind);
-    bool ApplyLargeEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind);
-    void ApplyHistoryStep(const TextEdit& edit, bool redo);
+    bool ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind);
+    bool ApplyWholeEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind);
+    void MoveWhole(std::size_t from, std::size_t to, std::size_t at);
+    bool ApplyHistoryStep(TextEdit& edit, bool redo);
+    bool SwapWhole(TextEdit& edit, bool redo);
+    void SwapCopied(const TextEdit& edit, bool redo);
+    bool MoveStretch(std::size_t from, std::size_t count, std::size_t to);
     void ReplaceInDocument(std::size_t at, std::size_t count, std::string_view bytes);
-    void ReplaceFromStore(std::size_t at, std::size_t count, const StoredText& stored);
-    std::optional<StoredText> StoreRange(std::size_t from, std::size_t count);
-    std::optional<StoredText> StoreBytes(std::string_view bytes);
-    BlockFile* Store();
+    void MakeRoom(std::size_t size);
     void Tell(const TextChange& change) const;
 
-    // Texts longer than this of the user's edits rest on disk for undo.
+    // Texts longer than this of the user's edits are not copied for undo:
+    // they are cut out of the document whole.
     static constexpr std::size_t kLargestHeld = std::size_t{1} << 20;
 
     ReportDocument document_;
     EditHistory history_;
-    std::unique_ptr<BlockFile> store_;  // the large texts of the history, opened when first needed
-    bool storeTried_ = false;
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0;
     double goalX_ = -1;  // where Up and Down aim, while they are pressed in a row

@@ -2,11 +2,20 @@
 
 #include <QFile>
 #include <cstdint>
+#include <system_error>
 #include <utility>
 
 #include "report_file_writer.h"
 
 namespace velgor {
+
+namespace {
+
+const QString kNoThread = QStringLiteral(
+    "Der Bericht konnte nicht gespeichert werden: Es ist zu wenig Arbeitsspeicher frei, um "
+    "das Speichern zu beginnen.");
+
+}  // namespace
 
 ReportSaver::ReportSaver(QObject* parent) : QObject(parent) {
     // Emitted on the worker thread, handled on the saver's own.
@@ -31,7 +40,13 @@ void ReportSaver::Start(const QString& path, SaveSource source) {
     cancelRequested_ = false;  // no worker runs, so no lock is needed
     progressPending_ = false;
     source_ = std::move(source);
-    worker_ = std::thread(&ReportSaver::Write, this, QFile::encodeName(path).toStdString());
+    try {
+        worker_ = std::thread(&ReportSaver::Write, this, QFile::encodeName(path).toStdString());
+    } catch (const std::system_error&) {
+        // No thread to be had (too small an address space): the save ends
+        // as a failed one does, the report untouched.
+        emit WorkerFinished(false, kNoThread, QPrivateSignal());
+    }
 }
 
 void ReportSaver::Cancel() {
@@ -79,7 +94,9 @@ void ReportSaver::TakeProgress(qint64 written, qint64 total) {
 }
 
 void ReportSaver::TakeFinish(bool ok, const QString& germanError) {
-    worker_.join();
+    if (worker_.joinable()) {
+        worker_.join();
+    }
     source_ = SaveSource();  // closes a block file it held
     busy_ = false;
     emit Finished(ok, germanError);

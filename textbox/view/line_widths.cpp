@@ -1,9 +1,11 @@
 #include "line_widths.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "report_document.h"
+#include "report_line.h"
 
 namespace velgor {
 
@@ -15,20 +17,27 @@ bool IsContinuation(char byte) {
 
 }  // namespace
 
-LineWidths::LineWidths(const QFont& font) : metrics_(font) {
+LineWidths::LineWidths(const QFont& font) : metrics_(font), tabStop_(TabStopDistance(font)) {
     for (std::size_t code = 0; code < ascii_.size(); ++code) {
-        // Tabs and other control characters are shown as blanks.
+        // Control characters other than tabs are shown as blanks; a tab
+        // has no advance of its own (TabAdvance).
         const char shown = code < 0x20 ? ' ' : static_cast<char>(code);
         ascii_[code] = metrics_.horizontalAdvance(QLatin1Char(shown));
     }
 }
 
-qreal LineWidths::Advance(const char* bytes, std::size_t size, std::size_t at,
+qreal LineWidths::TabAdvance(qreal x) const {
+    // To the next tab stop, counted from the line's start, as Qt's text
+    // layout places tabs.
+    return (std::floor(x / tabStop_) + 1) * tabStop_ - x;
+}
+
+qreal LineWidths::Advance(const char* bytes, std::size_t size, std::size_t at, qreal x,
                           std::size_t& length) const {
     const auto lead = static_cast<unsigned char>(bytes[at]);
     if (lead < 0x80) {
         length = 1;
-        return ascii_[lead];
+        return lead == '\t' ? TabAdvance(x) : ascii_[lead];
     }
     length = 1;
     while (at + length < size && IsContinuation(bytes[at + length])) {
@@ -82,7 +91,7 @@ void LineWidths::Measure(const ReportDocument& document, std::size_t start, std:
                 nextMark += kStride;
             }
             std::size_t length = 1;
-            x += Advance(bytes.data(), count, at, length);
+            x += Advance(bytes.data(), count, at, x, length);
             at += length;
         }
         column += count;
@@ -112,7 +121,7 @@ qreal LineWidths::XOf(const ReportDocument& document, std::size_t start, std::si
     qreal x = mark.x;
     for (std::size_t at = 0; at < bytes.size();) {
         std::size_t length = 1;
-        x += Advance(bytes.data(), bytes.size(), at, length);
+        x += Advance(bytes.data(), bytes.size(), at, x, length);
         at += length;
     }
     return x;
@@ -127,7 +136,7 @@ std::size_t LineWidths::ColumnAt(const ReportDocument& document, std::size_t sta
     qreal at = mark.x;
     for (std::size_t offset = 0; offset < bytes.size();) {
         std::size_t length = 1;
-        const qreal advance = Advance(bytes.data(), bytes.size(), offset, length);
+        const qreal advance = Advance(bytes.data(), bytes.size(), offset, at, length);
         if (at + advance / 2 > x) {
             return mark.column + offset;
         }

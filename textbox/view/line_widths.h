@@ -10,7 +10,8 @@ namespace velgor {
 class ReportDocument;
 
 // Where the columns of a long line lie across it, without laying it out:
-// the sum of its characters' advances, as the font gives them one by one.
+// the sum of its characters' advances, as the font gives them one by one,
+// a tab's reaching to the next tab stop.
 // Laying out a line costs some 40 bytes a character, so a line of many
 // megabytes is laid out only where it is in view, and placed by these sums.
 // Kerning is left out, which moves a column by a fraction of a pixel.
@@ -44,10 +45,14 @@ class LineWidths {
     void Measure(const ReportDocument& document, std::size_t start, std::size_t end);
     const Mark& MarkBefore(std::size_t column) const;
     const Mark& MarkBeforeX(qreal x) const;
-    // The advance of the character at `at` of `bytes`, and its length.
-    qreal Advance(const char* bytes, std::size_t size, std::size_t at, std::size_t& length) const;
+    // The advance of the character at `at` of `bytes`, which starts at x,
+    // and its length.
+    qreal Advance(const char* bytes, std::size_t size, std::size_t at, qreal x,
+                  std::size_t& length) const;
+    qreal TabAdvance(qreal x) const;
 
     QFontMetricsF metrics_;
+    qreal tabStop_;
     std::array<qreal, 128> ascii_{};
     std::size_t start_ = 0;
     std::size_t end_ = 0;

@@ -1,9 +1,11 @@
 #include "report_line.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLine>
 #include <algorithm>
+#include <cmath>
 
 namespace velgor {
 
@@ -47,7 +49,32 @@ std::size_t Decode(std::string_view bytes, std::size_t at, char32_t& code) {
     return length;
 }
 
+// The default tab stops, as seen from a stretch that begins at x `left`
+// of its line, so that its tabs end where the whole line's would.
+QList<QTextOption::Tab> TabStopsFrom(qreal left, const QFont& font, const QString& text) {
+    const qreal distance = TabStopDistance(font);
+    // No tab stretches the text by more than one stop distance.
+    const qreal reach = QFontMetricsF(font).horizontalAdvance(text) +
+                        distance * (1 + text.count(QLatin1Char('\t')));
+    QList<QTextOption::Tab> stops;
+    for (qreal stop = (std::floor(left / distance) + 1) * distance; stop - left <= reach;
+         stop += distance) {
+        stops.append(QTextOption::Tab(stop - left, QTextOption::LeftTab));
+    }
+    return stops;
+}
+
 }  // namespace
+
+qreal TabStopDistance(const QFont& font) {
+    // As the text layout sets its default stops for this font.
+    QTextLayout layout(QStringLiteral("\t"), font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const qreal distance = line.isValid() ? line.cursorToX(1) : 0;
+    return distance > 0 ? distance : 80;
+}
 
 ReportLine::ReportLine(std::string_view bytes, const QFont& font, const QString& preedit,
                        std::size_t preeditColumn, std::size_t first, qreal left)
@@ -72,14 +99,20 @@ ReportLine::ReportLine(std::string_view bytes, const QFont& font, const QString&
         utf16OfByte_[bytes.size()] = static_cast<int>(text_.size());
         byteOfUtf16_.push_back(bytes.size());
     }
-    // Tabs and other control characters are shown as blanks.
+    // Control characters other than tabs are shown as blanks.
+    bool tabs = false;
     for (QChar& character : text_) {
-        if (character.unicode() < 0x20) {
+        if (character == QLatin1Char('\t')) {
+            tabs = true;
+        } else if (character.unicode() < 0x20) {
             character = QLatin1Char(' ');
         }
     }
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
+    if (tabs && left_ > 0) {
+        option.setTabs(TabStopsFrom(left_, font, text_ + preedit));
+    }
     layout_.setTextOption(option);
     layout_.setFont(font);
     layout_.setText(text_);

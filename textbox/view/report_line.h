@@ -12,6 +12,9 @@ class QPainter;
 
 namespace velgor {
 
+// The distance between the default tab stops of lines in `font`.
+qreal TabStopDistance(const QFont& font);
+
 // One line of the report laid out for painting and for placing the caret:
 // the line's UTF-8 bytes, its text as Qt shows it, and the way between byte
 // columns and the text's UTF-16 positions. Only the lines in view are laid

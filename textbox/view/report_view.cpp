@@ -79,9 +79,9 @@ std::size_t ReportView::PositionAt(QPoint viewportPoint) const {
     // Above the view is the line before the top one, below it the line
     // after the last one in full view: dragging beyond scrolls by a line.
     const int y = viewportPoint.y();
-    int row = y < 0 ? -1 : std::max(0, y - margin_) / lineHeight_;
+    int row = y < 0 ? -1 : std::max(0, y - TopMargin()) / lineHeight_;
     if (y >= viewport()->height()) {
-        row = FullLinesInView();
+        row = RowsInView();
     }
     const long wanted = static_cast<long>(TopLine()) + row;
     const std::size_t last = Document().LineCount() - 1;
@@ -158,7 +158,19 @@ ReportLine ReportView::LayOutColumns(std::size_t line, std::size_t first, std::s
 }
 
 int ReportView::FullLinesInView() const {
-    return std::max(1, (viewport()->height() - margin_) / lineHeight_);
+    // As Qt's text boxes count the lines of the last page: the view less
+    // the margin and a pixel.
+    return std::max(1, (viewport()->height() - margin_ - 1) / lineHeight_);
+}
+
+int ReportView::RowsInView() const {
+    return std::max(1, (viewport()->height() - TopMargin()) / lineHeight_);
+}
+
+int ReportView::TopMargin() const {
+    // Only the first line has the margin above it, as in Qt's text boxes:
+    // scrolled down, the top line sits flush with the view's edge.
+    return TopLine() == 0 ? margin_ : 0;
 }
 
 qreal ReportView::LeftOfText() const {
@@ -167,7 +179,7 @@ qreal ReportView::LeftOfText() const {
 
 int ReportView::TopOfLine(std::size_t line) const {
     const long row = static_cast<long>(line) - static_cast<long>(TopLine());
-    return static_cast<int>(margin_ + row * lineHeight_);
+    return static_cast<int>(TopMargin() + row * lineHeight_);
 }
 
 void ReportView::UpdateMetrics() {
@@ -188,23 +200,25 @@ void ReportView::UpdateScrollRanges() {
     vertical->setPageStep(inView);
     vertical->setSingleStep(1);
 
-    const qreal content = std::min(widest_ + 2 * margin_ + 1, qreal{INT_MAX / 2});
+    // The text's width with a margin on either side, cut to whole pixels,
+    // and a wheel step of 20 pixels, as in Qt's text boxes.
+    const qreal content = std::min(widest_ + 2 * margin_, qreal{INT_MAX / 2});
     QScrollBar* horizontal = horizontalScrollBar();
     const int width = viewport()->width();
-    horizontal->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - width));
+    horizontal->setRange(0, std::max(0, static_cast<int>(content) - width));
     horizontal->setPageStep(width);
-    horizontal->setSingleStep(std::max(1, lineHeight_));
+    horizontal->setSingleStep(kHorizontalStep);
 }
 
 void ReportView::EnsureCaretVisible() {
+    // As Qt's text boxes: a caret line out of view is brought to the top or
+    // the bottom, a caret beyond either side to the middle.
     const std::size_t caret = editor_.Caret();
     const std::size_t line = Document().LineOf(caret);
-    const std::size_t top = TopLine();
-    const auto inView = static_cast<std::size_t>(FullLinesInView());
-    if (line < top) {
-        ScrollToLine(line);
-    } else if (line >= top + inView) {
-        ScrollToLine(line - inView + 1);
+    const int height = viewport()->height();
+    const int top = TopOfLine(line);
+    if (top < 0 || top + lineHeight_ > height) {
+        ScrollToShow(line);
     }
     qreal x = 0;
     if (IsLong(line)) {
@@ -216,13 +230,27 @@ void ReportView::EnsureCaretVisible() {
         NoteWidth(line, laidOut.Width());
     }
     UpdateScrollRanges();
-    QScrollBar* horizontal = horizontalScrollBar();
-    const int width = viewport()->width() - 2 * margin_;
-    if (x < horizontal->value()) {
-        horizontal->setValue(static_cast<int>(x) - width / 4);
-    } else if (x > horizontal->value() + width) {
-        horizontal->setValue(static_cast<int>(x) - width * 3 / 4);
+    const int shownX = qRound(LeftOfText() + x);
+    if (shownX < 0 || shownX > viewport()->width() - 1) {
+        QScrollBar* horizontal = horizontalScrollBar();
+        horizontal->setValue(shownX + horizontal->value() - viewport()->width() / 2);
     }
+}
+
+void ReportView::ScrollToShow(std::size_t line) {
+    const std::size_t top = TopLine();
+    if (line < top) {
+        ScrollToLine(line);
+        return;
+    }
+    // The first top line under which `line` is in full view.
+    const int height = viewport()->height();
+    const auto rows = static_cast<std::size_t>(std::max(1, height / lineHeight_));
+    std::size_t first = line + 1 > rows ? line + 1 - rows : 0;
+    if (first == 0 && static_cast<int>(line + 1) * lineHeight_ + margin_ > height) {
+        first = 1;
+    }
+    ScrollToLine(std::max(first, top));
 }
 
 void ReportView::RepaintLineOf(std::size_t position) {
@@ -257,8 +285,8 @@ void ReportView::paintEvent(QPaintEvent* event) {
     painter.setPen(palette().color(QPalette::Text));
     const std::size_t lines = Document().LineCount();
     const std::size_t top = TopLine();
-    const int firstRow = std::max(0, (event->rect().top() - margin_) / lineHeight_);
-    const int lastRow = std::max(0, (event->rect().bottom() - margin_) / lineHeight_);
+    const int firstRow = std::max(0, (event->rect().top() - TopMargin()) / lineHeight_);
+    const int lastRow = std::max(0, (event->rect().bottom() - TopMargin()) / lineHeight_);
     const std::size_t first = std::min(lines, top + static_cast<std::size_t>(firstRow));
     const std::size_t last = std::min(lines, top + static_cast<std::size_t>(lastRow) + 1);
     const qreal widestBefore = widest_;
@@ -327,14 +355,17 @@ void ReportView::scrollContentsBy(int dx, int dy) {
     // again, as Qt's text boxes scroll; only the rows that come into view
     // are painted.
     const int lines = FullLinesInView();
-    if (dx != 0 || dy == 0 || std::abs(dy) >= lines) {
+    // To or from the top the margin above the first line comes or goes,
+    // and everything moves by it.
+    const bool margin = TopLine() == 0 || static_cast<long>(TopLine()) + dy == 0;
+    if (dx != 0 || dy == 0 || std::abs(dy) >= lines || margin) {
         viewport()->update();
         return;
     }
     viewport()->scroll(0, dy * lineHeight_);
     // The margin above the first row moved with the rows; it is painted
     // again where it went wrong.
-    viewport()->update(0, 0, viewport()->width(), margin_ + std::max(0, dy) * lineHeight_);
+    viewport()->update(0, 0, viewport()->width(), std::max(0, dy) * lineHeight_);
 }
 
 void ReportView::changeEvent(QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QTimer>
 #include <cstddef>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "text_editor.h"
 #include "utf16_index.h"
 
+class QDrag;
 class QMenu;
 
 namespace velgor {
@@ -96,6 +98,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     // the user's edits before them can no longer be undone.
     bool AppendByProgram(std::string_view bytes) { return editor_.AppendByProgram(bytes); }
     void SetDocumentLimit(std::size_t bytes) { editor_.SetLimit(bytes); }
+    bool RetryStorage() { return editor_.RetryStorage(); }
     std::vector<ReportDocument::FileExtent> PersistText() { return editor_.PersistText(); }
     void UseBlockFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks) {
         editor_.UseBlockFile(std::move(file), cacheBlocks);
@@ -105,6 +108,9 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     void EmptyAll();
     // Entries a subclass adds at the end of the context menu.
     virtual void ExtendContextMenu(QMenu& menu);
+    // Runs a drag of the selection to its drop, as QDrag::exec does, and
+    // returns what the drop did.
+    virtual Qt::DropAction ExecDrag(QDrag& drag);
     void ScrollToLine(std::size_t line);
 
     bool event(QEvent* event) override;
@@ -138,11 +144,15 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     void ForgetWidest();
     ReportLine Surrounding(std::size_t line) const;
     int FullLinesInView() const;
+    // The lines in full view at the present top line, and the margin above it.
+    int RowsInView() const;
+    int TopMargin() const;
     qreal LeftOfText() const;
     int TopOfLine(std::size_t line) const;
     void UpdateMetrics();
     void UpdateScrollRanges();
     void EnsureCaretVisible();
+    void ScrollToShow(std::size_t line);
     void RepaintCaretLine() { RepaintLineOf(editor_.Caret()); }
     void RepaintLineOf(std::size_t position);
     void RepaintLines(std::size_t from, std::size_t to);
@@ -164,6 +174,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     // instead of ending the program. False then.
     bool WithinMemory(const std::function<void()>& action, const QString& message);
     bool InsertText(const QString& text, bool typed);
+    void PasteFrom(QClipboard::Mode mode);
     void EraseSelection();
     void TextChanged(const TextChange& change);
     void TellScreenReaders(const TextChange& change);
@@ -172,7 +183,10 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
 
     // Keys and the mouse (report_view_input.cpp).
     bool HandleMoveKey(QKeyEvent* event);
+    // Paging (report_view_paging.cpp).
     void MoveByPages(long pages, bool select);
+    std::size_t LineOfPageDown(std::size_t line, int& caretY);
+    std::size_t LineOfPageUp(std::size_t line, int& caretY);
     bool HandleEditKey(QKeyEvent* event);
     bool HandleChangeKey(QKeyEvent* event);
     void AutoScroll();
@@ -197,6 +211,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
 
     // Drag and drop (report_view_drag.cpp).
     void DragSelection();
+    bool IsOwnDrag(const QDropEvent& event) const;
     bool TakesDrop(const QDropEvent& event) const;
     void ShowDropAt(std::size_t position);
 
@@ -204,6 +219,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     Utf16Index utf16_{editor_.Document()};
     int lineHeight_ = 1;
     int margin_ = 4;
+    static constexpr int kHorizontalStep = 20;
     static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
     mutable qreal widest_ = 0;  // the widest line laid out, and which it is
     mutable std::size_t widestLine_ = kNoLine;
@@ -211,6 +227,10 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     bool tabChangesFocus_ = false;
     std::size_t clipboardLimit_ = static_cast<std::size_t>(-1);
     bool caretShown_ = true;
+    // While the user pages on, the caret keeps the height in the view it
+    // had before the first page.
+    std::size_t pagedCaret_ = static_cast<std::size_t>(-1);
+    int pagedCaretY_ = 0;
     PointerSelection pointer_{*this};
     std::size_t dropAt_ = kNoLine;  // where dragged text would go, shown as a caret
     std::size_t offeredFrom_ = 0;   // the primary selection last offered

@@ -4,34 +4,48 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPointer>
 
 #include "report_view.h"
+#include "selection_mime_data.h"
 
 namespace velgor {
 
 void ReportView::DragSelection() {
     const std::size_t from = editor_.SelectionStart();
     const std::size_t to = editor_.SelectionEnd();
-    if (to - from > clipboardLimit_) {
-        QApplication::beep();  // too large to hand over, as for copying
-        return;
-    }
-    const std::string selected = editor_.SelectedBytes();
-    auto* data = new QMimeData;
-    data->setText(QString::fromUtf8(selected.data(), static_cast<qsizetype>(selected.size())));
+    // Within the box the drop moves the blocks themselves; the text is
+    // copied out only for another program that asks, within the clipboard's
+    // limit, so a huge selection is dragged without a copy.
+    auto* data = new SelectionMimeData(this, from, to, clipboardLimit_);
+    const QPointer<SelectionMimeData> asked(data);
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
-    const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    // Moved into another program, the text goes from here; a move within
-    // the box was made whole by its drop.
+    const Qt::DropAction done = ExecDrag(*drag);
+    // Moved into another program, the text goes from here, unless it could
+    // not be handed over; a move within the box was made whole by its drop.
     const QObject* target = drag->target();
-    if (done == Qt::MoveAction && target != this && target != viewport() &&
+    const bool handedOver = !asked.isNull() && !asked->Refused();
+    if (done == Qt::MoveAction && handedOver && target != this && target != viewport() &&
         editor_.SelectionStart() == from && editor_.SelectionEnd() == to) {
         EraseSelection();
     }
 }
 
+Qt::DropAction ReportView::ExecDrag(QDrag& drag) {
+    return drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+}
+
+bool ReportView::IsOwnDrag(const QDropEvent& event) const {
+    const auto* data = qobject_cast<const SelectionMimeData*>(event.mimeData());
+    return event.source() == this || event.source() == viewport() ||
+           (data != nullptr && data->View() == this);
+}
+
 bool ReportView::TakesDrop(const QDropEvent& event) const {
+    if (IsOwnDrag(event)) {
+        return true;  // the selection itself, never copied to be looked at
+    }
     // Text only: a file dropped is not opened, nor its name typed in.
     const QMimeData* data = event.mimeData();
     return data != nullptr && data->hasText() && !data->hasUrls() && !data->text().isEmpty();
@@ -67,7 +81,7 @@ void ReportView::dropEvent(QDropEvent* event) {
         return;
     }
     const std::size_t at = PositionAt(event->position().toPoint());
-    const bool fromHere = event->source() == this || event->source() == viewport();
+    const bool fromHere = IsOwnDrag(*event);
     if (fromHere && event->dropAction() == Qt::MoveAction) {
         Edit([&] {
             editor_.MoveSelectionTo(at);

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include "report_line.h"
 #include "report_view.h"
+#include "selection_mime_data.h"
 
 namespace velgor {
 
@@ -26,6 +26,9 @@ const QString kSelectionTooLarge = QStringLiteral(
 const QString kNoMemoryToEdit = QStringLiteral(
     "F\u00fcr diese \u00c4nderung ist nicht genug Arbeitsspeicher frei; sie wurde nicht "
     "ausgef\u00fchrt.");
+const QString kNoRoomToUndo = QStringLiteral(
+    "Das Berichtsfeld ist zu voll, um den ersetzten Text f\u00fcr \u201eR\u00fcckg\u00e4ngig\u201c "
+    "aufzubewahren; die \u00c4nderung wurde nicht ausgef\u00fchrt.");
 const QString kNoMemoryToCopy = QStringLiteral(
     "F\u00fcr das Kopieren ist nicht genug Arbeitsspeicher frei; die Zwischenablage bleibt, "
     "wie sie war.");
@@ -43,36 +46,6 @@ QByteArray WithCrLf(const QString& text) {
 QString FromUtf8(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
-
-// The X11 primary selection, copied out only when another program asks for
-// it: a selection made with Shift and the arrows changes at every key, and a
-// copy each time would cost as much as the selection.
-class PrimarySelection final : public QMimeData {
-  public:
-    PrimarySelection(ReportView* view, std::size_t from, std::size_t to)
-        : view_(view), from_(from), to_(to) {}
-
-    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
-    bool hasFormat(const QString& type) const override {
-        return type == QStringLiteral("text/plain");
-    }
-
-  protected:
-    QVariant retrieveData(const QString& type, QMetaType /*preferred*/) const override {
-        if (view_.isNull() || type != QStringLiteral("text/plain")) {
-            return {};
-        }
-        const ReportDocument& document = view_->Document();
-        const std::size_t to = std::min(to_, document.Size());
-        const std::size_t from = std::min(from_, to);
-        return FromUtf8(document.Slice(from, to - from));
-    }
-
-  private:
-    QPointer<ReportView> view_;
-    std::size_t from_;
-    std::size_t to_;
-};
 
 }  // namespace
 
@@ -92,7 +65,11 @@ void ReportView::OfferSelection() {
     }
     offeredFrom_ = from;
     offeredTo_ = to;
-    clipboard->setMimeData(new PrimarySelection(this, from, to), QClipboard::Selection);
+    // Copied out only when another program asks for it: a selection made
+    // with Shift and the arrows changes at every key, and a copy each time
+    // would cost as much as the selection.
+    clipboard->setMimeData(new SelectionMimeData(this, from, to, kLargestOffered),
+                           QClipboard::Selection);
 }
 
 void ReportView::SetSelection(std::size_t anchor, std::size_t position) {
@@ -229,11 +206,18 @@ bool ReportView::InsertText(const QString& text, bool typed) {
         QApplication::beep();
         return false;
     }
-    return Edit([&] {
+    bool undoable = true;
+    const bool done = Edit([&] {
         const QByteArray utf8 = WithCrLf(text);
         const std::string_view bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        undoable = !editor_.Fits(bytes.size()) || editor_.KeepsUndo(bytes.size());
         return typed ? editor_.Type(bytes) : editor_.Insert(bytes);
     });
+    if (!undoable) {
+        // Never an edit that cannot be taken back: the user is told why.
+        QMessageBox::warning(this, QStringLiteral("Velgor"), kNoRoomToUndo);
+    }
+    return done;
 }
 
 bool ReportView::copy() {
@@ -247,9 +231,17 @@ bool ReportView::copy() {
     }
     return WithinMemory(
         [this] {
-            auto data = std::make_unique<QMimeData>();
-            data->setText(FromUtf8(editor_.SelectedBytes()));
-            QGuiApplication::clipboard()->setMimeData(data.release());
+            // The text is made when a program pastes it; on disk the copy is
+            // where the block file holds the selection, else its bytes.
+            std::vector<ReportDocument::FileExtent> extents = editor_.PersistSelection();
+            SaveSource source =
+                Document().File() != nullptr && !extents.empty()
+                    ? SaveSource::FromFile(Document().File()->Descriptor(), std::move(extents))
+                    : SaveSource();
+            if (!source.InFile()) {
+                source = SaveSource(editor_.SelectedBytes());
+            }
+            QGuiApplication::clipboard()->setMimeData(new ClipboardText(std::move(source)));
         },
         kNoMemoryToCopy);
 }
@@ -262,8 +254,12 @@ void ReportView::cut() {
 }
 
 void ReportView::paste() {
+    PasteFrom(QClipboard::Clipboard);
+}
+
+void ReportView::PasteFrom(QClipboard::Mode mode) {
     QString text;
-    if (WithinMemory([&] { text = QGuiApplication::clipboard()->text(); }, kNoMemoryToEdit) &&
+    if (WithinMemory([&] { text = QGuiApplication::clipboard()->text(mode); }, kNoMemoryToEdit) &&
         !text.isEmpty()) {
         InsertText(text, false);
     }

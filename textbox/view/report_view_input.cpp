@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -66,17 +67,40 @@ constexpr std::array<MoveKey, 24> kMoveKeys = {{
     {QKeySequence::SelectPreviousPage, Pages(-1), true},
 }};
 
-constexpr std::array<QKeySequence::StandardKey, 9> kEditKeys = {
-    {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
-     QKeySequence::Redo, QKeySequence::SelectAll, QKeySequence::Delete,
-     QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord}};
+// The keys with modifiers that Qt's text boxes keep from the window's
+// shortcuts (QInputControl::isCommonTextEditShortcut).
+constexpr std::array<QKeySequence::StandardKey, 18> kKeptKeys = {
+    {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Redo,
+     QKeySequence::Undo, QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
+     QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+     QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord,
+     QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine,
+     QKeySequence::SelectStartOfBlock, QKeySequence::SelectEndOfBlock,
+     QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
+     QKeySequence::SelectAll}};
 
+// What Qt's text boxes take for typed text (QInputControl::isAcceptableInput).
 bool IsTypedText(const QKeyEvent& event) {
     const QString text = event.text();
-    if (text.isEmpty() || (event.modifiers() & Qt::ControlModifier) != 0) {
+    if (text.isEmpty()) {
         return false;
     }
-    return text.at(0).isPrint() || text.at(0) == QLatin1Char('\t');
+    const QChar first = text.at(0);
+    // Formatting characters (ZWNJ, ZWJ, direction marks) come with Ctrl+Shift
+    // on some keyboards.
+    if (first.category() == QChar::Other_Format) {
+        return true;
+    }
+    // Ctrl and Ctrl+Shift make commands, Ctrl+Alt is AltGr on some keyboards.
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers == Qt::ControlModifier ||
+        modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
+        return false;
+    }
+    const bool beyondTheBmp =
+        first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse || beyondTheBmp ||
+           first == QLatin1Char('\t');
 }
 
 // Return or Enter, with Shift at most: with Ctrl or Alt it is not the box's
@@ -88,19 +112,29 @@ bool IsReturn(const QKeyEvent& event) {
            others == Qt::NoModifier;
 }
 
-// Keys the view handles itself, which shortcuts of the window must not take.
-bool IsViewKey(const QKeyEvent& event) {
-    for (const MoveKey& entry : kMoveKeys) {
-        if (event.matches(entry.key)) {
-            return true;
-        }
+// Ctrl+Shift+Insert pastes the X11 primary selection, as in Qt's text boxes.
+bool PastesSelection(const QKeyEvent& event) {
+    return QGuiApplication::clipboard()->supportsSelection() &&
+           event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+           event.key() == Qt::Key_Insert;
+}
+
+// The keys that shortcuts of the window must not take, as Qt's text boxes
+// keep them: plain and shifted keys that type or edit, and the common
+// commands; the rest, Ctrl+Backspace or Page Down say, a shortcut may take.
+bool IsKeptFromShortcuts(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier ||
+        modifiers == Qt::KeypadModifier) {
+        static constexpr std::array<int, 11> kEditing = {
+            Qt::Key_Return, Qt::Key_Enter,     Qt::Key_Delete, Qt::Key_Home,
+            Qt::Key_End,    Qt::Key_Backspace, Qt::Key_Left,   Qt::Key_Right,
+            Qt::Key_Up,     Qt::Key_Down,      Qt::Key_Tab};
+        return event.key() < Qt::Key_Escape ||
+               std::find(kEditing.begin(), kEditing.end(), event.key()) != kEditing.end();
     }
-    for (const QKeySequence::StandardKey key : kEditKeys) {
-        if (event.matches(key)) {
-            return true;
-        }
-    }
-    return IsTypedText(event) || IsReturn(event) || event.key() == Qt::Key_Backspace;
+    return std::any_of(kKeptKeys.begin(), kKeptKeys.end(),
+                       [&](QKeySequence::StandardKey key) { return event.matches(key); });
 }
 
 }  // namespace
@@ -108,7 +142,7 @@ bool IsViewKey(const QKeyEvent& event) {
 bool ReportView::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (IsViewKey(*key)) {
+        if (IsKeptFromShortcuts(*key)) {
             key->accept();
             return true;
         }
@@ -149,24 +183,6 @@ bool ReportView::HandleMoveKey(QKeyEvent* event) {
     return false;
 }
 
-void ReportView::MoveByPages(long pages, bool select) {
-    // As in Qt's text boxes: the view moves by a page as far as it can, and
-    // the caret keeps its row in the view; where the view cannot move on,
-    // the caret goes to the view's first or last line.
-    EnsureCaretVisible();
-    const ReportDocument& document = Document();
-    const auto caretLine = static_cast<long>(document.LineOf(editor_.Caret()));
-    const auto top = static_cast<long>(TopLine());
-    const long page = FullLinesInView();
-    const long newTop =
-        std::clamp(top + pages * page, 0L, static_cast<long>(verticalScrollBar()->maximum()));
-    long line = newTop != top ? newTop + (caretLine - top) : (pages > 0 ? top + page - 1 : top);
-    line = std::clamp(line, 0L, static_cast<long>(document.LineCount()) - 1);
-    const std::size_t target = editor_.LinesTarget(line - caretLine, select, *this);
-    ScrollToLine(static_cast<std::size_t>(newTop));
-    MoveCaretBy([&] { editor_.MoveTo(target, select); });
-}
-
 bool ReportView::HandleEditKey(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copy();
@@ -189,7 +205,7 @@ bool ReportView::HandleChangeKey(QKeyEvent* event) {
     if (event->matches(QKeySequence::Cut)) {
         cut();
     } else if (event->matches(QKeySequence::Paste)) {
-        paste();
+        PasteFrom(PastesSelection(*event) ? QClipboard::Selection : QClipboard::Clipboard);
     } else if (event->matches(QKeySequence::Undo)) {
         undo();
     } else if (event->matches(QKeySequence::Redo)) {
@@ -200,6 +216,11 @@ bool ReportView::HandleChangeKey(QKeyEvent* event) {
         erase(CaretStep::kPreviousWord);
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
         erase(CaretStep::kNextWord);
+    } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        Edit([this] {
+            editor_.EraseToLineEnd();
+            return true;
+        });
     } else if (event->key() == Qt::Key_Backspace &&
                (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
         erase(CaretStep::kPreviousChar);
@@ -325,7 +346,7 @@ void ReportView::AutoScroll() {
 QPoint ReportView::InsideView(QPoint point) const {
     // The last row in full view and the text's visible width, so that the
     // caret put there needs no scrolling of its own.
-    const int bottom = margin_ + FullLinesInView() * lineHeight_ - 1;
+    const int bottom = TopMargin() + RowsInView() * lineHeight_ - 1;
     const int right = std::max(margin_, viewport()->width() - margin_ - 1);
     return {std::clamp(point.x(), margin_, right), std::clamp(point.y(), 0, bottom)};
 }

@@ -1,0 +1,286 @@
+// The report view beside a QPlainTextEdit set up as the window's box once was
+// (no wrapping, both scroll bars, the window's font and size): the same keys,
+// clicks and wheel steps on the same text must leave both with the same
+// scroll values, the caret on the same line and column and at the same x.
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "report_view.h"
+
+namespace {
+
+// The view with the program's appends within reach.
+class View : public velgor::ReportView {
+  public:
+    View() : ReportView(nullptr) {}
+    void Load(const std::string& text) {
+        AppendByProgram(text);
+        AppendedAtEnd(1);
+    }
+};
+
+QFont BoxFont() {
+    QFont font(QStringLiteral("Liberation Serif"));
+    font.setPointSizeF(10.8);
+    return font;
+}
+
+struct Boxes {
+    explicit Boxes(const QString& text) {
+        standard.setLineWrapMode(QPlainTextEdit::NoWrap);
+        standard.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        standard.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        for (QAbstractScrollArea* box : {static_cast<QAbstractScrollArea*>(&standard),
+                                         static_cast<QAbstractScrollArea*>(&report)}) {
+            box->setFont(BoxFont());
+            box->resize(609, 505);
+            box->show();
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+        }
+        standard.setPlainText(text);
+        QString crlf = text;
+        report.Load(crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString());
+        // Painted, as before the user can act: the report view counts in
+        // its scroll range the lines it has laid out.
+        QCoreApplication::processEvents();
+    }
+    QPlainTextEdit standard;
+    View report;
+};
+
+// Where the caret is: line, column (ASCII text, so bytes and characters
+// agree), the scroll values, and the caret rectangle's x and y.
+struct State {
+    int line = 0;
+    int column = 0;
+    int vertical = 0;
+    int horizontal = 0;
+    int x = 0;
+    int y = 0;
+    bool operator==(const State&) const = default;
+};
+
+char* toString(const State& state) {
+    return qstrdup(QStringLiteral("line %1 column %2 v %3 h %4 x %5 y %6")
+                       .arg(state.line)
+                       .arg(state.column)
+                       .arg(state.vertical)
+                       .arg(state.horizontal)
+                       .arg(state.x)
+                       .arg(state.y)
+                       .toLatin1());
+}
+
+State StateOf(QPlainTextEdit& box) {
+    const QTextCursor cursor = box.textCursor();
+    // The caret's exact place; the report view cuts it to the pixel.
+    const QRectF rect = box.inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+    return {cursor.blockNumber(),
+            cursor.positionInBlock(),
+            box.verticalScrollBar()->value(),
+            box.horizontalScrollBar()->value(),
+            static_cast<int>(std::floor(rect.x())),
+            static_cast<int>(std::floor(rect.y()))};
+}
+
+State StateOf(View& box) {
+    const velgor::ReportDocument& document = box.Document();
+    const std::size_t line = document.LineOf(box.CaretPosition());
+    const QRect rect = box.CaretRect();
+    return {static_cast<int>(line),
+            static_cast<int>(box.CaretPosition() - document.LineStart(line)),
+            box.verticalScrollBar()->value(),
+            box.horizontalScrollBar()->value(),
+            rect.x(),
+            rect.y()};
+}
+
+void PutCaret(QPlainTextEdit& box, int line, int column) {
+    QTextCursor cursor(box.document()->findBlockByNumber(line));
+    cursor.setPosition(cursor.position() + column);
+    box.setTextCursor(cursor);
+}
+
+void PutCaret(View& box, int line, int column) {
+    const std::size_t at =
+        box.Document().LineStart(static_cast<std::size_t>(line)) + static_cast<std::size_t>(column);
+    box.SetSelection(at, at);
+}
+
+Qt::Key KeyOf(const QString& name) {
+    static const QHash<QString, Qt::Key> keys = {
+        {"Left", Qt::Key_Left},         {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},
+        {"Down", Qt::Key_Down},         {"Home", Qt::Key_Home},     {"End", Qt::Key_End},
+        {"PageDown", Qt::Key_PageDown}, {"PageUp", Qt::Key_PageUp},
+    };
+    return keys.value(name, Qt::Key_unknown);
+}
+
+// One action of a row:
+//   "End", "C+End", "S+PageDown"   a key, with Ctrl and/or Shift
+//   "type:text"                    typing, one key per character
+//   "click:X,Y"                    a click at a point of the viewport
+//   "wheel:DX,DY"                  a wheel turn by angle deltas
+void Perform(QAbstractScrollArea& box, const QString& action) {
+    const QString kind = action.section(QLatin1Char(':'), 0, 0);
+    const QString argument = action.section(QLatin1Char(':'), 1);
+    const QPoint point(argument.section(QLatin1Char(','), 0, 0).toInt(),
+                       argument.section(QLatin1Char(','), 1).toInt());
+    if (kind == QStringLiteral("type")) {
+        for (const QChar typed : argument) {
+            QTest::sendKeyEvent(QTest::Click, &box, static_cast<Qt::Key>(typed.toUpper().unicode()),
+                                QString(typed), Qt::NoModifier);
+        }
+    } else if (kind == QStringLiteral("click")) {
+        QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, point);
+    } else if (kind == QStringLiteral("wheel")) {
+        const QPoint middle = box.viewport()->rect().center();
+        QWheelEvent wheel(middle, box.viewport()->mapToGlobal(middle), {}, point, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(box.viewport(), &wheel);
+    } else {
+        const bool modified = action.contains(QLatin1Char('+'));
+        const QString key = modified ? action.section(QLatin1Char('+'), 1) : action;
+        Qt::KeyboardModifiers modifiers;
+        if (modified && action.section(QLatin1Char('+'), 0, 0).contains(QLatin1Char('C'))) {
+            modifiers |= Qt::ControlModifier;
+        }
+        if (modified && action.section(QLatin1Char('+'), 0, 0).contains(QLatin1Char('S'))) {
+            modifiers |= Qt::ShiftModifier;
+        }
+        QTest::keyClick(&box, KeyOf(key), modifiers);
+    }
+}
+
+QString Lines(int count, const QString& each) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i) {
+        lines << each.arg(i);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+class ViewBesidePlainTextEditTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void sameScrollingAndCaret_data();
+    void sameScrollingAndCaret();
+    void sameHorizontalRange_data();
+    void sameHorizontalRange();
+};
+
+void ViewBesidePlainTextEditTest::sameScrollingAndCaret_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line");  // where the caret is put first
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("actions");
+
+    auto row = [](const char* name, const QString& text, int line, int column,
+                  const QStringList& actions) {
+        QTest::newRow(name) << text << line << column << actions;
+    };
+    const QString wide = QString(300, QLatin1Char('m'));
+    const QString hundred = Lines(100, QStringLiteral("line %1"));
+    // Tabs.
+    row("after a tab", QStringLiteral("a\tb"), 0, 0, {"End"});
+    row("after two tabs", QStringLiteral("\t\tx"), 0, 0, {"End"});
+    row("a tab at a stop", QStringLiteral("mmmmmmmmmmmm\tx"), 0, 0, {"End"});
+    row("before a tab", QStringLiteral("ab\tc\td"), 0, 2, {});
+    row("clicked after a tab", QStringLiteral("a\tbcdefgh"), 0, 0, {"click:95,10"});
+    row("clicked on a tab's far half", QStringLiteral("a\tbcdefgh"), 0, 0, {"click:70,10"});
+    row("clicked on a tab's near half", QStringLiteral("a\tbcdefgh"), 0, 0, {"click:20,10"});
+    row("typed tab", QStringLiteral("ab"), 0, 1, {"type:\t"});
+    row("down below a tab", QStringLiteral("a\tb\nmmmmmmmmmmmmmmmm"), 0, 3, {"Down"});
+    row("tabs out of view", QStringLiteral("%1\t\t\tx\n%1").arg(QString(40, QLatin1Char('m'))), 0,
+        0, {"End"});
+    // A line too long to be laid out whole: placed by the sums of its
+    // characters' advances, laid out only where it is in view.
+    const QString tabbed = QStringLiteral("mmmm\tab\t\t").repeated(4000);
+    row("End of a long line with tabs", tabbed, 0, 0, {"End"});
+    row("clicked in a long line with tabs", tabbed, 0, 0, {"End", "click:300,10"});
+    row("clicked on a tab of a long line", tabbed, 0, 0, {"End", "click:213,10"});
+    row("Home after End of a long line", tabbed, 0, 0, {"End", "Home"});
+    row("Left from the end of a long line", tabbed, 0, 0, {"End", "Left", "Left", "Left"});
+    row("tab typed at the end of a long line", tabbed, 0, 0, {"End", "type:x\tx"});
+    row("tab typed early in a long line", tabbed, 0, 7, {"type:\t", "End"});
+    // Paging.
+    row("PageDown from the top", hundred, 0, 0, {"PageDown"});
+    row("PageDown twice", hundred, 0, 0, {"PageDown", "PageDown"});
+    row("PageDown then PageUp", hundred, 0, 0, {"PageDown", "PageDown", "PageUp"});
+    row("PageUp from the end", hundred, 99, 0, {"C+End", "PageUp"});
+    row("Shift+PageDown", hundred, 3, 2, {"S+PageDown"});
+    row("PageDown to the end", Lines(40, QStringLiteral("line %1")), 0, 0,
+        {"PageDown", "PageDown"});
+    // Scrolling.
+    row("Ctrl+End scrolls flush", hundred, 0, 0, {"C+End"});
+    row("Down past the bottom", hundred, 0, 0, {"C+Home", "PageDown", "Down", "Down"});
+    row("Up past the top", hundred, 50, 0, {"C+End", "PageUp", "PageUp", "Up", "Up"});
+    row("wheel down", hundred, 0, 0, {"wheel:0,-120"});
+    row("wheel down and up", hundred, 0, 0, {"wheel:0,-240", "wheel:0,120"});
+    row("wheel sideways", wide, 0, 0, {"wheel:-120,0"});
+    row("wheel sideways twice", wide, 0, 0, {"wheel:-120,0", "wheel:-120,0"});
+    row("End of a wide line", wide, 0, 0, {"End"});
+    row("End then Home", wide, 0, 0, {"End", "Home"});
+    row("typing at the right edge", wide, 0, 0,
+        {"End", "Home", "wheel:-480,0", "type:abcdefghijklmnop"});
+    row("Right across the right edge", wide, 0, 85, {"Right", "Right", "Right", "Right", "Right"});
+    row("Left across the left edge", wide, 0, 200,
+        {"End", "Left", "Left", "Left", "Home", "wheel:-600,0", "Left"});
+    row("Left across the edge after End", wide, 0, 0, {"End", "C+Left"});
+    row("Shift+End selects beyond the edge", wide, 0, 3, {"S+End"});
+    row("a range back to the start", wide, 0, 0, {"End", "S+Home"});
+    row("caret put below the view", hundred, 80, 3, {});
+    row("caret put beyond the right edge", wide, 0, 250, {});
+    row("Down into a longer line's far end",
+        QStringLiteral("%1\n%2").arg(QString(90, QLatin1Char('m')), wide), 0, 0,
+        {"End", "Down", "End"});
+    row("Down into a longer line", QStringLiteral("mm\n%1").arg(wide), 0, 2, {"Down", "End", "Up"});
+    row("a click scrolled down", hundred, 0, 0, {"C+End", "click:30,30"});
+}
+
+void ViewBesidePlainTextEditTest::sameScrollingAndCaret() {
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QStringList, actions);
+
+    Boxes boxes(text);
+    PutCaret(boxes.standard, line, column);
+    PutCaret(boxes.report, line, column);
+    QCoreApplication::processEvents();
+    QCOMPARE(StateOf(boxes.report), StateOf(boxes.standard));
+    for (const QString& action : actions) {
+        Perform(boxes.standard, action);
+        Perform(boxes.report, action);
+        QCoreApplication::processEvents();
+        QCOMPARE(StateOf(boxes.report), StateOf(boxes.standard));
+    }
+    QCOMPARE(StateOf(boxes.report), StateOf(boxes.standard));
+}
+
+void ViewBesidePlainTextEditTest::sameHorizontalRange_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no tabs") << QString(300, QLatin1Char('m'));
+    QTest::newRow("tabs") << QStringLiteral("a\tb\t\tc") + QString(60, QLatin1Char('m'));
+    QTest::newRow("tabs after wide text")
+        << QString(61, QLatin1Char('m')) + QStringLiteral("\ta\t\tb");
+}
+
+void ViewBesidePlainTextEditTest::sameHorizontalRange() {
+    QFETCH(QString, text);
+    Boxes boxes(text);
+    boxes.standard.viewport()->repaint();
+    boxes.report.viewport()->repaint();
+    QCOMPARE(boxes.report.horizontalScrollBar()->maximum(),
+             boxes.standard.horizontalScrollBar()->maximum());
+}
+
+QTEST_MAIN(ViewBesidePlainTextEditTest)
+#include "tst_view_beside_plain_text_edit.moc"

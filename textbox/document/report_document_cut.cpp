@@ -1,0 +1,191 @@
+// Stretches of the document taken out whole and put back: the blocks move,
+// their bytes stay where they are, in the block file or in memory.
+#include <algorithm>
+#include <new>
+
+#include "report_document.h"
+
+namespace velgor {
+
+CutText ReportDocument::Cut(std::size_t at, std::size_t count) {
+    CutText cut;
+    if (at >= size_ || count == 0) {
+        return cut;
+    }
+    count = std::min(count, size_ - at);
+    // Whatever needs memory comes before the text changes.
+    if (cutSource_ == nullptr) {
+        cutSource_ = std::make_shared<CutText::Ledger>();
+    }
+    blocks_.reserve(blocks_.size() + 2);
+    const std::size_t first = SplitAt(at);
+    const std::size_t end = SplitAt(at + count);
+    cut.parts_.reserve(end - first);
+    freeSlots_.reserve(freeSlots_.size() + (end - first));
+    for (std::size_t block = first; block < end; ++block) {
+        (void)WriteOut(block);  // a block the file cannot take keeps its bytes
+    }
+    for (std::size_t block = first; block < end; ++block) {
+        TakeOut(block, cut);
+    }
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(first),
+                  blocks_.begin() + static_cast<std::ptrdiff_t>(end));
+    RenumberOwners();
+    Invalidate(first);
+    cut.source_ = cutSource_;
+    cutSource_->bytesInFile += cut.size_ - cut.inMemory_;
+    if (IsEmpty()) {
+        DropBlocks();
+    } else if (first > 0) {
+        MergeIfSmall(first - 1);
+    }
+    return cut;
+}
+
+bool ReportDocument::Put(std::size_t at, CutText& text) {
+    if (text.IsEmpty()) {
+        return true;
+    }
+    if (text.source_ == nullptr || text.source_ != cutSource_) {
+        return false;
+    }
+    const std::size_t count = text.parts_.size();
+    blocks_.reserve(blocks_.size() + count + 1);
+    freeSlots_.reserve(freeSlots_.size() + count);
+    const std::size_t first = SplitAt(std::min(at, size_));
+    // Slots for the parts whose bytes are in memory, before anything changes.
+    std::vector<std::size_t> slots;
+    slots.reserve(count);
+    try {
+        for (const CutText::Part& part : text.parts_) {
+            if (!part.inFile) {
+                slots.push_back(TakeSlot());
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        freeSlots_.insert(freeSlots_.end(), slots.begin(), slots.end());
+        throw;
+    }
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(first), count, Block());
+    auto slot = slots.begin();
+    for (std::size_t part = 0; part < count; ++part) {
+        CutText::Part& piece = text.parts_[part];
+        PutIn(first + part, piece, piece.inFile ? kNoSlot : *slot++);
+    }
+    RenumberOwners();
+    Invalidate(first);
+    text = CutText();
+    MergeIfSmall(first + count - 1);
+    if (first > 0) {
+        MergeIfSmall(first - 1);
+    }
+    return true;
+}
+
+// Makes `position` the start of a block, changing no byte, and returns that
+// block (the count of blocks at the text's end). Both halves of a block the
+// file holds are still held there, at their own offsets.
+std::size_t ReportDocument::SplitAt(std::size_t position) {
+    if (position >= size_) {
+        return blocks_.size();
+    }
+    const Place place = Locate(position);
+    if (place.offset == 0) {
+        return place.block;
+    }
+    blocks_.reserve(blocks_.size() + 1);
+    Load(place.block);
+    const std::size_t taken = TakeSlot();  // never the block just loaded
+    Slot& head = slots_[blocks_[place.block].slot];
+    Slot& tail = slots_[taken];
+    auto& starts = head.lineStarts;
+    const auto cut =
+        std::upper_bound(starts.begin(), starts.end(), static_cast<std::uint32_t>(place.offset));
+    try {
+        tail.bytes.assign(head.bytes, place.offset);
+        tail.lineStarts.reserve(static_cast<std::size_t>(starts.end() - cut));
+    } catch (const std::bad_alloc&) {
+        tail = Slot();
+        freeSlots_.push_back(taken);
+        throw;
+    }
+    for (auto it = cut; it != starts.end(); ++it) {
+        tail.lineStarts.push_back(*it - static_cast<std::uint32_t>(place.offset));
+    }
+    starts.erase(cut, starts.end());
+    head.bytes.resize(place.offset);
+    Block& entry = blocks_[place.block];
+    Block after;
+    after.size = entry.size - place.offset;
+    after.breaks = tail.lineStarts.size();
+    after.fileOffset = entry.fileOffset == kNowhere ? kNowhere : entry.fileOffset + place.offset;
+    after.slot = taken;
+    entry.size = place.offset;
+    entry.breaks -= after.breaks;
+    tail.lastUse = ++useClock_;
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(place.block) + 1, after);
+    RenumberOwners();
+    Invalidate(place.block + 1);
+    return place.block + 1;
+}
+
+// Moves a block into `into`, by its place in the file or with its bytes.
+// Nothing here allocates: the room was reserved.
+void ReportDocument::TakeOut(std::size_t block, CutText& into) {
+    const Block& entry = blocks_[block];
+    CutText::Part part;
+    part.size = entry.size;
+    part.breaks = entry.breaks;
+    part.inFile = entry.fileOffset != kNowhere;
+    if (part.inFile) {
+        part.fileOffset = entry.fileOffset;
+    } else {
+        Slot& slot = slots_[entry.slot];
+        part.bytes = std::move(slot.bytes);
+        part.lineStarts = std::move(slot.lineStarts);
+        into.inMemory_ += entry.size;
+    }
+    into.size_ += entry.size;
+    size_ -= entry.size;
+    lineBreaks_ -= entry.breaks;
+    FreeSlot(block);
+    into.parts_.push_back(std::move(part));
+}
+
+void ReportDocument::PutIn(std::size_t block, CutText::Part& part, std::size_t slot) {
+    Block& entry = blocks_[block];
+    entry.size = part.size;
+    entry.breaks = part.breaks;
+    entry.fileOffset = part.inFile ? part.fileOffset : kNowhere;
+    entry.slot = slot;
+    if (slot != kNoSlot) {
+        Slot& held = slots_[slot];
+        held.bytes = std::move(part.bytes);
+        held.lineStarts = std::move(part.lineStarts);
+        held.lastUse = ++useClock_;
+    }
+    size_ += part.size;
+    lineBreaks_ += part.breaks;
+}
+
+// Two small neighbours become one where memory allows: crumbs cost only
+// speed, so a merge that finds no memory is left out, and so is one with a
+// block that the file holds as it is, which would have to be written again.
+void ReportDocument::MergeIfSmall(std::size_t block) {
+    if (block + 1 >= blocks_.size() ||
+        blocks_[block].size + blocks_[block + 1].size > kBlockBytes ||
+        blocks_[block].fileOffset != kNowhere || blocks_[block + 1].fileOffset != kNowhere) {
+        return;
+    }
+    try {
+        Load(block + 1);
+        Slot& target = Load(block);  // keeps the next one, just used
+        target.bytes.reserve(blocks_[block].size + blocks_[block + 1].size);
+        target.lineStarts.reserve(blocks_[block].breaks + blocks_[block + 1].breaks);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    MergeWithNext(block);
+}
+
+}  // namespace velgor
