@@ -198,7 +198,10 @@ struct Outcome {
 
 Outcome Of(const QPlainTextEdit& box) {
     const QTextCursor cursor = box.textCursor();
-    return {box.toPlainText(), cursor.anchor(), cursor.position(), Answers(box)};
+    // As it holds it: toPlainText() would make a no-break space a blank.
+    QString text = box.document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return {text, cursor.anchor(), cursor.position(), Answers(box)};
 }
 
 Outcome Of(const ReportView& box) {
@@ -291,6 +294,11 @@ void MouseAndInputMethodTest::likeTheStandardBox_data() {
         {"dblclick:44", "move:65:40", "release:65:40"});
     row("a double-click and Shift+click onto an umlaut's word", 0, 0,
         {"dblclick:44", "release:44", "shiftpress:63", "release:63"});
+    const QString spaced = QStringLiteral("Summe\u00a0von 5\u2009und 7");
+    row("a double-click and a drag over a no-break and a thin space", 0, 0,
+        {"dblclick:2", "move:13", "release:13"}, spaced);
+    row("a double-click and a drag back over a thin space", 0, 0,
+        {"dblclick:16", "move:9", "release:9"}, spaced);
     row("a drag from the composition", 3, 3,
         {"preedit:xyz", "press:3:-8", "move:30", "release:30"});
     row("a click below the last line", 3, 3, {"below:40"});
