@@ -494,8 +494,12 @@ void FormCommandsTest::failedDiskWriteEndsTheRun() {
         QCOMPARE(velgor::FreeBytesForReport(file->Descriptor()), std::uint64_t{0});
         QSKIP("the disk here has no room to spare for the report");
     }
-    SetRange(form, QStringLiteral("1"), QStringLiteral("2000"));
-    const QString full = ReferenceReport(QStringLiteral("1"), QStringLiteral("2000"));
+    // The file is written behind the run, at most WriteBehind::kQueued
+    // stretches late; a report of 1..3000 (15 MB) is well past that, so the
+    // failed write is met during the run however slowly the writer goes.
+    SetRange(form, QStringLiteral("1"), QStringLiteral("3000"));
+    const QString full = ReferenceReport(QStringLiteral("1"), QStringLiteral("3000"));
+    static_assert(velgor::WriteBehind::kQueued * velgor::BlockFile::kGatherBytes < 10'000'000);
     BoxSeen seen;
     const auto answer = AnswerModalBox([&](QWidget* box) { seen = Inspect(box); });
     rlimit old{};
