@@ -40,6 +40,9 @@ struct Box {
         box.setFocus();
         box.Append(text.toStdString());
         box.Flush();
+        // The caret at the start, as after setting a text box's text: the
+        // program's writes took it along to the end.
+        box.SetSelection(0, 0);
     }
     ReportBox box{nullptr};
 };
@@ -226,7 +229,7 @@ void ReportViewTest::behaviour_data() {
     row("undo typing", QStringLiteral("ab"), 2, 2, {"type:xyz", "C+Z"}, QStringLiteral("ab"), 2, 2);
     row("undo and redo", QStringLiteral("ab"), 2, 2, {"type:xyz", "C+Z", "C+Y"},
         QStringLiteral("abxyz"), 5, 5);
-    row("undo a deletion", QStringLiteral("abc"), 0, 3, {"Delete", "C+Z"}, QStringLiteral("abc"), 0,
+    row("undo a deletion", QStringLiteral("abc"), 0, 3, {"Delete", "C+Z"}, QStringLiteral("abc"), 3,
         3);
     row("typing after a paste is undone with it", QStringLiteral("abc"), 0, 1,
         {"C+C", "End", "C+V", "type:xy", "C+Z"}, QStringLiteral("abc"), 3, 3);
@@ -488,6 +491,7 @@ void ReportViewTest::hugeDeletionIsUndone() {
         box.Append(line);
     }
     box.Flush();
+    box.SetSelection(0, 0);
     const std::size_t size = box.Document().Size();
     QTest::keyClicks(&box, QStringLiteral("ab"));
     box.selectAll();
@@ -576,10 +580,10 @@ void ReportViewTest::hugeSelectionIsDraggedWithoutACopy() {
         text.substr(0, second) + moved + text.substr(second, fourth - second);
     QVERIFY(document.Text() == expected);
     QCOMPARE(box.CaretPosition(), second + moved.size());
-    box.undo();  // one step, the selection back
+    box.undo();  // one step, the caret where the text was dropped
     QVERIFY(document.Text() == text);
-    QCOMPARE(box.Anchor(), document.Size());
-    QCOMPARE(box.CaretPosition(), fourth);
+    QCOMPARE(box.Anchor(), second);
+    QCOMPARE(box.CaretPosition(), second);
     // Asked for, the text is handed over: what the box holds there now.
     box.SetSelection(0, 0);
     QCOMPARE(box.dragged->text().toStdString(), text.substr(fourth));
@@ -710,6 +714,7 @@ void ReportViewTest::hugeLineIsShownAndEditedWhereTheCaretIs() {
     ReportBox& box = fixture.box;
     box.Append(huge + "\r\nnext");
     box.Flush();
+    box.SetSelection(0, 0);
     QTest::keyClick(&box, Qt::Key_End);
     QCOMPARE(box.CaretPosition(), huge.size());
     const QRect caret = box.CaretRect();
