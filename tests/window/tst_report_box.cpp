@@ -48,7 +48,7 @@ class ReportBoxTest : public QObject {
     void userScrollKeepsTheView();
     void collectedTextLandsBeforeInput_data();
     void collectedTextLandsBeforeInput();
-    void copiedTextHasReportLineBreaks();
+    void copiedTextHasLfLineBreaks();
     void undoTakesBackTheNoteNotTheReport();
 };
 
@@ -208,14 +208,18 @@ void ReportBoxTest::collectedTextLandsBeforeInput() {
     QCOMPARE(seenAtInput, box->verticalScrollBar()->maximum());
 }
 
-void ReportBoxTest::copiedTextHasReportLineBreaks() {
+void ReportBoxTest::copiedTextHasLfLineBreaks() {
     Form1 form;
     QVERIFY(ShowAndActivate(form));
     form.Load();
     ReportBox* box = Report(form);
     box->selectAll();
     box->copy();
-    QCOMPARE(QGuiApplication::clipboard()->text(), BoxText(*box));
+    // As Qt's text boxes hand text over: LF line breaks. The box keeps its
+    // CR LF.
+    QVERIFY(BoxText(*box).contains(QStringLiteral("\r\n")));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             BoxText(*box).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void ReportBoxTest::undoTakesBackTheNoteNotTheReport() {

@@ -393,7 +393,7 @@ void ReportViewTest::pasteGetsReportLineBreaks() {
     QCOMPARE(Text(box), QStringLiteral("ax\r\ny\r\nz\r\nb"));
     box.SetSelection(0, 5);  // "ax", its line break and "y"
     box.copy();
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ax\r\ny"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ax\ny"));  // LF, as Qt's
 }
 
 void ReportViewTest::selectionPastTheClipboardLimitStays() {
@@ -519,6 +519,17 @@ std::string NumberedLines(std::size_t bytes) {
     return text;
 }
 
+// The text another program gets: LF line breaks, as from Qt's text boxes.
+std::string HandedOver(std::string text) {
+    std::string lf;
+    for (const char byte : text) {
+        if (byte != '\r') {
+            lf += byte;
+        }
+    }
+    return lf;
+}
+
 }  // namespace
 
 namespace {
@@ -586,7 +597,7 @@ void ReportViewTest::hugeSelectionIsDraggedWithoutACopy() {
     QCOMPARE(box.CaretPosition(), second);
     // Asked for, the text is handed over: what the box holds there now.
     box.SetSelection(0, 0);
-    QCOMPARE(box.dragged->text().toStdString(), text.substr(fourth));
+    QCOMPARE(box.dragged->text().toStdString(), HandedOver(text.substr(fourth)));
     QVERIFY(box.dragged->Handed());
 }
 
@@ -681,7 +692,8 @@ void ReportViewTest::copyOnDiskIsMadeTextWhenPasted() {
     QTest::keyClick(&box, Qt::Key_Delete);
     box.Clear();
     QVERIFY(box.Append("neu\r\n"));
-    QVERIFY(QGuiApplication::clipboard()->text().toStdString() == text.substr(from, to - from));
+    QVERIFY(QGuiApplication::clipboard()->text().toStdString() ==
+            HandedOver(text.substr(from, to - from)));
 }
 
 namespace {
