@@ -388,23 +388,35 @@ bool TextEditor::AppendByProgram(std::string_view bytes) {
     if (document_.Fits(bytes.size())) {
         MakeRoom(document_.Size() + bytes.size());
     }
-    const std::size_t end = EndOfText();
+    // Looked at before the text grows: at most the last byte is read, and
+    // only where the caret stands just before it.
+    const bool caretAtEnd = AtEnd(caret_);
+    const bool anchorAtEnd = anchor_ == caret_ ? caretAtEnd : AtEnd(anchor_);
     if (!document_.Append(bytes)) {
         return false;
     }
+    if (bytes.empty()) {
+        return true;
+    }
     // A caret or anchor at the end goes on with the text, as a cursor of
     // Qt's does after an insertion where it stands; Up and Down still aim
-    // at the x where the caret was.
-    if (caret_ >= end) {
+    // at the x where the caret was. A CR that ends the text waits for its LF.
+    const std::size_t end = document_.Size() - (bytes.back() == '\r' ? 1 : 0);
+    if (caretAtEnd) {
         if (goalX_ < 0 && goalAt_ == kNoGoal) {
             goalAt_ = caret_;
         }
-        caret_ = EndOfText();
+        caret_ = end;
     }
-    if (anchor_ >= end) {
-        anchor_ = EndOfText();
+    if (anchorAtEnd) {
+        anchor_ = end;
     }
     return true;
+}
+
+bool TextEditor::AtEnd(std::size_t position) const {
+    const std::size_t size = document_.Size();
+    return position >= size || (position + 1 == size && document_.ByteAt(position) == '\r');
 }
 
 std::size_t TextEditor::EndOfText() const {

@@ -144,6 +144,8 @@ class TextEditor {
     bool ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind,
                    bool movedBack = false);
     std::size_t EndOfText() const;
+    // Whether a caret there stands at the end of the text.
+    bool AtEnd(std::size_t position) const;
     bool ApplyWholeEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind);
     void MoveWhole(std::size_t from, std::size_t to, std::size_t at);
     bool ApplyHistoryStep(TextEdit& edit, bool redo);
