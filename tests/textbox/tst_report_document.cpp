@@ -477,9 +477,9 @@ void ReportDocumentTest::wordAround() {
 
 void ReportDocumentTest::historyMergesTypingAndForgetsRedo() {
     EditHistory history;
-    history.Record({0, "", "a", 0, 0}, EditKind::kTyping);
-    history.Record({1, "", "b", 1, 1}, EditKind::kTyping);  // typing on: the same step
-    history.Record({2, "", "\r\n", 2, 2}, EditKind::kOther);
+    history.Record({0, "", "a"}, EditKind::kTyping);
+    history.Record({1, "", "b"}, EditKind::kTyping);  // typing on: the same step
+    history.Record({2, "", "\r\n"}, EditKind::kOther);
     const TextEdit* undone = history.NextUndo();
     QVERIFY(undone != nullptr);
     QCOMPARE(undone->inserted, std::string("\r\n"));
@@ -490,10 +490,10 @@ void ReportDocumentTest::historyMergesTypingAndForgetsRedo() {
     history.Undone();
     QVERIFY(!history.CanUndo());
     QVERIFY(history.CanRedo());
-    history.Record({0, "", "z", 0, 0}, EditKind::kTyping);  // it ends what could be redone
+    history.Record({0, "", "z"}, EditKind::kTyping);  // it ends what could be redone
     QVERIFY(!history.CanRedo());
     history.Seal();
-    history.Record({1, "", "y", 1, 1}, EditKind::kTyping);
+    history.Record({1, "", "y"}, EditKind::kTyping);
     for (const char* step : {"y", "z"}) {  // two steps
         QVERIFY(history.NextUndo() != nullptr);
         QCOMPARE(history.NextUndo()->inserted, std::string(step));

@@ -51,6 +51,7 @@ class CharacterMeasure final : public velgor::LineMeasure {
 //   down, up, downby:N, moveto:N     caret moves
 //   dragmove:N, dragcopy:N           the selection dropped at N
 //   type:text, insert:text           typing, and a paste or line break
+//   lineseparator                    Shift+Return
 //   backspace, delete, wordback, wordforth, erase, eraselineend
 //                                    erasing back or on, by character or word,
 //                                    the selection, and to the line's end (Ctrl+K)
@@ -85,6 +86,8 @@ bool Perform(TextEditor& editor, const QString& action) {
         return editor.Type(bytes);
     } else if (kind == "insert") {
         return editor.Insert(bytes);
+    } else if (kind == "lineseparator") {
+        return editor.TypeLineSeparator();
     } else if (kind == "program") {
         return editor.AppendByProgram(bytes);
     } else if (kind == "backspace" || kind == "delete" || kind == "wordback" ||
@@ -235,10 +238,13 @@ void TextEditorTest::commands_data() {
         {"type:x", "previous", "type:y", "undo"}, QStringLiteral("abx"), 2, 2);
     row("Backspaces in a row are one step", hello, 11, 11,
         {"backspace", "backspace", "backspace", "undo"}, hello, 11, 11);
+    // Undone, the caret goes after the text that came back, as in Qt's.
     row("Deletes in a row are one step", hello, 0, 0, {"delete", "delete", "delete", "undo"}, hello,
-        0, 0);
+        3, 3);
     row("Backspace and Delete at one place are one step", hello, 3, 3,
-        {"backspace", "delete", "undo"}, hello, 3, 3);
+        {"backspace", "delete", "undo"}, hello, 4, 4);
+    row("Backspace, Delete and Backspace again are one step", hello, 3, 3,
+        {"backspace", "delete", "delete", "backspace", "undo"}, hello, 5, 5);
     row("Backspace after typing is a step of its own", QStringLiteral("ab"), 2, 2,
         {"type:xy", "backspace", "undo"}, QStringLiteral("abxy"), 4, 4);
     row("typing after Backspace is a step of its own", QStringLiteral("ab"), 2, 2,
@@ -256,19 +262,34 @@ void TextEditorTest::commands_data() {
     row("typing after a line break is a step of its own", QStringLiteral("ab"), 2, 2,
         {"type:x", "insert:\r\n", "type:w", "undo", "undo"}, QStringLiteral("abx"), 3, 3);
     row("typing over a selection and on is one step", hello, 0, 5, {"type:x", "type:y", "undo"},
-        hello, 0, 5);
+        hello, 5, 5);
+    row("typed over, undone and typed again", QStringLiteral("abc def"), 0, 4,
+        {"type:X", "undo", "type:Y"}, QStringLiteral("abc Ydef"), 5, 5);
+    row("a backward selection erased and undone", hello, 4, 1, {"delete", "undo"}, hello, 4, 4);
+    row("a paste over a selection undone", hello, 1, 4, {"insert:XY", "undo"}, hello, 4, 4);
+    row("a selection replaced by a line break, undone", QStringLiteral("line1\r\nline2"), 0, 7,
+        {"insert:\r\n", "undo"}, QStringLiteral("line1\r\nline2"), 7, 7);
+    row("a line separator joins the typing around it", QStringLiteral(""), 0, 0,
+        {"type:a", "lineseparator", "type:b", "undo"}, QStringLiteral(""), 0, 0);
+    row("a line separator over a selection starts a step", hello, 0, 5,
+        {"type:x", "S+previous", "lineseparator", "type:b", "undo"}, QStringLiteral("x world"), 1,
+        1);
+    row("a line break still does not", QStringLiteral(""), 0, 0,
+        {"type:a", "insert:\r\n", "type:b", "undo"}, QStringLiteral("a\r\n"), 3, 3);
     // Drag and drop of the selection "hello".
     row("a selection moved on", hello, 0, 5, {"dragmove:11"}, QStringLiteral(" worldhello"), 11,
         11);
     row("a selection moved back", hello, 6, 11, {"dragmove:0"}, QStringLiteral("worldhello "), 5,
         5);
-    row("a move is one undo step", hello, 0, 5, {"dragmove:11", "undo"}, hello, 0, 5);
+    // Undone, a move leaves the caret where it was dropped, as Qt's does.
+    row("a move is one undo step", hello, 0, 5, {"dragmove:11", "undo"}, hello, 11, 11);
+    row("a move back undone", hello, 6, 11, {"dragmove:0", "undo"}, hello, 0, 0);
     row("a move onto the selection changes nothing", hello, 0, 5, {"dragmove:3"}, hello, 0, 5);
     row("a selection copied", hello, 0, 5, {"dragcopy:11"}, QStringLiteral("hello worldhello"), 16,
         16);
     row("a copy is one undo step", hello, 0, 5, {"dragcopy:6", "undo"}, hello, 6, 6);
-    row("undo brings back the selection", QStringLiteral("abc"), 0, 3, {"erase", "undo"},
-        QStringLiteral("abc"), 0, 3);
+    row("undo brings back no selection", QStringLiteral("abc"), 0, 3, {"erase", "undo"},
+        QStringLiteral("abc"), 3, 3);
     row("redo puts the caret after the edit", QStringLiteral("ab"), 2, 2,
         {"type:xyz", "undo", "redo"}, QStringLiteral("abxyz"), 5, 5);
     row("a new edit drops what could be redone", QStringLiteral("ab"), 2, 2,
@@ -278,6 +299,23 @@ void TextEditorTest::commands_data() {
         2, 2);
     row("and can be redone", QStringLiteral("ab"), 1, 1,
         {"type:x", "undo", "program:\r\n7", "redo"}, QStringLiteral("axb\r\n7"), 2, 2);
+    // A caret or selection end at the end goes on with the program's writes.
+    row("a caret at the end follows the program", QStringLiteral("abc"), 3, 3,
+        {"program:\r\nreport", "type:X"}, QStringLiteral("abc\r\nreportX"), 12, 12);
+    row("a caret before the end stays", QStringLiteral("abc"), 2, 2,
+        {"program:\r\nreport", "type:X"}, QStringLiteral("abXc\r\nreport"), 3, 3);
+    row("a selection up to the end grows", QStringLiteral("abc"), 1, 3, {"program:\r\nreport"},
+        QStringLiteral("abc\r\nreport"), 1, 11);
+    row("an anchor at the end follows", QStringLiteral("abc"), 3, 1, {"program:\r\nreport"},
+        QStringLiteral("abc\r\nreport"), 11, 1);
+    row("the end of an empty text follows", QStringLiteral(""), 0, 0, {"program:ab"},
+        QStringLiteral("ab"), 2, 2);
+    row("a line break split between writes", QStringLiteral("ab"), 2, 2,
+        {"program:\r", "program:\ncd"}, QStringLiteral("ab\r\ncd"), 6, 6);
+    row("up aims where the caret was before the write", QStringLiteral("abcdefgh\r\nab"), 12, 12,
+        {"program:cd", "up"}, QStringLiteral("abcdefgh\r\nabcd"), 2, 2);
+    row("up from the end after a write", QStringLiteral("abcdefgh"), 8, 8, {"program:\r\nab", "up"},
+        QStringLiteral("abcdefgh\r\nab"), 8, 8);
 }
 
 void TextEditorTest::commands() {
@@ -375,7 +413,8 @@ void TextEditorTest::largeEditsAreUndoneWhole() {
     QCOMPARE(editor.Document().Size(), std::size_t{10});
     QVERIFY(editor.Undo());
     QCOMPARE(TextOf(editor), large);
-    QCOMPARE(static_cast<int>(editor.Anchor()), 5);
+    QCOMPARE(editor.Anchor(), large.size() - 5);
+    QCOMPARE(editor.Caret(), large.size() - 5);
     QVERIFY(editor.Redo());
     QCOMPARE(TextOf(editor), large.substr(0, 5) + large.substr(large.size() - 5));
     QVERIFY(editor.Undo());
@@ -457,8 +496,10 @@ void TextEditorTest::wholeEditsUndoExactly() {
     for (int round = 0; round < 2; ++round) {
         QVERIFY(editor.Undo());
         QVERIFY(TextOf(editor) == text);
-        QCOMPARE(editor.Anchor(), start);
-        QCOMPARE(editor.Caret(), end);
+        // After the text that came back, or where a move was dropped.
+        const std::size_t caret = action == "move" ? place(at) : end;
+        QCOMPARE(editor.Anchor(), caret);
+        QCOMPARE(editor.Caret(), caret);
         QVERIFY(editor.Redo());
         QVERIFY(TextOf(editor) == after);
     }

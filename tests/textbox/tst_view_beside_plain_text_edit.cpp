@@ -2,6 +2,7 @@
 // (no wrapping, both scroll bars, the window's font and size): the same keys,
 // clicks and wheel steps on the same text must leave both with the same
 // scroll values, the caret on the same line and column and at the same x.
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -18,10 +19,19 @@ class View : public velgor::ReportView {
   public:
     View() : ReportView(nullptr) {}
     void Load(const std::string& text) {
+        Append(text);
+        SetSelection(0, 0);  // where setPlainText leaves the caret
+    }
+    void Append(const std::string& text) {
+        const std::size_t lines = Document().LineCount();
         AppendByProgram(text);
-        AppendedAtEnd(1);
+        AppendedAtEnd(lines);
     }
 };
+
+std::string WithCrLf(QString text) {
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString();
+}
 
 QFont BoxFont() {
     QFont font(QStringLiteral("Liberation Serif"));
@@ -42,8 +52,7 @@ struct Boxes {
             QVERIFY(QTest::qWaitForWindowExposed(box));
         }
         standard.setPlainText(text);
-        QString crlf = text;
-        report.Load(crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString());
+        report.Load(WithCrLf(text));
         // Painted, as before the user can act: the report view counts in
         // its scroll range the lines it has laid out.
         QCoreApplication::processEvents();
@@ -113,9 +122,22 @@ void PutCaret(View& box, int line, int column) {
 
 Qt::Key KeyOf(const QString& name) {
     static const QHash<QString, Qt::Key> keys = {
-        {"Left", Qt::Key_Left},         {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},
-        {"Down", Qt::Key_Down},         {"Home", Qt::Key_Home},     {"End", Qt::Key_End},
-        {"PageDown", Qt::Key_PageDown}, {"PageUp", Qt::Key_PageUp},
+        {"Left", Qt::Key_Left},
+        {"Right", Qt::Key_Right},
+        {"Up", Qt::Key_Up},
+        {"Down", Qt::Key_Down},
+        {"Home", Qt::Key_Home},
+        {"End", Qt::Key_End},
+        {"PageDown", Qt::Key_PageDown},
+        {"PageUp", Qt::Key_PageUp},
+        {"Delete", Qt::Key_Delete},
+        {"Backspace", Qt::Key_Backspace},
+        {"Return", Qt::Key_Return},
+        {"Z", Qt::Key_Z},
+        {"X", Qt::Key_X},
+        {"C", Qt::Key_C},
+        {"V", Qt::Key_V},
+        {"A", Qt::Key_A},
     };
     return keys.value(name, Qt::Key_unknown);
 }
@@ -174,6 +196,10 @@ class ViewBesidePlainTextEditTest : public QObject {
     void sameScrollingAndCaret();
     void sameHorizontalRange_data();
     void sameHorizontalRange();
+    void sameEditing_data();
+    void sameEditing();
+    void sameCopiedText_data();
+    void sameCopiedText();
 };
 
 void ViewBesidePlainTextEditTest::sameScrollingAndCaret_data() {
@@ -280,6 +306,174 @@ void ViewBesidePlainTextEditTest::sameHorizontalRange() {
     boxes.report.viewport()->repaint();
     QCOMPARE(boxes.report.horizontalScrollBar()->maximum(),
              boxes.standard.horizontalScrollBar()->maximum());
+}
+
+namespace {
+
+// A place in the text as line and column (ASCII, so bytes and characters
+// agree), the same in both boxes whatever their line breaks.
+struct Place {
+    int line = 0;
+    int column = 0;
+    bool operator==(const Place&) const = default;
+};
+
+char* toString(const Place& place) {
+    return qstrdup(
+        QStringLiteral("line %1 column %2").arg(place.line).arg(place.column).toLatin1());
+}
+
+Place PlaceOf(QPlainTextEdit& box, int position) {
+    const QTextBlock block = box.document()->findBlock(position);
+    return {block.blockNumber(), position - block.position()};
+}
+
+Place PlaceOf(View& box, std::size_t position) {
+    const std::size_t line = box.Document().LineOf(position);
+    return {static_cast<int>(line), static_cast<int>(position - box.Document().LineStart(line))};
+}
+
+int PositionOf(QPlainTextEdit& box, Place place) {
+    return box.document()->findBlockByNumber(place.line).position() + place.column;
+}
+
+std::size_t PositionOf(View& box, Place place) {
+    return box.Document().LineStart(static_cast<std::size_t>(place.line)) +
+           static_cast<std::size_t>(place.column);
+}
+
+QString TextOf(View& box) {
+    const std::string text = box.Document().Text();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// "append:text" is the program's write at the end: the standard box's by a
+// cursor of its own, as the window's run once appended.
+void Act(Boxes& boxes, const QString& action) {
+    if (action.startsWith(QStringLiteral("append:"))) {
+        const QString text = action.mid(7);
+        QTextCursor end(boxes.standard.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+        boxes.report.Append(WithCrLf(text));
+    } else {
+        Perform(boxes.standard, action);
+        Perform(boxes.report, action);
+    }
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+void ViewBesidePlainTextEditTest::sameEditing_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchorLine");  // the selection put first
+    QTest::addColumn<int>("anchorColumn");
+    QTest::addColumn<int>("caretLine");
+    QTest::addColumn<int>("caretColumn");
+    QTest::addColumn<QStringList>("actions");
+
+    auto row = [](const char* name, const QString& text, Place anchor, Place caret,
+                  const QStringList& actions) {
+        QTest::newRow(name) << text << anchor.line << anchor.column << caret.line << caret.column
+                            << actions;
+    };
+    const QString hello = QStringLiteral("hello world\nsecond line");
+    const QString hundred = Lines(100, QStringLiteral("line %1"));
+    // Undo: the caret after the text that comes back, nothing selected.
+    row("a word typed over and undone", QStringLiteral("abc def"), {0, 0}, {0, 0},
+        {"CS+Right", "type:X", "C+Z", "type:Y"});
+    row("a Delete run undone", QStringLiteral("abcdef"), {0, 0}, {0, 0},
+        {"Delete", "Delete", "Delete", "C+Z"});
+    row("a Backspace run undone", QStringLiteral("abcdef"), {0, 6}, {0, 6},
+        {"Backspace", "Backspace", "C+Z"});
+    row("Backspace then Delete undone", QStringLiteral("abcdef"), {0, 3}, {0, 3},
+        {"Backspace", "Delete", "C+Z"});
+    row("typing over a selection undone", hello, {0, 1}, {0, 4}, {"type:XY", "C+Z"});
+    row("a selection deleted and undone", hello, {0, 1}, {1, 4}, {"Delete", "C+Z"});
+    row("a backward selection deleted and undone", hello, {1, 4}, {0, 1}, {"Delete", "C+Z"});
+    row("a selection erased by Backspace, undone", hello, {1, 4}, {0, 1}, {"Backspace", "C+Z"});
+    row("paste over a selection undone", hello, {0, 0}, {0, 5},
+        {"C+C", "S+Right", "S+Right", "C+V", "C+Z"});
+    row("cut then undo", hello, {0, 6}, {1, 2}, {"C+X", "C+Z"});
+    row("a line with its break replaced by a break, undone", QStringLiteral("line1\nline2"), {0, 0},
+        {1, 0}, {"Return", "C+Z"});
+    row("a line break deleted and undone", QStringLiteral("ab\ncd"), {1, 2}, {1, 2},
+        {"Backspace", "Backspace", "Backspace", "C+Z"});
+    row("a, Shift+Return, b are one step", QStringLiteral(""), {0, 0}, {0, 0},
+        {"type:a", "S+Return", "type:b", "C+Z"});
+    row("a, Return, b are two", QStringLiteral(""), {0, 0}, {0, 0},
+        {"type:a", "Return", "type:b", "C+Z"});
+    // The program's writes at the end.
+    row("a caret at the end follows", QStringLiteral("abc"), {0, 0}, {0, 0},
+        {"C+End", "append:\nreport", "type:X"});
+    row("a caret before the end stays", QStringLiteral("abc"), {0, 2}, {0, 2},
+        {"append:\nreport", "type:X"});
+    row("a selection to the end grows", QStringLiteral("abc"), {0, 1}, {0, 3}, {"append:\nreport"});
+    row("a selection from the end", QStringLiteral("abc"), {0, 3}, {0, 1},
+        {"append:\nreport", "S+Left"});
+    row("Up after the caret followed", QStringLiteral("abcdefgh\nab"), {1, 2}, {1, 2},
+        {"append:cd", "Up"});
+    row("the caret at the end of a long text", hundred, {0, 0}, {0, 0},
+        {"C+End", "append:\nmore\nmore\nmore", "append:\nmore"});
+    row("the view at the bottom", hundred, {0, 0}, {0, 0},
+        {"C+End", "C+Home", "PageDown", "PageDown", "PageDown", "append:\nmore\nmore"});
+    row("typing after the caret followed far", hundred, {0, 0}, {0, 0},
+        {"C+End", "append:\nmore\nmore\nmore\nmore\nmore\nmore", "type:X"});
+}
+
+void ViewBesidePlainTextEditTest::sameEditing() {
+    QFETCH(QString, text);
+    QFETCH(int, anchorLine);
+    QFETCH(int, anchorColumn);
+    QFETCH(int, caretLine);
+    QFETCH(int, caretColumn);
+    QFETCH(QStringList, actions);
+
+    Boxes boxes(text);
+    QTextCursor cursor(boxes.standard.document());
+    cursor.setPosition(PositionOf(boxes.standard, {anchorLine, anchorColumn}));
+    cursor.setPosition(PositionOf(boxes.standard, {caretLine, caretColumn}),
+                       QTextCursor::KeepAnchor);
+    boxes.standard.setTextCursor(cursor);
+    boxes.report.SetSelection(PositionOf(boxes.report, {anchorLine, anchorColumn}),
+                              PositionOf(boxes.report, {caretLine, caretColumn}));
+    for (const QString& action : actions) {
+        Act(boxes, action);
+    }
+    QCOMPARE(TextOf(boxes.report), boxes.standard.toPlainText());
+    const QTextCursor after = boxes.standard.textCursor();
+    QCOMPARE(PlaceOf(boxes.report, boxes.report.Anchor()), PlaceOf(boxes.standard, after.anchor()));
+    QCOMPARE(PlaceOf(boxes.report, boxes.report.CaretPosition()),
+             PlaceOf(boxes.standard, after.position()));
+    QCOMPARE(StateOf(boxes.report), StateOf(boxes.standard));
+}
+
+void ViewBesidePlainTextEditTest::sameCopiedText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("line breaks") << QStringLiteral("ab\ncd\n\nef\n") << QStringLiteral("C+C");
+    QTest::newRow("a no-break space")
+        << QStringLiteral("1\u00a0000 und\u00a0so") << QStringLiteral("C+C");
+    QTest::newRow("umlauts and a thin space")
+        << QStringLiteral("l\u00e4uft\u2009\u00fcber\nZeile") << QStringLiteral("C+C");
+    QTest::newRow("cut") << QStringLiteral("x\u00a0y\nz") << QStringLiteral("C+X");
+}
+
+void ViewBesidePlainTextEditTest::sameCopiedText() {
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    Boxes boxes(text);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    Perform(boxes.standard, QStringLiteral("C+A"));
+    Perform(boxes.standard, key);
+    const QString standard = clipboard->text();
+    clipboard->clear();
+    Perform(boxes.report, QStringLiteral("C+A"));
+    Perform(boxes.report, key);
+    QCOMPARE(clipboard->text(), standard);
+    QVERIFY(!standard.contains(QLatin1Char('\r')) && !standard.contains(QChar::Nbsp));
 }
 
 QTEST_MAIN(ViewBesidePlainTextEditTest)

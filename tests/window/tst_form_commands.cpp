@@ -105,7 +105,8 @@ void FormCommandsTest::startUpRunsThePresetRange() {
 
     QVERIFY(ShowAndActivate(form));
     QCOMPARE(QApplication::focusWidget(), Report(form));
-    QCOMPARE(Report(form)->CaretPosition(), std::size_t{0});
+    // The caret stood at the end of the empty box and went on with the run.
+    QCOMPARE(Report(form)->CaretPosition(), Report(form)->Document().Size());
 }
 
 void FormCommandsTest::keypad_data() {

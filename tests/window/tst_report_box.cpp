@@ -48,7 +48,7 @@ class ReportBoxTest : public QObject {
     void userScrollKeepsTheView();
     void collectedTextLandsBeforeInput_data();
     void collectedTextLandsBeforeInput();
-    void copiedTextHasReportLineBreaks();
+    void copiedTextHasLfLineBreaks();
     void undoTakesBackTheNoteNotTheReport();
 };
 
@@ -76,6 +76,8 @@ void ReportBoxTest::lineBreaksSurviveChunking() {
              static_cast<std::size_t>(text.count(QLatin1Char('\n')) + 1));
 }
 
+// Before the end they stay; at the end (-1) they go on with the run, as a
+// cursor of Qt's text boxes does where text is inserted.
 void ReportBoxTest::caretAndSelectionStay_data() {
     QTest::addColumn<int>("anchor");
     QTest::addColumn<int>("position");
@@ -83,6 +85,8 @@ void ReportBoxTest::caretAndSelectionStay_data() {
     QTest::newRow("selection inside") << 3 << 12;
     QTest::newRow("selection backwards") << 12 << 3;
     QTest::newRow("caret at the end") << -1 << -1;
+    QTest::newRow("selection up to the end") << 3 << -1;
+    QTest::newRow("selection back from the end") << -1 << 3;
 }
 
 void ReportBoxTest::caretAndSelectionStay() {
@@ -97,8 +101,10 @@ void ReportBoxTest::caretAndSelectionStay() {
     box->SetSelection(anchor < 0 ? end : anchor, position < 0 ? end : position);
 
     AppendAndFlush(box, Lines(6, 400));
-    QCOMPARE(static_cast<int>(box->Anchor()), anchor < 0 ? end : anchor);
-    QCOMPARE(static_cast<int>(box->CaretPosition()), position < 0 ? end : position);
+    const auto newEnd = static_cast<int>(box->Document().Size());
+    QVERIFY(newEnd > end);
+    QCOMPARE(static_cast<int>(box->Anchor()), anchor < 0 ? newEnd : anchor);
+    QCOMPARE(static_cast<int>(box->CaretPosition()), position < 0 ? newEnd : position);
 }
 
 void ReportBoxTest::viewStaysWhileAppending() {
@@ -122,7 +128,9 @@ void ReportBoxTest::newRunStartsAtTheTopOfTheView() {
     Click(Control(form, QStringLiteral("cmdZerlegung")));
     QCoreApplication::processEvents();
     QCOMPARE(TopLine(Report(form)), QStringLiteral(" 1 = "));
-    QCOMPARE(Report(form)->CaretPosition(), std::size_t{0});
+    // The caret, at the end since the start-up run, is still there; the
+    // view does not follow it.
+    QCOMPARE(Report(form)->CaretPosition(), Report(form)->Document().Size());
 }
 
 void ReportBoxTest::userScrollKeepsTheView() {
@@ -200,14 +208,18 @@ void ReportBoxTest::collectedTextLandsBeforeInput() {
     QCOMPARE(seenAtInput, box->verticalScrollBar()->maximum());
 }
 
-void ReportBoxTest::copiedTextHasReportLineBreaks() {
+void ReportBoxTest::copiedTextHasLfLineBreaks() {
     Form1 form;
     QVERIFY(ShowAndActivate(form));
     form.Load();
     ReportBox* box = Report(form);
     box->selectAll();
     box->copy();
-    QCOMPARE(QGuiApplication::clipboard()->text(), BoxText(*box));
+    // As Qt's text boxes hand text over: LF line breaks. The box keeps its
+    // CR LF.
+    QVERIFY(BoxText(*box).contains(QStringLiteral("\r\n")));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             BoxText(*box).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void ReportBoxTest::undoTakesBackTheNoteNotTheReport() {

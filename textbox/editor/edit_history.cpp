@@ -14,7 +14,8 @@ void EditHistory::Record(TextEdit edit, EditKind kind) {
     held_ += edit.away.Size();
     if (!Join(edit, kind)) {
         Step step;
-        step.typingJoins = !edit.whole && !edit.inserted.empty() && edit.inserted.back() != '\n';
+        step.typingJoins = !edit.whole && !edit.inserted.empty() &&
+                           (kind == EditKind::kLineSeparator || edit.inserted.back() != '\n');
         step.erasingJoins = kind == EditKind::kBackspace || kind == EditKind::kDelete;
         step.edit = std::move(edit);
         undo_.push_back(std::move(step));
@@ -32,8 +33,10 @@ bool EditHistory::Join(const TextEdit& edit, EditKind kind) {
         return false;
     }
     switch (kind) {
+        case EditKind::kLineSeparator:
         case EditKind::kTyping:
-            if (!last.typingJoins || into.at + into.inserted.size() != edit.at) {
+            if (!edit.removed.empty() || !last.typingJoins ||
+                into.at + into.inserted.size() != edit.at) {
                 return false;
             }
             into.inserted += edit.inserted;

@@ -14,15 +14,16 @@ namespace velgor {
 // document whole (ReportDocument::Cut), and `away` holds the one that the
 // document does not hold now, the removed text while the edit stands, the
 // inserted one once it is undone. A move (`moved`, a large one) put the
-// `removedSize` bytes at `at` at `movedTo` instead, and keeps no text.
+// `removedSize` bytes at `at` at `movedTo` instead, and keeps no text. A
+// small move is a copied edit of the stretch from the selection to the drop
+// point, its two parts swapped; `movedBack` when the drop point was before.
 struct TextEdit {
     std::size_t at = 0;
     std::string removed;
     std::string inserted;
-    std::size_t caretBefore = 0;
-    std::size_t anchorBefore = 0;
     bool whole = false;
     bool moved = false;
+    bool movedBack = false;
     std::size_t removedSize = 0;  // of a whole edit
     std::size_t insertedSize = 0;
     std::size_t movedTo = 0;
@@ -30,6 +31,14 @@ struct TextEdit {
 
     std::size_t RemovedSize() const { return whole ? removedSize : removed.size(); }
     std::size_t InsertedSize() const { return whole ? insertedSize : inserted.size(); }
+    // Where Qt's text boxes put the caret when the edit is undone: at the end
+    // of the text that comes back, or of a move where it was dropped.
+    std::size_t CaretAfterUndo() const {
+        if (whole && moved) {
+            return movedTo < at ? movedTo : movedTo + removedSize;
+        }
+        return movedBack ? at : at + RemovedSize();
+    }
 };
 
 // What an edit was, which decides whether it joins the undo step before it.
@@ -38,11 +47,15 @@ enum class EditKind {
     kBackspace,  // one character before the caret erased (not a line break)
     kDelete,     // one character after the caret erased (not a line break)
     kOther,      // a paste, a line break, a selection replaced or erased, a word erased
+    // Shift+Return: Qt's line separator, a character, so it joins typing and
+    // typing joins it; over a selection it starts a step, as typing does.
+    kLineSeparator,
 };
 
 // Undo and redo of the user's edits, grouped as Qt's text boxes group them:
 // typing joins the step before it when it goes on where that step's text
-// ends (typing, a paste, or typing over a selection, but not a line break);
+// ends (typing, a paste, or typing over a selection, but not a line break
+// other than Shift+Return's);
 // a Backspace or Delete joins a run of them that ends where it erases. So
 // three Backspaces are one step, and typing straight after a paste joins
 // it, while a paste or a line break starts a step of its own. Moving the

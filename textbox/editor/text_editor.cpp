@@ -22,7 +22,7 @@ std::string TextEditor::SelectedBytes() const {
 void TextEditor::SetSelection(std::size_t anchor, std::size_t caret) {
     anchor_ = std::min(anchor, document_.Size());
     caret_ = std::min(caret, document_.Size());
-    goalX_ = -1;
+    ForgetGoal();
 }
 
 void TextEditor::SelectAll() {
@@ -31,7 +31,11 @@ void TextEditor::SelectAll() {
 }
 
 void TextEditor::MoveTo(std::size_t position, bool select) {
-    caret_ = std::min(position, document_.Size());
+    position = std::min(position, document_.Size());
+    if (position != caret_) {
+        goalAt_ = kNoGoal;
+    }
+    caret_ = position;
     if (!select) {
         anchor_ = caret_;
     }
@@ -56,13 +60,13 @@ std::size_t TextEditor::StepTarget(CaretStep step, bool select) const {
         case CaretStep::kDocumentStart:
             return 0;
         case CaretStep::kDocumentEnd:
-            return document_.LineEnd(document_.LineCount() - 1);
+            return EndOfText();
     }
     return caret_;
 }
 
 void TextEditor::Step(CaretStep step, bool select) {
-    goalX_ = -1;
+    ForgetGoal();
     MoveTo(StepTarget(step, select), select);
 }
 
@@ -77,8 +81,9 @@ std::size_t TextEditor::LinesTarget(long lines, bool select, const LineMeasure& 
         return select ? document_.LineEnd(static_cast<std::size_t>(last)) : caret_;
     }
     if (goalX_ < 0) {
-        const auto from = static_cast<std::size_t>(line);
-        goalX_ = measure.XOf(from, caret_ - document_.LineStart(from));
+        const std::size_t at = goalAt_ == kNoGoal ? caret_ : goalAt_;
+        const std::size_t from = document_.LineOf(at);
+        goalX_ = measure.XOf(from, at - document_.LineStart(from));
     }
     const auto target = static_cast<std::size_t>(wanted);
     return document_.LineStart(target) + measure.ColumnAt(target, goalX_);
@@ -104,6 +109,10 @@ bool TextEditor::Type(std::string_view bytes) {
 
 bool TextEditor::Insert(std::string_view bytes) {
     return ReplaceSelection(bytes, EditKind::kOther);
+}
+
+bool TextEditor::TypeLineSeparator() {
+    return ReplaceSelection("\r\n", EditKind::kLineSeparator);
 }
 
 void TextEditor::Erase(CaretStep step) {
@@ -148,8 +157,9 @@ void TextEditor::MoveSelectionTo(std::size_t at) {
     } else {
         swapped = document_.Slice(to, at - to) + moved;
     }
-    ApplyEdit(low, high, swapped, EditKind::kOther);
-    caret_ = anchor_ = at < from ? at + moved.size() : at;
+    if (ApplyEdit(low, high, swapped, EditKind::kOther, at < from)) {
+        caret_ = anchor_ = at < from ? at + moved.size() : at;
+    }
 }
 
 // A large selection moves as its blocks: cut out and put back elsewhere,
@@ -161,15 +171,13 @@ void TextEditor::MoveWhole(std::size_t from, std::size_t to, std::size_t at) {
     edit.moved = true;
     edit.removedSize = edit.insertedSize = to - from;
     edit.movedTo = at < from ? at : at - (to - from);
-    edit.caretBefore = caret_;
-    edit.anchorBefore = anchor_;
     history_.ForgetRedo();
     history_.ReserveStep();
     if (!MoveStretch(edit.at, edit.removedSize, edit.movedTo)) {
         return;
     }
     caret_ = anchor_ = edit.movedTo + edit.removedSize;
-    goalX_ = -1;
+    ForgetGoal();
     Tell({std::min(from, edit.movedTo), {}, {}, true});
     history_.Record(std::move(edit), EditKind::kOther);
 }
@@ -211,15 +219,16 @@ void TextEditor::EraseRange(std::size_t from, std::size_t to, EditKind kind) {
     ApplyEdit(from, to, {}, kind);
 }
 
-bool TextEditor::ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes,
-                           EditKind kind) {
-    goalX_ = -1;
+bool TextEditor::ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind,
+                           bool movedBack) {
+    ForgetGoal();
     const std::size_t removed = to - from;
     if (IsLarge(removed, bytes.size())) {
         return ApplyWholeEdit(from, to, bytes, kind);
     }
     // What the history needs is allocated before the text changes.
-    TextEdit edit{from, document_.Slice(from, removed), std::string(bytes), caret_, anchor_};
+    TextEdit edit{from, document_.Slice(from, removed), std::string(bytes)};
+    edit.movedBack = movedBack;
     history_.ForgetRedo();
     MakeRoom(document_.Size() - removed + bytes.size());
     history_.ReserveStep();
@@ -241,8 +250,6 @@ bool TextEditor::ApplyWholeEdit(std::size_t from, std::size_t to, std::string_vi
     edit.whole = true;
     edit.removedSize = to - from;
     edit.insertedSize = bytes.size();
-    edit.caretBefore = caret_;
-    edit.anchorBefore = anchor_;
     history_.ForgetRedo();
     MakeRoom(document_.Size() + bytes.size());
     history_.ReserveStep();
@@ -329,10 +336,9 @@ bool TextEditor::ApplyHistoryStep(TextEdit& edit, bool redo) {
         const std::size_t start = edit.moved ? edit.movedTo : edit.at;
         caret_ = anchor_ = start + edit.InsertedSize();
     } else {
-        caret_ = edit.caretBefore;
-        anchor_ = edit.anchorBefore;
+        caret_ = anchor_ = edit.CaretAfterUndo();
     }
-    goalX_ = -1;
+    ForgetGoal();
     if (edit.whole) {
         Tell({edit.moved ? std::min(edit.at, edit.movedTo) : edit.at, {}, {}, true});
     } else {
@@ -392,7 +398,39 @@ bool TextEditor::AppendByProgram(std::string_view bytes) {
     if (document_.Fits(bytes.size())) {
         MakeRoom(document_.Size() + bytes.size());
     }
-    return document_.Append(bytes);
+    // Looked at before the text grows: at most the last byte is read, and
+    // only where the caret stands just before it.
+    const bool caretAtEnd = AtEnd(caret_);
+    const bool anchorAtEnd = anchor_ == caret_ ? caretAtEnd : AtEnd(anchor_);
+    if (!document_.Append(bytes)) {
+        return false;
+    }
+    if (bytes.empty()) {
+        return true;
+    }
+    // A caret or anchor at the end goes on with the text, as a cursor of
+    // Qt's does after an insertion where it stands; Up and Down still aim
+    // at the x where the caret was. A CR that ends the text waits for its LF.
+    const std::size_t end = document_.Size() - (bytes.back() == '\r' ? 1 : 0);
+    if (caretAtEnd) {
+        if (goalX_ < 0 && goalAt_ == kNoGoal) {
+            goalAt_ = caret_;
+        }
+        caret_ = end;
+    }
+    if (anchorAtEnd) {
+        anchor_ = end;
+    }
+    return true;
+}
+
+bool TextEditor::AtEnd(std::size_t position) const {
+    const std::size_t size = document_.Size();
+    return position >= size || (position + 1 == size && document_.ByteAt(position) == '\r');
+}
+
+std::size_t TextEditor::EndOfText() const {
+    return document_.LineEnd(document_.LineCount() - 1);
 }
 
 void TextEditor::Clear() {
@@ -400,7 +438,7 @@ void TextEditor::Clear() {
     document_.Clear();
     caret_ = 0;
     anchor_ = 0;
-    goalX_ = -1;
+    ForgetGoal();
     Tell({0, {}, {}, true});
 }
 

@@ -93,7 +93,10 @@ class TextEditor {
     std::size_t LinesTarget(long lines, bool select, const LineMeasure& measure);
     void MoveLines(long lines, bool select, const LineMeasure& measure);
     // The next Up or Down aims afresh.
-    void ForgetGoal() { goalX_ = -1; }
+    void ForgetGoal() {
+        goalX_ = -1;
+        goalAt_ = kNoGoal;
+    }
 
     // Each edit returns false, changing nothing, when the text would pass
     // the document's limit. Undo steps are grouped as EditHistory says.
@@ -106,6 +109,9 @@ class TextEditor {
     bool Type(std::string_view bytes);
     // A paste or a line break: an undo step of its own, which typing on joins.
     bool Insert(std::string_view bytes);
+    // Shift+Return: a line break that joins the typing around it into one
+    // undo step, as the line separator of Qt's text boxes does.
+    bool TypeLineSeparator();
     // Drag and drop: the selection moved, or copied, to `at`, as one undo
     // step, with the caret after it. A move onto the selection itself
     // changes nothing, and a large one copies nothing; a copy can be
@@ -120,11 +126,14 @@ class TextEditor {
     void EraseToLineEnd();
     bool CanUndo() const { return history_.CanUndo(); }
     bool CanRedo() const { return history_.CanRedo(); }
+    // Undone, an edit leaves the caret after the text that came back, with
+    // nothing selected, as in Qt's text boxes.
     bool Undo();
     bool Redo();
 
     // The program's writes at the end of the text. The oldest steps of the
-    // history go where the texts it keeps leave no room for them.
+    // history go where the texts it keeps leave no room for them. A caret or
+    // anchor at the end stays at the end.
     bool AppendByProgram(std::string_view bytes);
     // Empties the text and the history.
     void Clear();
@@ -135,7 +144,11 @@ class TextEditor {
     }
     bool ReplaceSelection(std::string_view bytes, EditKind kind);
     void EraseRange(std::size_t from, std::size_t to, EditKind kind);
-    bool ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind);
+    bool ApplyEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind,
+                   bool movedBack = false);
+    std::size_t EndOfText() const;
+    // Whether a caret there stands at the end of the text.
+    bool AtEnd(std::size_t position) const;
     bool ApplyWholeEdit(std::size_t from, std::size_t to, std::string_view bytes, EditKind kind);
     void MoveWhole(std::size_t from, std::size_t to, std::size_t at);
     bool ApplyHistoryStep(TextEdit& edit, bool redo);
@@ -154,7 +167,11 @@ class TextEditor {
     EditHistory history_;
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0;
+    static constexpr std::size_t kNoGoal = static_cast<std::size_t>(-1);
     double goalX_ = -1;  // where Up and Down aim, while they are pressed in a row
+    // Where the x to aim at is measured when there is none yet, if not at
+    // the caret: where it stood before an append took it along.
+    std::size_t goalAt_ = kNoGoal;
     ChangeListener listener_;
 };
 

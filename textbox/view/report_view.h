@@ -175,6 +175,10 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     bool WithinMemory(const std::function<void()>& action, const QString& message);
     bool InsertText(const QString& text, bool typed);
     void PasteFrom(QClipboard::Mode mode);
+    // Shift+Return, which joins the typing around it into one undo step.
+    bool TypeLineSeparator();
+    bool KeepsUndo(std::size_t bytes) const;
+    void TellIfNotUndoable(bool undoable);
     void EraseSelection();
     void TextChanged(const TextChange& change);
     void TellScreenReaders(const TextChange& change);

@@ -111,9 +111,9 @@ void ReportView::ShowCaretMove(std::size_t oldCaret, std::size_t oldAnchor) {
 }
 
 void ReportView::selectAll() {
+    // Not the primary selection, as in Qt's text boxes: only Ctrl+A offers it.
     editor_.SelectAll();
     viewport()->update();
-    OfferSelection();
     updateMicroFocus();
 }
 
@@ -210,14 +210,32 @@ bool ReportView::InsertText(const QString& text, bool typed) {
     const bool done = Edit([&] {
         const QByteArray utf8 = WithCrLf(text);
         const std::string_view bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-        undoable = !editor_.Fits(bytes.size()) || editor_.KeepsUndo(bytes.size());
+        undoable = KeepsUndo(bytes.size());
         return typed ? editor_.Type(bytes) : editor_.Insert(bytes);
     });
+    TellIfNotUndoable(undoable);
+    return done;
+}
+
+bool ReportView::TypeLineSeparator() {
+    bool undoable = true;
+    const bool done = Edit([&] {
+        undoable = KeepsUndo(2);  // a CR LF
+        return editor_.TypeLineSeparator();
+    });
+    TellIfNotUndoable(undoable);
+    return done;
+}
+
+bool ReportView::KeepsUndo(std::size_t bytes) const {
+    return !editor_.Fits(bytes) || editor_.KeepsUndo(bytes);
+}
+
+void ReportView::TellIfNotUndoable(bool undoable) {
     if (!undoable) {
         // Never an edit that cannot be taken back: the user is told why.
         QMessageBox::warning(this, QStringLiteral("Velgor"), kNoRoomToUndo);
     }
-    return done;
 }
 
 bool ReportView::copy() {

@@ -190,6 +190,7 @@ bool ReportView::HandleEditKey(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
+        OfferSelection();
         return true;
     }
     return HandleChangeKey(event);
@@ -224,6 +225,8 @@ bool ReportView::HandleChangeKey(QKeyEvent* event) {
     } else if (event->key() == Qt::Key_Backspace &&
                (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
         erase(CaretStep::kPreviousChar);
+    } else if (IsReturn(*event) && (event->modifiers() & Qt::ShiftModifier) != 0) {
+        TypeLineSeparator();
     } else if (IsReturn(*event)) {
         InsertText(QStringLiteral("\n"), false);
     } else if (IsTypedText(*event)) {

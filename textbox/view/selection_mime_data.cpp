@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "plain_text_out.h"
 #include "report_view.h"
 
 namespace velgor {
@@ -15,9 +16,9 @@ namespace {
 
 const QString kPlainText = QStringLiteral("text/plain");
 
-QString FromUtf8(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+// Pieces of this many bytes at a time: a read of the file, a slice of the
+// document, each turned into text before the next.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 bool ReadAllAt(int fd, std::uint64_t offset, std::size_t count, char* out) {
     for (std::size_t done = 0; done < count;) {
@@ -33,20 +34,37 @@ bool ReadAllAt(int fd, std::uint64_t offset, std::size_t count, char* out) {
     return true;
 }
 
-// The source's bytes, or none when its file cannot be read.
-std::string BytesOf(const SaveSource& source) {
+// The source's text, or none when its file cannot be read.
+QString TextOf(const SaveSource& source) {
     if (!source.InFile()) {
-        return source.Text();
+        PlainTextOut out(source.Text().size());
+        out.Add(source.Text());
+        return out.Take();
     }
-    std::string bytes(source.Size(), '\0');
-    std::size_t done = 0;
+    PlainTextOut out(source.Size());
+    std::string piece(std::min<std::uint64_t>(source.Size(), kPieceBytes), '\0');
     for (const ReportDocument::FileExtent& extent : source.Extents()) {
-        if (!ReadAllAt(source.File(), extent.offset, extent.bytes, bytes.data() + done)) {
-            return {};
+        for (std::uint64_t done = 0; done < extent.bytes;) {
+            const std::size_t count = std::min<std::uint64_t>(extent.bytes - done, piece.size());
+            if (!ReadAllAt(source.File(), extent.offset + done, count, piece.data())) {
+                return {};
+            }
+            out.Add(std::string_view(piece.data(), count));
+            done += count;
         }
-        done += extent.bytes;
     }
-    return bytes;
+    return out.Take();
+}
+
+QString TextOf(const ReportDocument& document, std::size_t from, std::size_t to) {
+    PlainTextOut out(to - from);
+    std::string piece;
+    for (std::size_t at = from; at < to; at += piece.size()) {
+        piece.clear();
+        document.AppendSliceTo(piece, at, std::min(to - at, kPieceBytes));
+        out.Add(piece);
+    }
+    return out.Take();
 }
 
 }  // namespace
@@ -71,7 +89,7 @@ QVariant SelectionMimeData::retrieveData(const QString& type, QMetaType /*prefer
         return {};
     }
     try {
-        QString text = FromUtf8(document.Slice(from, to - from));
+        QString text = TextOf(document, from, to);
         handed_ = true;
         return text;
     } catch (const std::bad_alloc&) {
@@ -93,7 +111,7 @@ QVariant ClipboardText::retrieveData(const QString& type, QMetaType /*preferred*
         return {};
     }
     try {
-        return FromUtf8(BytesOf(source_));
+        return TextOf(source_);
     } catch (const std::bad_alloc&) {
         return {};
     }
