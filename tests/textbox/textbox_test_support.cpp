@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <csignal>
 #include <fstream>
 #include <string>
 
@@ -48,6 +50,32 @@ std::unique_ptr<QTimer> AnswerModalBox(std::function<void(QWidget* box)> inspect
 
 QColor PaintedPixel(QWidget* control, QPoint at) {
     return control->grab().toImage().pixelColor(at);
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit lower{bytes, old_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &lower);
+}
+
+void FileSizeLimit::Lift() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, SIG_DFL);
+}
+
+QFont ReportBoxFont() {
+    QFont font(QStringLiteral("Liberation Serif"));
+    font.setPointSizeF(10.8);
+    return font;
+}
+
+void SetUpAsStandardBox(QPlainTextEdit& box) {
+    box.setLineWrapMode(QPlainTextEdit::NoWrap);
+    box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box.setFont(ReportBoxFont());
+    box.resize(609, 505);
 }
 
 }  // namespace velgor::test

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/resource.h>
+
 #include <QColor>
+#include <QFont>
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
@@ -9,6 +12,7 @@
 
 #include "report_document.h"
 
+class QPlainTextEdit;
 class QTimer;
 
 namespace velgor::test {
@@ -36,5 +40,28 @@ class DocumentProbe {
         return document.BlocksInMemory();
     }
 };
+
+// Lowers the largest file this process may write while it lives, as a full
+// disk would: the kernel then fails the writes past it with EFBIG (SIGXFSZ
+// is ignored meanwhile, so the process is not ended by it).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit() { Lift(); }
+    void Lift();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+};
+
+// The report box's font: "Times New Roman" 10.8 pt, which the test machines
+// have as Liberation Serif.
+QFont ReportBoxFont();
+
+// Sets `box` up as the standard text box the report box is held against:
+// no wrapping, both scroll bars, the report box's font and size.
+void SetUpAsStandardBox(QPlainTextEdit& box);
 
 }  // namespace velgor::test

@@ -30,6 +30,7 @@
 
 using velgor::BlockFile;
 using velgor::ReportDocument;
+using velgor::test::FileSizeLimit;
 
 namespace {
 
@@ -65,27 +66,6 @@ bool Append(ReportDocument& document, const std::string& text, std::size_t chunk
 QStringList EntriesOf(const QString& directory) {
     return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
-
-// Lowers the largest file size this process may write for as long as it
-// lives; the kernel then fails writes past it with EFBIG.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, SIG_IGN);  // the write fails instead of the process ending
-        const rlimit lower{bytes, old_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, SIG_DFL);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit old_{};
-};
 
 const char* LookUp(const std::map<std::string, std::string>& variables, const char* name) {
     const auto found = variables.find(name);

@@ -14,25 +14,16 @@
 #include <memory>
 
 #include "report_view.h"
+#include "textbox_test_support.h"
 
 using velgor::ReportView;
 
 namespace {
 
-QFont ReportFont() {
-    QFont font(QStringLiteral("Liberation Serif"));
-    font.setPointSizeF(10.8);
-    return font;
-}
-
 // The standard text box.
 std::unique_ptr<QPlainTextEdit> StandardBox(const QString& text) {
     auto box = std::make_unique<QPlainTextEdit>();
-    box->setLineWrapMode(QPlainTextEdit::NoWrap);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    box->setFont(ReportFont());
-    box->resize(609, 505);
+    velgor::test::SetUpAsStandardBox(*box);
     box->setPlainText(text);
     box->show();
     return box;
@@ -40,7 +31,7 @@ std::unique_ptr<QPlainTextEdit> StandardBox(const QString& text) {
 
 std::unique_ptr<ReportView> ReportBox(const QString& text) {
     auto box = std::make_unique<ReportView>(nullptr);
-    box->setFont(ReportFont());
+    box->setFont(velgor::test::ReportBoxFont());
     box->resize(609, 505);
     box->show();
     if (!box->ReplaceWithText(text)) {

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "report_view.h"
+#include "textbox_test_support.h"
 
 namespace {
 
@@ -33,20 +34,12 @@ std::string WithCrLf(QString text) {
     return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString();
 }
 
-QFont BoxFont() {
-    QFont font(QStringLiteral("Liberation Serif"));
-    font.setPointSizeF(10.8);
-    return font;
-}
-
 struct Boxes {
     explicit Boxes(const QString& text) {
-        standard.setLineWrapMode(QPlainTextEdit::NoWrap);
-        standard.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        standard.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        velgor::test::SetUpAsStandardBox(standard);
         for (QAbstractScrollArea* box : {static_cast<QAbstractScrollArea*>(&standard),
                                          static_cast<QAbstractScrollArea*>(&report)}) {
-            box->setFont(BoxFont());
+            box->setFont(velgor::test::ReportBoxFont());
             box->resize(609, 505);
             box->show();
             QVERIFY(QTest::qWaitForWindowExposed(box));

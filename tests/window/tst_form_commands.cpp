@@ -1,5 +1,4 @@
 // Start-up and the command buttons, idle and while a run is active.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -12,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <csignal>
 #include <cstdlib>
 
 #include "block_file.h"
@@ -503,14 +501,10 @@ void FormCommandsTest::failedDiskWriteEndsTheRun() {
     static_assert(velgor::WriteBehind::kQueued * velgor::BlockFile::kGatherBytes < 10'000'000);
     BoxSeen seen;
     const auto answer = AnswerModalBox([&](QWidget* box) { seen = Inspect(box); });
-    rlimit old{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit lower{kFileBytes, old.rlim_max};
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &lower), 0);
-    Click(Control(form, QStringLiteral("cmdZerlegung")));
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_DFL);
+    {
+        const velgor::test::FileSizeLimit limit(kFileBytes);
+        Click(Control(form, QStringLiteral("cmdZerlegung")));
+    }
 
     QVERIFY2(seen.text.contains(QStringLiteral("Datentr\u00e4ger")), qPrintable(seen.text));
     QVERIFY2(seen.text.contains(QStringLiteral("erhalten")), qPrintable(seen.text));

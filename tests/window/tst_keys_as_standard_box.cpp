@@ -95,9 +95,7 @@ State RunOnStandard(const QString& text, int anchor, int caret, const QList<Acti
                     const QKeySequence& shortcut) {
     QWidget window;
     auto* box = new QPlainTextEdit(&window);
-    box->setLineWrapMode(QPlainTextEdit::NoWrap);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    velgor::test::SetUpAsStandardBox(*box);
     int fired = 0;
     SetUp(window, *box, shortcut, fired);
     box->setPlainText(text);

@@ -15,9 +15,11 @@
 #include "block_file.h"
 #include "report_box.h"
 #include "report_limit.h"
+#include "textbox_test_support.h"
 
 using velgor::BlockFile;
 using velgor::ReportBox;
+using velgor::test::FileSizeLimit;
 
 namespace {
 
@@ -71,28 +73,6 @@ std::string Fill(ReportBox& box) {
     }
     return taken;
 }
-
-// Lowers the largest file this process may write while it lives, as a full
-// disk would: the kernel fails the writes past it with EFBIG.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit lower{bytes, old_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() { Lift(); }
-    void Lift() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, SIG_DFL);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit old_{};
-};
 
 }  // namespace
 
