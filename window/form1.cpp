@@ -11,14 +11,14 @@
 #include "block_file.h"
 #include "controls.h"
 #include "form_host.h"
-#include "number_text.h"
-#include "processor_count.h"
+#include "machine/processor_count.h"
 #include "report_accessible.h"
 #include "report_box.h"
-#include "report_engine.h"
 #include "report_limit.h"
+#include "run/report_engine.h"
 #include "save_control.h"
 #include "system_error_text.h"
+#include "text/number_text.h"
 
 namespace velgor {
 

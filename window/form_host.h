@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/report_host.h"
 #include "pump_schedule.h"
-#include "report_host.h"
 
 class QLineEdit;
 class QPushButton;
