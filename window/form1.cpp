@@ -63,11 +63,11 @@ void PlaceReport(ReportBox& box) {
     box.UseFile(std::move(file));
     if (onDisk) {
         // The limit's other bounds, the disk's room aside.
-        const std::size_t cap = ReportLimitBytes(std::numeric_limits<std::uint64_t>::max());
+        const std::size_t cap = ReportBoxLimitBytes(std::numeric_limits<std::uint64_t>::max());
         box.FollowDiskLimit(
             cap, [](const ReportDocument& document) { return DiskLimitForReport(document); });
     } else {
-        box.SetLimit(ReportLimitBytes(std::nullopt));
+        box.SetLimit(ReportBoxLimitBytes(std::nullopt));
     }
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "pump_schedule.h"
-#include "run/run_outcome.h"
+#include "run/run_options.h"
 
 class QGroupBox;
 class QLabel;

@@ -433,8 +433,8 @@ void SieveListing::WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIn
             continue;
         }
         const int exponent = DivideOutPowers(modulus, cofactor_[at]);
-        const std::size_t slot = at * kMaxSplitPrimes + factorCount_[at]++;
-        factors_[slot] =
+        const std::size_t entry = at * kMaxSplitPrimes + factorCount_[at]++;
+        factors_[entry] =
             Factor{static_cast<std::uint16_t>(primeIndex), static_cast<std::uint8_t>(exponent)};
     }
 }

@@ -82,7 +82,7 @@ class WorkerRun {
     void Stop() { ring_.Stop(); }
 
   private:
-    static constexpr std::size_t kMostSlotsPerBatch = 16;
+    static constexpr std::size_t kMostUnitsPerBatch = 16;
 
     // Lists a unit, or the one the join waits for when its worker is late,
     // and hands it over; false when there is nothing left to do.
@@ -138,41 +138,41 @@ class WorkerRun {
         return headEnd;
     }
 
-    // The slot of the unit `ahead` places past the next one, once listed;
+    // The text of the unit `ahead` places past the next one, once listed;
     // null when the workers have run out of memory.
-    const Slot* WaitForSlot(std::size_t ahead) {
+    const ListedUnit* WaitForListed(std::size_t ahead) {
         if (ahead == 0) {
             ListHereIfUntaken();
         }
-        return ring_.WaitForSlot(ahead);
+        return ring_.WaitForListed(ahead);
     }
 
-    // Adds the lines [begin, end) of a slot, opening the group of four
+    // Adds the lines [begin, end) of a listed unit, opening the group of four
     // squares when a span after the first brings the number's first line.
-    void AddLines(const Slot& slot, std::size_t begin, std::size_t end) {
+    void AddLines(const ListedUnit& listed, std::size_t begin, std::size_t end) {
         if (begin == end) {
             return;
         }
-        const std::string_view lines = std::string_view(slot.text).substr(begin, end - begin);
-        if (slot.unit.from > 0 && !fourOpen_) {
+        const std::string_view lines = std::string_view(listed.text).substr(begin, end - begin);
+        if (listed.unit.from > 0 && !fourOpen_) {
             pieces_.push_back(lineBreak_);
             pieces_.push_back(texts::kLabel4);
             pieces_.push_back(lines.substr(texts::kFiller.size()));
         } else {
             pieces_.push_back(lines);
         }
-        if (slot.unit.from > 0) {
+        if (listed.unit.from > 0) {
             fourOpen_ = true;
         }
     }
 
-    void AddTail(const Slot& slot) {
-        if (slot.unit.from == 0) {
-            fourOpen_ = slot.lastTermCount == kFourSquareLine;
+    void AddTail(const ListedUnit& listed) {
+        if (listed.unit.from == 0) {
+            fourOpen_ = listed.lastTermCount == kFourSquareLine;
         }
-        const std::size_t linesEnd = slot.lineEnds.back();
-        if (linesEnd < slot.text.size()) {
-            pieces_.push_back(std::string_view(slot.text).substr(linesEnd));
+        const std::size_t linesEnd = listed.lineEnds.back();
+        if (linesEnd < listed.text.size()) {
+            pieces_.push_back(std::string_view(listed.text).substr(linesEnd));
         }
     }
 
@@ -203,25 +203,25 @@ class WorkerRun {
                     return RunOutcome::Interrupted;
                 }
             }
-            const Slot* slot = WaitForSlot(0);
-            if (slot == nullptr) {
+            const ListedUnit* listed = WaitForListed(0);
+            if (listed == nullptr) {
                 return RunOutcome::OutOfMemory;
             }
-            const Unit& unit = slot->unit;
+            const Unit& unit = listed->unit;
             numberOpen = !unit.lastOfNumber;
             if (unit.from == 0) {
                 NameNumber(host, unit.n);
-                pieces_.push_back(std::string_view(slot->text).substr(0, slot->headEnd));
+                pieces_.push_back(std::string_view(listed->text).substr(0, listed->headEnd));
                 pace_.emplace(host, static_cast<double>(unit.n));
             }
-            std::size_t begin = slot->headEnd;
+            std::size_t begin = listed->headEnd;
             for (std::int64_t a = unit.from; a <= unit.to; ++a) {
                 if (pace_->Enter(a, pump) == OuterRootPace::Step::Stop) {
                     return RunOutcome::Interrupted;
                 }
                 // Every a of a unit has a b iteration, since 4a² <= n.
-                const std::size_t end = slot->lineEnds[static_cast<std::size_t>(a - unit.from)];
-                AddLines(*slot, begin, end);
+                const std::size_t end = listed->lineEnds[static_cast<std::size_t>(a - unit.from)];
+                AddLines(*listed, begin, end);
                 begin = end;
             }
             if (unit.lastOfNumber) {
@@ -232,7 +232,7 @@ class WorkerRun {
                     }
                 }
             }
-            AddTail(*slot);
+            AddTail(*listed);
             HandOn(host);
             const bool lastOfRun = unit.lastOfRun;
             ring_.Release(1);
@@ -242,7 +242,7 @@ class WorkerRun {
         }
     }
 
-    // A pump and a checkpoint per batch: the slots that are ready, handed on
+    // A pump and a checkpoint per batch: the listed units that are ready, handed on
     // together so that a host can write them in one go.
     RunOutcome JoinInBatches(ReportHost& host) {
         for (;;) {
@@ -253,18 +253,18 @@ class WorkerRun {
             std::size_t count = 0;
             bool lastOfRun = false;
             do {
-                const Slot* slot = WaitForSlot(count);
-                if (slot == nullptr) {
+                const ListedUnit* listed = WaitForListed(count);
+                if (listed == nullptr) {
                     return RunOutcome::OutOfMemory;
                 }
-                if (slot->unit.from == 0) {
-                    NameNumber(host, slot->unit.n);
+                if (listed->unit.from == 0) {
+                    NameNumber(host, listed->unit.n);
                 }
-                AddLines(*slot, 0, slot->lineEnds.back());
-                AddTail(*slot);
+                AddLines(*listed, 0, listed->lineEnds.back());
+                AddTail(*listed);
                 ++count;
-                lastOfRun = slot->unit.lastOfRun;
-            } while (!lastOfRun && count < kMostSlotsPerBatch && ring_.SlotIsReady(count));
+                lastOfRun = listed->unit.lastOfRun;
+            } while (!lastOfRun && count < kMostUnitsPerBatch && ring_.IsListed(count));
             HandOn(host);
             ring_.Release(count);
             if (lastOfRun) {

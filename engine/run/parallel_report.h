@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "host/report_host.h"
-#include "run/run_outcome.h"
+#include "run/run_options.h"
 
 namespace velgor {
 

@@ -116,8 +116,8 @@ RunOutcome ReportEngine::Run() {
 }
 
 RunOutcome ReportEngine::RunRange(double start, double last) {
-    state_.n = start;
-    if (state_.n > last) {
+    loop_.n = start;
+    if (loop_.n > last) {
         return RunOutcome::Completed;
     }
     const std::optional<std::int64_t> first = FirstForWorkers(start, last, options_.workers);
@@ -139,42 +139,42 @@ RunOutcome ReportEngine::RunRange(double start, double last) {
 }
 
 RunOutcome ReportEngine::RunOnThisThread(double start, double last) {
-    state_.n = start;
+    loop_.n = start;
     const std::int64_t largestWhole = LargestWholeReached(last);
     listing_.emplace(SquareSumListing::ChooseMethod(std::floor(last - start) + 1, largestWhole),
                      largestWhole);
     do {
-        state_.lastTermCount = kNoLineYet;
+        loop_.lastTermCount = kNoLineYet;
         PumpEvents();
         if (!PassCheckpoint(host_)) {
             return RunOutcome::Interrupted;
         }
-        AppendNumberHead(state_.n, host_, out_);
+        AppendNumberHead(loop_.n, host_, out_);
         if (!AppendSquareSumListing()) {
             return RunOutcome::Interrupted;
         }
         out_.Put(out_.LineBreak());
-        state_.n += 1;
-    } while (state_.n <= last);
+        loop_.n += 1;
+    } while (loop_.n <= last);
     return RunOutcome::Completed;
 }
 
 // A fractional n matches nothing, so for it only the pumps and the
 // checkpoints remain.
 bool ReportEngine::AppendSquareSumListing() {
-    const double n = state_.n;
+    const double n = loop_.n;
     const bool whole = n == std::floor(n);
     OuterRootPace pace(host_, n);
-    for (state_.a = 0; pace.Covers(state_.a); ++state_.a) {
-        switch (pace.Enter(state_.a, [this] { PumpEvents(); })) {
+    for (loop_.a = 0; pace.Covers(loop_.a); ++loop_.a) {
+        switch (pace.Enter(loop_.a, [this] { PumpEvents(); })) {
             case OuterRootPace::Step::Stop:
                 return false;
             case OuterRootPace::Step::NoLines:
                 break;
             case OuterRootPace::Step::Lines:
                 if (whole) {
-                    listing_->AppendLines(static_cast<std::int64_t>(n), state_.a,
-                                          state_.lastTermCount, out_);
+                    listing_->AppendLines(static_cast<std::int64_t>(n), loop_.a,
+                                          loop_.lastTermCount, out_);
                 }
                 break;
         }

@@ -7,8 +7,8 @@
 
 #include "host/report_host.h"
 #include "listing/square_sum_listing.h"
-#include "run/run_outcome.h"
-#include "run/run_state.h"
+#include "run/loop_variables.h"
+#include "run/run_options.h"
 #include "text/report_buffer.h"
 
 namespace velgor {
@@ -39,7 +39,7 @@ class ReportEngine {
     ReportHost& host_;
     RunOptions options_;
     ReportBuffer out_;
-    RunState state_;
+    LoopVariables loop_;
     bool running_ = false;
     // Made afresh for each run, sized by its length and last number.
     std::optional<SquareSumListing> listing_;

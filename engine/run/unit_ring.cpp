@@ -9,7 +9,7 @@ namespace {
 // write holds no one up for long. With only a few (workers + 4), the
 // workers stood idle behind a full ring: 999999999 on 15 processors took
 // 1.3 times as long into a file in memory, 1.1 times into /dev/null.
-std::size_t SlotsFor(unsigned workers) {
+std::size_t PlacesFor(unsigned workers) {
     return 2 * std::size_t{workers} + 4;
 }
 
@@ -17,7 +17,7 @@ std::size_t SlotsFor(unsigned workers) {
 
 UnitRing::UnitRing(std::int64_t first, std::int64_t last, unsigned workers,
                    std::int64_t valuesPerUnit)
-    : valuesPerUnit_(valuesPerUnit), slots_(SlotsFor(workers)), next_(first, last) {}
+    : valuesPerUnit_(valuesPerUnit), places_(PlacesFor(workers)), next_(first, last) {}
 
 std::optional<TakenUnit> UnitRing::TakeForWorker() {
     std::unique_lock lock(mutex_);
@@ -49,17 +49,17 @@ bool UnitRing::Deposit(const TakenUnit& taken, std::string& text,
                        std::int32_t lastTermCount) {
     {
         const std::lock_guard lock(mutex_);
-        Slot& slot = slots_[taken.index % slots_.size()];
-        if (taken.index < written_ || slot.ready) {
+        ListedUnit& listed = places_[taken.index % places_.size()];
+        if (taken.index < written_ || listed.ready) {
             return false;
         }
         inFlight_.erase(taken.index);
-        slot.unit = taken.unit;
-        slot.text.swap(text);
-        slot.lineEnds.swap(lineEnds);
-        slot.headEnd = headEnd;
-        slot.lastTermCount = lastTermCount;
-        slot.ready = true;
+        listed.unit = taken.unit;
+        listed.text.swap(text);
+        listed.lineEnds.swap(lineEnds);
+        listed.headEnd = headEnd;
+        listed.lastTermCount = lastTermCount;
+        listed.ready = true;
     }
     unitReady_.notify_one();
     return true;
@@ -75,34 +75,34 @@ void UnitRing::FailOutOfMemory() {
     roomFree_.notify_all();
 }
 
-const Slot* UnitRing::WaitForSlot(std::size_t ahead) {
+const ListedUnit* UnitRing::WaitForListed(std::size_t ahead) {
     std::unique_lock lock(mutex_);
-    const Slot& slot = slots_[(written_ + ahead) % slots_.size()];
-    if (!slot.ready && ahead == 0) {
+    const ListedUnit& listed = places_[(written_ + ahead) % places_.size()];
+    if (!listed.ready && ahead == 0) {
         joinWaiting_ = true;
         roomFree_.notify_one();  // an idle worker may list it too
     }
-    unitReady_.wait(lock, [&] { return slot.ready || outOfMemory_; });
+    unitReady_.wait(lock, [&] { return listed.ready || outOfMemory_; });
     joinWaiting_ = false;
-    return slot.ready ? &slot : nullptr;
+    return listed.ready ? &listed : nullptr;
 }
 
-bool UnitRing::SlotIsReady(std::size_t ahead) {
+bool UnitRing::IsListed(std::size_t ahead) {
     const std::lock_guard lock(mutex_);
-    return ahead < slots_.size() && slots_[(written_ + ahead) % slots_.size()].ready;
+    return ahead < places_.size() && places_[(written_ + ahead) % places_.size()].ready;
 }
 
 void UnitRing::Release(std::size_t count) {
     {
         const std::lock_guard lock(mutex_);
         for (std::size_t k = 0; k < count; ++k) {
-            Slot& slot = slots_[written_ % slots_.size()];
-            slot.text.clear();
-            slot.ready = false;
+            ListedUnit& listed = places_[written_ % places_.size()];
+            listed.text.clear();
+            listed.ready = false;
             ++written_;
         }
     }
-    // One worker a slot: waking them all would have them queue for the
+    // One worker a freed place: waking them all would have them queue for the
     // lock only to sleep again.
     for (std::size_t k = 0; k < count; ++k) {
         roomFree_.notify_one();
@@ -120,7 +120,7 @@ void UnitRing::Stop() {
 // Whether a new unit may be taken: memory stays bounded, no unit more than
 // the ring ahead of the join. Under the lock.
 bool UnitRing::HasRoom() const {
-    return !next_.Done() && taken_ < written_ + slots_.size();
+    return !next_.Done() && taken_ < written_ + places_.size();
 }
 
 // Whether the join waits for a unit that a worker has taken and not yet

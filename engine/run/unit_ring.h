@@ -18,7 +18,7 @@ namespace velgor {
 // A unit's text as a worker made it: the number's head first when the
 // unit starts the number, then the lines of each a, then the closing line
 // break when it ends the number.
-struct Slot {
+struct ListedUnit {
     Unit unit;
     std::string text;
     std::size_t headEnd = 0;
@@ -50,7 +50,7 @@ class UnitRing {
     // the start while the workers make their tables.
     std::optional<TakenUnit> TakeIfUntaken();
 
-    // Puts a listed unit's text into its slot, by swapping: the slot's
+    // Puts a listed unit's text into its place in the ring, by swapping: the
     // emptied text keeps its room for the lister's next unit. False when
     // the other listing of a late unit came first.
     bool Deposit(const TakenUnit& taken, std::string& text, std::vector<std::size_t>& lineEnds,
@@ -59,13 +59,13 @@ class UnitRing {
     // A worker ran out of memory: the unit it took can never be handed on.
     void FailOutOfMemory();
 
-    // For the join: waits for the slot of the unit `ahead` places past the
+    // For the join: waits for the text of the unit `ahead` places past the
     // next one to be handed on; null when the workers have run out of
-    // memory. No worker touches a ready slot again before it is released.
-    const Slot* WaitForSlot(std::size_t ahead);
-    bool SlotIsReady(std::size_t ahead);
+    // memory. No worker touches a ready place again before it is released.
+    const ListedUnit* WaitForListed(std::size_t ahead);
+    bool IsListed(std::size_t ahead);
 
-    // Frees the next `count` slots for the workers.
+    // Frees the next `count` places for the workers.
     void Release(std::size_t count);
 
     // Lets the workers go when the joining ends.
@@ -79,7 +79,7 @@ class UnitRing {
     std::mutex mutex_;
     std::condition_variable unitReady_;
     std::condition_variable roomFree_;
-    std::vector<Slot> slots_;
+    std::vector<ListedUnit> places_;
     Units next_;
     std::size_t taken_ = 0;
     std::size_t written_ = 0;

@@ -9,6 +9,7 @@
 
 namespace velgor {
 
+// How a run ended.
 enum class RunOutcome {
     Completed,           // the range is done (an empty range included)
     Interrupted,         // a checkpoint found the interruption request set
