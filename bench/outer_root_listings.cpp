@@ -5,6 +5,7 @@
 #include "listing/square_sum_listing.h"
 #include "listing/two_square_table.h"
 #include "text/number_slots.h"
+#include "two_squares_of_prime.h"
 
 namespace velgor::bench {
 

@@ -9,8 +9,10 @@
 namespace velgor {
 
 // A host with no window around it: the range texts are fixed, there is no
-// indicator to show and no event to pump, and no interruption is ever asked
-// for. Subclasses say where the report goes.
+// indicator to show and no event to pump, and no user to ask for an
+// interruption; by default none is asked for, and a subclass may ask for
+// one (the command's, when a write has failed). Subclasses say where the
+// report goes.
 class PlainHost : public ReportHost {
   public:
     PlainHost(std::string start, std::string last)

@@ -120,15 +120,6 @@ std::uint32_t QuickNonResidue(std::uint32_t p) {
     return SmallestNonResidue(p);
 }
 
-SquarePair TwoSquaresOfPrime(std::uint32_t p) {
-    if (p == 2) {
-        return {1, 1};
-    }
-    // A non-square to the power (p-1)/4 is a square root of -1.
-    const OddModulus modulus(p);
-    return SplitWithRootOfMinusOne(p, modulus.Power(QuickNonResidue(p), (p - 1) / 4));
-}
-
 SquarePair SplitWithRootOfMinusOne(std::uint32_t p, std::uint32_t rootOfMinusOne) {
     // Euclid's algorithm on p and a square root of -1 passes through x, y
     // with x² + y² = p as the first two remainders below the square root

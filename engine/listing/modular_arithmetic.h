@@ -101,15 +101,12 @@ std::optional<std::uint32_t> FinishSquareRootModPrime(std::uint32_t x, std::uint
 // mod q), falling back on SmallestNonResidue.
 std::uint32_t QuickNonResidue(std::uint32_t p);
 
-// The prime p = 1 mod 4 as x² + y² with 0 < x < y (Cornacchia's method on a
-// square root of -1 mod p).
+// The prime p = 1 mod 4 as x² + y² with 0 < x < y, given a square root of
+// -1 mod p (Cornacchia's method).
 struct SquarePair {
     std::uint32_t x;
     std::uint32_t y;
 };
-SquarePair TwoSquaresOfPrime(std::uint32_t p);
-
-// The same, given a square root of -1 mod p.
 SquarePair SplitWithRootOfMinusOne(std::uint32_t p, std::uint32_t rootOfMinusOne);
 
 }  // namespace velgor

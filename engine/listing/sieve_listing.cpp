@@ -197,8 +197,8 @@ void SieveListing::FindSums(std::int64_t count) {
 }
 
 // The left-over primes 1 mod 4 of the block as x² + y², by Cornacchia's
-// method like TwoSquaresOfPrime, but with the square roots of -1 found for
-// all of them at once, bit by bit, so that their multiplications overlap.
+// method, with the square roots of -1 found for all of them at once, bit by bit, so that their
+// multiplications overlap.
 void SieveListing::SplitLeftOverPrimes() {
     powers_.Clear();
     leftOverAt_.clear();

@@ -33,13 +33,11 @@ class TwoSquareTable {
     // sieved on one thread, 26 ms on workers.
     static bool PaysFor(double count, std::int64_t last, unsigned threads);
 
-    std::int64_t Limit() const { return limit_; }
-
-    // The ways of r <= Limit(), in descending order of c.
+    // The ways of r up to the table's limit, in descending order of c.
     Table::Span WaysOf(std::int64_t r) const { return table_.WaysOf(r); }
 
     // Calls visit(c, d) for every c² + d² = r with minC <= c <= d, in
-    // ascending order of c; r may exceed Limit().
+    // ascending order of c; r may exceed the table's limit.
     template <class Visit>
     void ForEach(std::int64_t r, std::int64_t minC, Visit&& visit) const {
         if (r > limit_) {

@@ -3,6 +3,7 @@
 #include "listing/batch_powers.h"
 #include "listing/gaussian_ways.h"
 #include "listing/two_square_table.h"
+#include "two_squares_of_prime.h"
 
 #include <vector>
 
