@@ -3,7 +3,7 @@
 
 #include "form1.h"
 #include "german_texts.h"
-#include "memory_budget.h"
+#include "machine/memory_budget.h"
 #include "startup_limits.h"
 
 int main(int argc, char* argv[]) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "count_run.h"
+#include "counts/count_run.h"
 #include "group_line_counter.h"
 
 int main() {

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "exhaustive_report.h"
+#include "listing/prime_factors.h"
 #include "outer_root_listings.h"
-#include "plain_host.h"
-#include "prime_factors.h"
 #include "pump_gap_host.h"
-#include "report_engine.h"
+#include "run/report_engine.h"
 #include "sink_host.h"
 #include "three_loop_report.h"
+#include "whole_report.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include "outer_root_listings.h"
 
-#include "gaussian_ways.h"
-#include "listing_line.h"
-#include "number_slots.h"
-#include "square_sum_listing.h"
-#include "two_square_table.h"
+#include "listing/gaussian_ways.h"
+#include "listing/listing_line.h"
+#include "listing/square_sum_listing.h"
+#include "listing/two_square_table.h"
+#include "text/number_slots.h"
+#include "two_squares_of_prime.h"
 
 namespace velgor::bench {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "report_buffer.h"
+#include "text/report_buffer.h"
 
 namespace velgor::bench {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plain_host.h"
+#include "host/plain_host.h"
 
 namespace velgor::bench {
 

@@ -1,10 +1,10 @@
 #include "three_loop_report.h"
 
-#include "listing_line.h"
-#include "number_text.h"
-#include "prime_factors.h"
-#include "report_texts.h"
-#include "two_square_table.h"
+#include "listing/listing_line.h"
+#include "listing/prime_factors.h"
+#include "listing/two_square_table.h"
+#include "text/number_text.h"
+#include "text/report_texts.h"
 
 namespace velgor::bench {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "report_host.h"
+#include "host/report_host.h"
 
 namespace velgor::bench {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "count_run.h"
+#include "counts/count_run.h"
 #include "flush_schedule.h"
 #include "output_file.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "processor_count.h"
+#include "machine/processor_count.h"
 
 namespace velgor {
 

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "flush_schedule.h"
+#include "host/plain_host.h"
 #include "output_file.h"
-#include "plain_host.h"
 
 namespace velgor {
 

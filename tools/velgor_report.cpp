@@ -12,17 +12,17 @@
 #include <string_view>
 #include <vector>
 
-#include "count_range.h"
-#include "count_run.h"
 #include "count_stream.h"
-#include "memory_budget.h"
+#include "counts/count_range.h"
+#include "counts/count_run.h"
+#include "machine/memory_budget.h"
+#include "machine/processor_count.h"
 #include "output_file.h"
-#include "processor_count.h"
-#include "range_limits.h"
-#include "report_engine.h"
-#include "report_texts.h"
+#include "run/range_limits.h"
+#include "run/report_engine.h"
 #include "stream_host.h"
 #include "system_error_text.h"
+#include "text/report_texts.h"
 
 namespace {
 

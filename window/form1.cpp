@@ -11,14 +11,14 @@
 #include "block_file.h"
 #include "controls.h"
 #include "form_host.h"
-#include "number_text.h"
-#include "processor_count.h"
+#include "machine/processor_count.h"
 #include "report_accessible.h"
 #include "report_box.h"
-#include "report_engine.h"
 #include "report_limit.h"
+#include "run/report_engine.h"
 #include "save_control.h"
 #include "system_error_text.h"
+#include "text/number_text.h"
 
 namespace velgor {
 
@@ -63,11 +63,11 @@ void PlaceReport(ReportBox& box) {
     box.UseFile(std::move(file));
     if (onDisk) {
         // The limit's other bounds, the disk's room aside.
-        const std::size_t cap = ReportLimitBytes(std::numeric_limits<std::uint64_t>::max());
+        const std::size_t cap = ReportBoxLimitBytes(std::numeric_limits<std::uint64_t>::max());
         box.FollowDiskLimit(
             cap, [](const ReportDocument& document) { return DiskLimitForReport(document); });
     } else {
-        box.SetLimit(ReportLimitBytes(std::nullopt));
+        box.SetLimit(ReportBoxLimitBytes(std::nullopt));
     }
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "pump_schedule.h"
-#include "run_outcome.h"
+#include "run/run_options.h"
 
 class QGroupBox;
 class QLabel;
@@ -34,11 +34,17 @@ class Form1 : public QWidget {
     // Raised once by the program, after creation and before the first show.
     void Load();
 
-    bool IsRunning() const;
+    // Seams for the tests and the benchmarks, which watch and drive the
+    // window from outside; the program itself calls none of them.
 
-    // The clock that paces a run's event pumps; tests drive their own.
+    // Whether a run is active, as the window's own handlers ask the engine.
+    bool IsRunning() const;
+    // The clock that paces a run's event pumps: an injected clock, so that
+    // tests drive time themselves; the program keeps the steady clock.
     void SetPumpClock(PumpClock clock);
-    // How the runs list large numbers; while no run is active.
+    // How the runs list large numbers, while no run is active: tests set
+    // the workers and hold them as a scheduler might; the program keeps
+    // the options made from the processors it may use.
     void SetRunOptions(const RunOptions& options);
 
   protected:

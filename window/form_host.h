@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/report_host.h"
 #include "pump_schedule.h"
-#include "report_host.h"
 
 class QLineEdit;
 class QPushButton;
@@ -42,6 +42,9 @@ class FormHost final : public ReportHost {
     void SetInterruptionRequest(std::string_view digit) override;
     void PumpEvents() override;
 
+    // An injected clock for the pumps' schedule, for tests that drive time
+    // themselves (through Form1::SetPumpClock); the program keeps the
+    // steady clock the host starts with.
     void SetClock(PumpClock clock);
 
     // Asks the run to end at its next checkpoint.

@@ -169,8 +169,8 @@ MemoryRoom MeasureMemoryRoom() {
     return {PhysicalMemoryBytes(), AddressSpaceLeft(), CgroupLeft()};
 }
 
-std::size_t ReportLimitBytes(const char* envValue, const MemoryRoom& room,
-                             std::optional<std::uint64_t> diskBytes) {
+std::size_t ReportBoxLimitBytes(const char* envValue, const MemoryRoom& room,
+                                std::optional<std::uint64_t> diskBytes) {
     const std::uint64_t memoryThird = std::min(room.addressSpaceLeft, room.cgroupLeft) / 3;
     std::uint64_t limit = 0;
     if (diskBytes.has_value()) {
@@ -179,24 +179,21 @@ std::size_t ReportLimitBytes(const char* envValue, const MemoryRoom& room,
                                            : memoryThird * kReportBytesPerIndexByte;
         limit = std::min({*diskBytes, RequestedBytes(envValue).value_or(kNoLimit), indexCap});
     } else {
-        limit =
-            std::min<std::uint64_t>(ReportLimitBytes(envValue, room.physicalBytes), memoryThird);
+        limit = std::min<std::uint64_t>(RequestedOrQuarterMemoryBytes(envValue, room.physicalBytes),
+                                        memoryThird);
     }
     return static_cast<std::size_t>(std::min(limit, kAddressSpaceCap));
 }
 
-std::size_t ReportLimitBytes(std::optional<std::uint64_t> diskBytes) {
-    return ReportLimitBytes(std::getenv("VELGOR_REPORT_LIMIT_MB"), MeasureMemoryRoom(), diskBytes);
+std::size_t ReportBoxLimitBytes(std::optional<std::uint64_t> diskBytes) {
+    return ReportBoxLimitBytes(std::getenv("VELGOR_REPORT_LIMIT_MB"), MeasureMemoryRoom(),
+                               diskBytes);
 }
 
-std::size_t ReportLimitBytes(const char* envValue, std::uint64_t physicalBytes) {
+std::size_t RequestedOrQuarterMemoryBytes(const char* envValue, std::uint64_t physicalBytes) {
     const std::uint64_t physical = physicalBytes == 0 ? kAssumedPhysicalBytes : physicalBytes;
     const std::uint64_t wanted = RequestedBytes(envValue).value_or(physical / 4);
     return static_cast<std::size_t>(std::min(wanted, kAddressSpaceCap));
-}
-
-std::size_t ReportLimitBytes() {
-    return ReportLimitBytes(std::getenv("VELGOR_REPORT_LIMIT_MB"), PhysicalMemoryBytes());
 }
 
 std::size_t ClipboardLimitBytes(std::uint64_t physicalBytes) {

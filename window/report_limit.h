@@ -21,13 +21,6 @@ std::uint64_t DiskLimitForReport(const ReportDocument& document);
 std::uint64_t DiskLimitForReport(const ReportDocument& document, std::uint64_t freeBytes,
                                  std::uint64_t totalBytes);
 
-// The report box's size limit in bytes of report text: by default a quarter
-// of the machine's physical memory, so that a long run fills a budget
-// instead of exhausting the machine, and the copy that saving takes and a
-// selection on the clipboard still fit beside it. The environment variable
-// VELGOR_REPORT_LIMIT_MB sets it in megabytes (1 MB = 1,048,576 bytes).
-std::size_t ReportLimitBytes();
-
 // What memory the process can still take: the physical memory (0 when
 // unknown), and what its address-space limit and its cgroups' memory.max
 // leave beside what it uses now (the largest value when there is no limit).
@@ -38,19 +31,21 @@ struct MemoryRoom {
 };
 MemoryRoom MeasureMemoryRoom();
 
-// The limit for a report whose blocks go to a file on a file system that
-// can take `diskBytes` more for it, or, without that figure, for one held
-// in memory; reads VELGOR_REPORT_LIMIT_MB and measures the memory room.
-std::size_t ReportLimitBytes(std::optional<std::uint64_t> diskBytes);
+// The report box's size limit in bytes of report text, for a report whose
+// blocks go to a file on a file system that can take `diskBytes` more for
+// it, or, without that figure, for one held in memory; reads
+// VELGOR_REPORT_LIMIT_MB (megabytes, 1 MB = 1,048,576 bytes) and measures
+// the memory room.
+std::size_t ReportBoxLimitBytes(std::optional<std::uint64_t> diskBytes);
 
-// The rule behind it, on given figures. In memory the limit is the one of
-// ReportLimitBytes(envValue, physical) below, and at most a third of what the
+// The rule behind it, on given figures. In memory the limit is
+// RequestedOrQuarterMemoryBytes below, and at most a third of what the
 // address-space limit and the cgroups leave (the text, and a copy for saving
 // or the clipboard beside it). On disk it is the disk's room, capped by the
 // variable where set; memory bounds it only through the block index, which
 // takes about 64 bytes per 64 KB block.
-std::size_t ReportLimitBytes(const char* envValue, const MemoryRoom& room,
-                             std::optional<std::uint64_t> diskBytes);
+std::size_t ReportBoxLimitBytes(const char* envValue, const MemoryRoom& room,
+                                std::optional<std::uint64_t> diskBytes);
 
 // The largest selection the report box copies to the clipboard, which
 // holds it about three times over (UTF-16, and UTF-8 for each paste): a
@@ -58,8 +53,12 @@ std::size_t ReportLimitBytes(const char* envValue, const MemoryRoom& room,
 std::size_t ClipboardLimitBytes();
 std::size_t ClipboardLimitBytes(std::uint64_t physicalBytes);
 
-// The rule behind ReportLimitBytes(), for a given environment value (null
-// when the variable is unset) and physical memory (0 when unknown).
+// The in-memory limit before the address space and the cgroups bound it:
+// the megabytes VELGOR_REPORT_LIMIT_MB asks for, else a quarter of the
+// machine's physical memory, so that a long run fills a budget instead of
+// exhausting the machine, and the copy that saving takes and a selection
+// on the clipboard still fit beside it. For a given environment value
+// (null when the variable is unset) and physical memory (0 when unknown).
 //
 // A usable value is a whole number of megabytes from 1 upwards, written as
 // decimal digits only. Anything else (empty, 0, a sign, blanks, a fraction,
@@ -69,6 +68,6 @@ std::size_t ClipboardLimitBytes(std::uint64_t physicalBytes);
 // Either way the result is at most PTRDIFF_MAX / 2: no single buffer can be
 // larger than PTRDIFF_MAX bytes, and the box needs room beside its text for
 // the line index. This only bites on 32-bit systems (1 GB there).
-std::size_t ReportLimitBytes(const char* envValue, std::uint64_t physicalBytes);
+std::size_t RequestedOrQuarterMemoryBytes(const char* envValue, std::uint64_t physicalBytes);
 
 }  // namespace velgor

@@ -37,8 +37,8 @@
 #include <string>
 
 #include "form1.h"
-#include "plain_host.h"
-#include "report_engine.h"
+#include "host/plain_host.h"
+#include "run/report_engine.h"
 
 namespace {
 

@@ -54,10 +54,11 @@
 #include "block_file.h"
 #include "fonts.h"
 #include "form1.h"
-#include "plain_host.h"
+#include "host/plain_host.h"
 #include "report_box.h"
-#include "report_engine.h"
+#include "run/report_engine.h"
 #include "sink_host.h"
+#include "whole_report.h"
 
 namespace {
 

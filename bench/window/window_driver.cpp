@@ -50,11 +50,11 @@
 
 #include "fonts.h"
 #include "form1.h"
+#include "host/plain_host.h"
 #include "offscreen.h"
-#include "plain_host.h"
 #include "report_box.h"
-#include "report_engine.h"
 #include "report_file_writer.h"
+#include "run/report_engine.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "count_range.h"
-#include "count_run.h"
-#include "number_text.h"
-#include "report_texts.h"
+#include "counts/count_range.h"
+#include "counts/count_run.h"
+#include "text/number_text.h"
+#include "text/report_texts.h"
 
 namespace velgor {
 namespace {

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "listing_line.h"
+#include "listing/listing_line.h"
 #include "literal_run.h"
-#include "number_slots.h"
-#include "plain_host.h"
-#include "report_engine.h"
+#include "run/report_engine.h"
 #include "scripted_host.h"
+#include "text/number_slots.h"
 #include "two_pointer_lines.h"
+#include "whole_report.h"
 
 namespace velgor {
 namespace {

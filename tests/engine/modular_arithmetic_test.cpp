@@ -1,8 +1,9 @@
-#include "modular_arithmetic.h"
+#include "listing/modular_arithmetic.h"
 
-#include "batch_powers.h"
-#include "gaussian_ways.h"
-#include "two_square_table.h"
+#include "listing/batch_powers.h"
+#include "listing/gaussian_ways.h"
+#include "listing/two_square_table.h"
+#include "two_squares_of_prime.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "number_text.h"
+#include "text/number_text.h"
 
 namespace velgor {
 namespace {

@@ -1,5 +1,6 @@
-#include "plain_host.h"
-#include "report_engine.h"
+#include "host/plain_host.h"
+#include "run/report_engine.h"
+#include "whole_report.h"
 
 #include <algorithm>
 #include <string>

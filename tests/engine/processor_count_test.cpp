@@ -1,4 +1,4 @@
-#include "processor_count.h"
+#include "machine/processor_count.h"
 
 #include <map>
 #include <string>

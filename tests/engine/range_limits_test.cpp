@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "range_limits.h"
+#include "run/range_limits.h"
 
 namespace velgor {
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "exhaustive_report.h"
-#include "report_engine.h"
+#include "listing/two_square_table.h"
+#include "run/report_engine.h"
 #include "scripted_host.h"
-#include "two_square_table.h"
 
 namespace velgor {
 namespace {

@@ -15,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "count_run.h"
+#include "counts/count_run.h"
 #include "exhaustive_report.h"
-#include "plain_host.h"
+#include "whole_report.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "prime_factors.h"
-#include "report_engine.h"
+#include "listing/prime_factors.h"
+#include "run/report_engine.h"
 #include "scripted_host.h"
 
 namespace velgor {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "number_text.h"
-#include "report_host.h"
+#include "host/report_host.h"
+#include "text/number_text.h"
 
 namespace velgor::testing {
 

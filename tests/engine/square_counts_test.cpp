@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "count_run.h"
+#include "counts/count_run.h"
+#include "counts/square_counts.h"
 #include "group_line_counter.h"
-#include "plain_host.h"
-#include "report_engine.h"
-#include "square_counts.h"
+#include "host/plain_host.h"
+#include "run/report_engine.h"
 
 namespace velgor {
 namespace {

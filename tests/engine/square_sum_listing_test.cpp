@@ -1,4 +1,4 @@
-#include "square_sum_listing.h"
+#include "listing/square_sum_listing.h"
 
 #include <string>
 #include <vector>
@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "exhaustive_report.h"
-#include "plain_host.h"
+#include "host/plain_host.h"
 #include "two_pointer_lines.h"
 
 namespace velgor {

@@ -1,4 +1,4 @@
-#include "task_gang.h"
+#include "counts/task_gang.h"
 
 #include <atomic>
 #include <new>

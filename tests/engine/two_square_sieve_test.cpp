@@ -1,12 +1,12 @@
-#include "two_square_sieve.h"
+#include "counts/two_square_sieve.h"
 
 #include <cstdint>
 #include <utility>
 
 #include <gtest/gtest.h>
 
-#include "square_counts.h"
-#include "whole_factors.h"
+#include "counts/square_counts.h"
+#include "counts/whole_factors.h"
 
 namespace velgor {
 namespace {

@@ -1,4 +1,4 @@
-#include "whole_factors.h"
+#include "counts/whole_factors.h"
 
 #include <cstdint>
 #include <vector>

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "number_text.h"
 #include "plain_reading.h"
+#include "text/number_text.h"
 
 namespace velgor::fuzz {
 namespace {

@@ -24,14 +24,14 @@
 
 #include "exhaustive_report.h"
 #include "fuzz_check.h"
+#include "listing/square_sum_listing.h"
+#include "listing/two_square_table.h"
 #include "literal_run.h"
-#include "number_text.h"
 #include "plain_reading.h"
-#include "report_engine.h"
-#include "report_texts.h"
+#include "run/report_engine.h"
 #include "scripted_host.h"
-#include "square_sum_listing.h"
-#include "two_square_table.h"
+#include "text/number_text.h"
+#include "text/report_texts.h"
 
 namespace velgor::fuzz {
 namespace {

@@ -37,7 +37,7 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fno-sanitize-recover=all
 echo "fuzz: building with $("$cxx" --version | head -n 1)"
 pids=()
 objects=()
-for source in engine/*.cpp tests/reference/*.cpp; do
+for source in engine/*/*.cpp tests/reference/*.cpp; do
     object="$out/obj/$(basename "$(dirname "$source")")_$(basename "$source" .cpp).o"
     objects+=("$object")
     "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link,address,undefined -c "$source" -o "$object" &

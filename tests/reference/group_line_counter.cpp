@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "report_texts.h"
+#include "text/report_texts.h"
 
 namespace velgor::reference {
 

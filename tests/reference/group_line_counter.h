@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "square_counts.h"
+#include "counts/square_counts.h"
 
 namespace velgor::reference {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "number_text.h"
+#include "text/number_text.h"
 
 namespace velgor::reference {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report_host.h"
+#include "host/report_host.h"
 
 namespace velgor::reference {
 

@@ -1,6 +1,6 @@
 #include "two_pointer_lines.h"
 
-#include "two_square_table.h"
+#include "listing/two_square_table.h"
 
 namespace velgor::reference {
 

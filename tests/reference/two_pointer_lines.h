@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "listing_line.h"
+#include "listing/listing_line.h"
 
 namespace velgor::reference {
 

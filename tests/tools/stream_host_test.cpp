@@ -20,7 +20,7 @@
 #include "exhaustive_report.h"
 #include "flush_schedule.h"
 #include "output_file.h"
-#include "report_engine.h"
+#include "run/report_engine.h"
 
 namespace velgor {
 namespace {

@@ -78,7 +78,7 @@ void ReportLimitTest::limit() {
     QFETCH(quint64, expected);
 
     const char* value = set ? env.constData() : nullptr;
-    QCOMPARE(quint64{velgor::ReportLimitBytes(value, physical)}, expected);
+    QCOMPARE(quint64{velgor::RequestedOrQuarterMemoryBytes(value, physical)}, expected);
 }
 
 void ReportLimitTest::clipboardLimit_data() {
@@ -98,11 +98,11 @@ void ReportLimitTest::clipboardLimit() {
 // The variable is read at each call, and wins over the memory.
 void ReportLimitTest::readsTheEnvironment() {
     qputenv("VELGOR_REPORT_LIMIT_MB", "7");
-    QCOMPARE(quint64{velgor::ReportLimitBytes()}, 7 * kMB);
+    QCOMPARE(quint64{velgor::ReportBoxLimitBytes(std::nullopt)}, 7 * kMB);
     qputenv("VELGOR_REPORT_LIMIT_MB", "nicht");
-    const quint64 fromMemory = velgor::ReportLimitBytes();
+    const quint64 fromMemory = velgor::ReportBoxLimitBytes(std::nullopt);
     qunsetenv("VELGOR_REPORT_LIMIT_MB");
-    QCOMPARE(quint64{velgor::ReportLimitBytes()}, fromMemory);
+    QCOMPARE(quint64{velgor::ReportBoxLimitBytes(std::nullopt)}, fromMemory);
     QVERIFY(fromMemory > 0);
 }
 
@@ -148,7 +148,7 @@ void ReportLimitTest::limitWithMemoryRoomAndDisk() {
     QFETCH(quint64, expected);
     const velgor::MemoryRoom room{16 * kGB, addressSpaceLeft, cgroupLeft};
     const char* value = env.isEmpty() ? nullptr : env.constData();
-    QCOMPARE(quint64{velgor::ReportLimitBytes(value, room, disk)}, expected);
+    QCOMPARE(quint64{velgor::ReportBoxLimitBytes(value, room, disk)}, expected);
 }
 
 void ReportLimitTest::roomFollowsTheAddressSpaceLimit() {

@@ -19,9 +19,9 @@
 
 #include "form1.h"
 #include "literal_run.h"
-#include "number_text.h"
 #include "report_box.h"
-#include "report_engine.h"
+#include "run/report_engine.h"
+#include "text/number_text.h"
 #include "window_test_support.h"
 
 using velgor::Form1;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "form1.h"
-#include "plain_host.h"
 #include "report_box.h"
+#include "whole_report.h"
 
 namespace velgor::test {
 

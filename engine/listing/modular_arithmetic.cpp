@@ -1,0 +1,140 @@
+#include "listing/modular_arithmetic.h"
+
+#include <bit>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace velgor {
+
+namespace {
+
+std::uint32_t IntegerSqrt32(std::uint64_t value) {
+    auto k = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
+    while (k * k > value) {
+        --k;
+    }
+    while ((k + 1) * (k + 1) <= value) {
+        ++k;
+    }
+    return static_cast<std::uint32_t>(k);
+}
+
+}  // namespace
+
+OddModulus::OddModulus(std::uint32_t modulus)
+    : modulus_(modulus),
+      fraction_(~std::uint64_t{0} / modulus),
+      inverse_(modulus),
+      largestQuotient_(~std::uint32_t{0} / modulus) {
+    // Newton's step doubles the correct low bits; an odd number is its own
+    // inverse modulo 8, so four steps reach 48 bits.
+    for (int step = 0; step < 4; ++step) {
+        inverse_ *= 2 - modulus * inverse_;
+    }
+}
+
+std::uint32_t OddModulus::Power(std::uint32_t base, std::uint32_t exponent) const {
+    std::uint32_t result = 1 % modulus_;
+    for (; exponent != 0; exponent >>= 1) {
+        if ((exponent & 1) != 0) {
+            result = Multiply(result, base);
+        }
+        base = Multiply(base, base);
+    }
+    return result;
+}
+
+int JacobiSymbol(std::uint32_t a, std::uint32_t m) {
+    a %= m;
+    int sign = 1;
+    while (a != 0) {
+        const int twos = std::countr_zero(a);
+        a >>= twos;
+        // (2/m) is -1 for m = 3, 5 mod 8.
+        if ((twos & 1) != 0 && (m % 8 == 3 || m % 8 == 5)) {
+            sign = -sign;
+        }
+        // Quadratic reciprocity: the sign flips when both are 3 mod 4.
+        if (a % 4 == 3 && m % 4 == 3) {
+            sign = -sign;
+        }
+        std::swap(a, m);
+        a %= m;
+    }
+    return m == 1 ? sign : 0;
+}
+
+std::uint32_t TwoPowerRootOfUnity(const OddModulus& p) {
+    const std::uint32_t pMinusOne = p.Value() - 1;
+    return p.Power(SmallestNonResidue(p.Value()), pMinusOne >> std::countr_zero(pMinusOne));
+}
+
+std::optional<std::uint32_t> SquareRootModPrime(std::uint32_t x, const OddModulus& p,
+                                                std::uint32_t rootOfUnity) {
+    x = p.Reduce(x);
+    if (x == 0) {
+        return 0;
+    }
+    const std::uint32_t pMinusOne = p.Value() - 1;
+    const std::uint32_t q = pMinusOne >> std::countr_zero(pMinusOne);
+    return FinishSquareRootModPrime(
+        x, p.Power(x, (q - 1) / 2), p.Value(), rootOfUnity,
+        [&p](std::uint32_t u, std::uint32_t v) { return p.Multiply(u, v); });
+}
+
+std::uint32_t SmallestNonResidue(std::uint32_t p) {
+    std::uint32_t z = 2;
+    while (JacobiSymbol(z, p) != -1) {
+        ++z;
+    }
+    return z;
+}
+
+std::uint32_t QuickNonResidue(std::uint32_t p) {
+    // (2/p) = -1 for p = 5 mod 8.
+    if (p % 8 == 5) {
+        return 2;
+    }
+    struct SmallPrime {
+        std::uint32_t q;
+        std::uint64_t squares;  // bit r set when r is a square mod q
+    };
+    static const std::vector<SmallPrime> kSmallPrimes = [] {
+        std::vector<SmallPrime> primes;
+        for (std::uint32_t q :
+             {3u, 5u, 7u, 11u, 13u, 17u, 19u, 23u, 29u, 31u, 37u, 41u, 43u, 47u, 53u, 59u, 61u}) {
+            std::uint64_t squares = 0;
+            for (std::uint32_t r = 0; r < q; ++r) {
+                squares |= std::uint64_t{1} << (r * r % q);
+            }
+            primes.push_back({q, squares});
+        }
+        return primes;
+    }();
+    for (const SmallPrime& small : kSmallPrimes) {
+        if (small.q < p && ((small.squares >> (p % small.q)) & 1) == 0) {
+            return small.q;
+        }
+    }
+    return SmallestNonResidue(p);
+}
+
+SquarePair SplitWithRootOfMinusOne(std::uint32_t p, std::uint32_t rootOfMinusOne) {
+    // Euclid's algorithm on p and a square root of -1 passes through x, y
+    // with x² + y² = p as the first two remainders below the square root
+    // of p.
+    std::uint32_t a = p;
+    std::uint32_t b = rootOfMinusOne;
+    const std::uint32_t root = IntegerSqrt32(p);
+    // b != 0 follows from b > root; it is spelled out for the analyzer.
+    while (b > root && b != 0) {
+        const std::uint32_t rest = a % b;
+        a = b;
+        b = rest;
+    }
+    const std::uint32_t y = IntegerSqrt32(std::uint64_t{p} - std::uint64_t{b} * b);
+    return b < y ? SquarePair{b, y} : SquarePair{y, b};
+}
+
+}  // namespace velgor

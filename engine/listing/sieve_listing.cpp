@@ -1,0 +1,486 @@
+// Sieving for the lines of one outer root a of a large n.
+//
+// For fixed a, m = n - a², the lines are the b² + c² + d² = m with
+// a <= b <= c <= d, so b runs from a while 3b² <= m, and for each b the
+// lines are the ways t = m - b² = c² + d² with c >= b. The values t form a
+// quadratic sequence in b, and an odd prime p divides t just when
+// b² = m (mod p): when m is a square modulo p, for the b in two residue
+// classes ±r mod p, r found once per p by Tonelli-Shanks; otherwise for
+// none. Walking each class through the block and dividing p out as often
+// as it goes factors every t with about log log n steps per value. Every
+// prime up to the square root of the largest t, m - a², is sieved, so what
+// is left of a t afterwards is 1 or a single prime: two left-over factors
+// would both exceed that root and their product t.
+//
+// A t is a sum of two squares just when each prime 3 mod 4 divides it an
+// even number of times; its odd part is then 1 mod 4, which rejects half of
+// them before the sieve. For the rest the ways come from the factorisation
+// (GaussianWays). Memory is one entry per b of the block and one per prime
+// up to the root of the run's last number: both O(square root of n).
+#include "listing/sieve_listing.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "listing/two_square_table.h"
+
+namespace velgor {
+
+namespace {
+
+std::vector<std::uint32_t> OddPrimesUpTo(std::int64_t limit) {
+    std::vector<bool> composite(static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)) + 1);
+    std::vector<std::uint32_t> primes;
+    for (std::int64_t p = 3; p <= limit; p += 2) {
+        if (composite[static_cast<std::size_t>(p)]) {
+            continue;
+        }
+        primes.push_back(static_cast<std::uint32_t>(p));
+        for (std::int64_t k = p * p; k <= limit; k += 2 * p) {
+            composite[static_cast<std::size_t>(k)] = true;
+        }
+    }
+    return primes;
+}
+
+// refused_ values besides 0 (still a candidate)
+constexpr std::uint8_t kNoSum = 1;  // not a sum of two squares
+constexpr std::uint8_t kZero = 2;   // t = 0, only in n = 0: the way 0² + 0²
+
+// The roots_ entry of a prime modulo which m is no square.
+constexpr std::uint32_t kNoRoot = ~std::uint32_t{0};
+
+// x * y mod p for x, y < p < 2^16: the quotient estimated with
+// floor(2^32 / p) is at most one short, since x * y < 2^32.
+std::uint32_t MultiplySmall(std::uint32_t x, std::uint32_t y, std::uint32_t p,
+                            std::uint32_t fraction) {
+    const std::uint64_t product = std::uint64_t{x} * y;
+    const std::uint64_t quotient = (product * fraction) >> 32;
+    const auto rest = static_cast<std::uint32_t>(product - quotient * p);
+    return rest >= p ? rest - p : rest;
+}
+
+// Each prime 1 mod 4 up to `limit` as x² + y², 0 < x < y: every such prime
+// has exactly one, so walking all pairs finds them all at once.
+std::vector<SquarePair> SplitsUpTo(std::int64_t limit, const std::vector<std::uint32_t>& primes) {
+    std::vector<SquarePair> byValue(static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)) + 1);
+    for (std::uint32_t x = 1; 2 * std::int64_t{x} * x < limit; ++x) {
+        for (std::uint32_t y = x + 1; std::int64_t{x} * x + std::int64_t{y} * y <= limit; ++y) {
+            byValue[x * x + y * y] = {x, y};
+        }
+    }
+    std::vector<SquarePair> splits;
+    splits.reserve(primes.size());
+    for (std::uint32_t p : primes) {
+        splits.push_back(p % 4 == 1 ? byValue[p] : SquarePair{0, 0});
+    }
+    return splits;
+}
+
+}  // namespace
+
+SieveListing::SieveListing(std::int64_t last) {
+    const std::int64_t root = TwoSquareTable::IntegerSqrt(last);
+    const std::vector<std::uint32_t> primes = OddPrimesUpTo(root);
+    const std::vector<SquarePair> splits = SplitsUpTo(root, primes);
+    for (std::size_t j = 0; j < primes.size(); ++j) {
+        const std::uint32_t p = primes[j];
+        const std::uint32_t q = (p - 1) >> std::countr_zero(p - 1);
+        primes_.push_back({OddModulus(p), splits[j]});
+        primeValue_.push_back(p);
+        primeFraction_.push_back(static_cast<std::uint32_t>((std::uint64_t{1} << 32) / p));
+        primeHalfOddPart_.push_back((q - 1) / 2);
+    }
+    rootOfUnity_.assign(primes_.size(), 0);
+    for (std::size_t j = 0; j < primes_.size(); ++j) {
+        if (primes_[j].modulus.Value() % 8 == 5) {
+            rootOfUnity_[j] = TwoPowerRootOfUnity(primes_[j].modulus);
+        }
+    }
+    roots_.assign(primes_.size(), kNoRoot);
+    pending_.resize(primes_.size());
+    // One spare: GatherRooted writes an entry past the last it takes.
+    rooted_.resize(primes_.size() + 1);
+    // Room for a whole last chunk of PowerChunk; the spare entries are a
+    // harmless modulus 3.
+    const std::size_t room = (primes_.size() + kPowerChunk - 1) / kPowerChunk * kPowerChunk;
+    primeValue_.resize(room, 3);
+    primeFraction_.resize(room, (std::uint64_t{1} << 32) / 3);
+    primeHalfOddPart_.resize(room, 0);
+    residue_.resize(room);
+    power_.resize(room);
+}
+
+bool SieveListing::SearchIsCheaper(std::int64_t n, std::int64_t a) const {
+    // Measured on one machine: a sieve prime costs about as much as
+    // kStepsPerPrime steps of the search, a value of b about kStepsPerValue.
+    constexpr std::int64_t kStepsPerPrime = 60;
+    constexpr std::int64_t kStepsPerValue = 60;
+    const std::int64_t m = n - a * a;
+    const std::int64_t count = TwoSquareTable::IntegerSqrt(m / 3) - a + 1;
+    if (count <= 0) {
+        return true;
+    }
+    // c runs from b to the root of (m - b²) / 2: about half of the first
+    // b's run on average.
+    const std::int64_t steps = count * (TwoSquareTable::IntegerSqrt((m - a * a) / 2) - a + 1) / 2;
+    // The primes up to the root of m - a², by the prime number theorem.
+    const double root = std::sqrt(static_cast<double>(m - a * a));
+    const auto primes = static_cast<std::int64_t>(root / std::max(1.0, std::log(root)));
+    return steps < kStepsPerPrime * primes + kStepsPerValue * count;
+}
+
+std::span<const std::uint32_t> SieveListing::SieveBlock(std::int64_t n, std::int64_t a) {
+    const std::int64_t m = n - a * a;
+    if (m < 0) {
+        return {};
+    }
+    const std::int64_t count = TwoSquareTable::IntegerSqrt(m / 3) - a + 1;
+    if (count <= 0) {
+        return {};
+    }
+    const auto size = static_cast<std::size_t>(count);
+    if (cofactor_.size() < size) {
+        cofactor_.resize(size);
+        twos_.resize(size);
+        realFactor_.resize(size);
+        refused_.resize(size);
+        factorCount_.resize(size);
+        split_.resize(size);
+        sums_.resize(size);
+        factors_.resize(size * kMaxSplitPrimes);
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::int64_t b = a + static_cast<std::int64_t>(i);
+        auto t = static_cast<std::uint32_t>(m - b * b);
+        const int twos = t == 0 ? 0 : std::countr_zero(t);
+        t >>= twos;
+        cofactor_[i] = t;
+        twos_[i] = static_cast<std::uint8_t>(twos);
+        realFactor_[i] = 1;
+        refused_[i] = t == 0 ? kZero : (t % 4 == 3 ? kNoSum : 0);
+        factorCount_[i] = 0;
+    }
+    const std::int64_t largestT = m - a * a;
+    const auto primeCount = static_cast<std::size_t>(
+        std::upper_bound(primeValue_.begin(),
+                         primeValue_.begin() + static_cast<std::ptrdiff_t>(primes_.size()),
+                         static_cast<std::uint64_t>(TwoSquareTable::IntegerSqrt(largestT))) -
+        primeValue_.begin());
+    FindRoots(static_cast<std::uint32_t>(m), primeCount);
+    GatherRooted(primeCount);
+    for (std::size_t k = 0; k < rootedCount_; ++k) {
+        SieveWith(rooted_[k], count, a);
+    }
+    FindSums(count);
+    SplitLeftOverPrimes();
+    return {sums_.data(), sumCount_};
+}
+
+// The t not refused whose rest, 1 or a prime, is not 3 mod 4, and t = 0.
+// Gathered without a branch: half the t or more fail, at random.
+void SieveListing::FindSums(std::int64_t count) {
+    sumCount_ = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        // t = 0, marked kZero, has the rest 0.
+        const auto sum = static_cast<unsigned>(refused_[i] != kNoSum) &
+                         static_cast<unsigned>(cofactor_[i] % 4 != 3);
+        sums_[sumCount_] = static_cast<std::uint32_t>(i);
+        sumCount_ += sum;
+    }
+}
+
+// The left-over primes 1 mod 4 of the block as x² + y², by Cornacchia's
+// method, with the square roots of -1 found for all of them at once, bit by bit, so that their
+// multiplications overlap.
+void SieveListing::SplitLeftOverPrimes() {
+    powers_.Clear();
+    leftOverAt_.clear();
+    for (std::size_t k = 0; k < sumCount_; ++k) {
+        const std::uint32_t i = sums_[k];
+        const std::uint32_t p = cofactor_[i];
+        if (refused_[i] == 0 && p > 1) {
+            // A non-square to the power (p - 1) / 4 is a square root of -1.
+            powers_.Add(p, QuickNonResidue(p), (p - 1) / 4);
+            leftOverAt_.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    powers_.Run();
+    for (std::size_t k = 0; k < leftOverAt_.size(); ++k) {
+        const std::uint32_t at = leftOverAt_[k];
+        split_[at] = SplitWithRootOfMinusOne(cofactor_[at], powers_.Result(k));
+    }
+}
+
+// The square roots of m modulo every sieve prime. The costly first step of
+// Tonelli-Shanks, w = m^((q-1)/2), is done bit by bit for chunks of primes
+// at once, the same steps for each, so that the multiplications of
+// different primes overlap instead of each waiting for the one before.
+void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
+    // Whole chunks: the entries past primeCount get values below their
+    // primes and powers nobody reads.
+    const std::size_t chunked = (primeCount + kPowerChunk - 1) / kPowerChunk * kPowerChunk;
+    for (std::size_t j = 0; j < chunked; ++j) {
+        residue_[j] = j < primes_.size() ? primes_[j].modulus.Reduce(m) : 0;
+    }
+    for (std::size_t j = 0; j < chunked; j += kPowerChunk) {
+        // Each exponent is below p / 4, and the primes ascend: the chunk's
+        // last one bounds them all (a spare modulus 3 has exponent 0).
+        const std::size_t last = std::min(j + kPowerChunk, primes_.size()) - 1;
+        PowerChunk(j, std::bit_width(primeValue_[last] / 4));
+    }
+    // With w = x^((q-1)/2): r = x w is a root when t = x^q = r w is 1, and
+    // when x = 0 (r is 0 then). Otherwise, for a prime 3 mod 4 t is -1 and
+    // x no square; for a prime 5 mod 8 r i is the root when t is -1 (i a
+    // square root of -1: (r i)² = x t (-1)), else x is no square; for a
+    // prime 1 mod 8 the rest of Tonelli-Shanks decides, in a second pass.
+    // Whether m is a square is a coin toss per prime, so this pass has no
+    // branch on it.
+    std::size_t pending = 0;
+    for (std::size_t j = 0; j < primeCount; ++j) {
+        const auto p = static_cast<std::uint32_t>(primeValue_[j]);
+        const auto fraction = static_cast<std::uint32_t>(primeFraction_[j]);
+        const auto x = static_cast<std::uint32_t>(residue_[j]);
+        const auto w = static_cast<std::uint32_t>(power_[j]);
+        const std::uint32_t r = MultiplySmall(x, w, p, fraction);
+        const std::uint32_t t = MultiplySmall(r, w, p, fraction);
+        const bool found = t == 1 || x == 0;
+        const bool turned = t == p - 1 && p % 8 == 5;
+        const std::uint32_t turnedRoot = MultiplySmall(r, rootOfUnity_[j], p, fraction);
+        roots_[j] = found ? r : (turned ? turnedRoot : kNoRoot);
+        pending_[pending] = static_cast<std::uint32_t>(j);
+        pending += !found && p % 8 == 1 ? 1 : 0;
+    }
+    for (std::size_t k = 0; k < pending; ++k) {
+        const std::uint32_t j = pending_[k];
+        roots_[j] = FinishRoot(j, static_cast<std::uint32_t>(residue_[j]),
+                               static_cast<std::uint32_t>(power_[j]))
+                        .value_or(kNoRoot);
+    }
+}
+
+// The primes modulo which m has roots, those 3 mod 4 first. Gathered
+// without a branch, as whether m is a square is a coin toss per prime;
+// grouped, the walks' kind is predictable. Either order of the walks
+// gives the same factors.
+void SieveListing::GatherRooted(std::size_t primeCount) {
+    rootedCount_ = 0;
+    for (const std::uint32_t rest : {3u, 1u}) {
+        for (std::size_t j = 0; j < primeCount; ++j) {
+            const auto take = static_cast<unsigned>(roots_[j] != kNoRoot) &
+                              static_cast<unsigned>(primeValue_[j] % 4 == rest);
+            rooted_[rootedCount_] = static_cast<std::uint32_t>(j);
+            rootedCount_ += take;
+        }
+    }
+}
+
+// All `bits` steps of the powers of the chunk from j on: power *= base
+// when the exponent has the bit, base *= base, starting from base m mod p.
+// With SSE2 four pairs of primes, one per 64-bit lane, by the same steps
+// as MultiplySmall, their values in registers throughout: four
+// independent chains keep the multiplier busy with no load or store per
+// step.
+void SieveListing::PowerChunk(std::size_t j, int bits) {
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi64x(1);
+    const auto multiply = [](__m128i x, __m128i y, __m128i p, __m128i fraction) {
+        const __m128i product = _mm_mul_epu32(x, y);
+        const __m128i quotient = _mm_srli_epi64(_mm_mul_epu32(product, fraction), 32);
+        const __m128i rest = _mm_sub_epi64(product, _mm_mul_epu32(quotient, p));
+        // rest < 2p < 2^31 sits in the low half of each lane, the high half 0.
+        return _mm_sub_epi32(rest, _mm_andnot_si128(_mm_cmpgt_epi32(p, rest), p));
+    };
+    constexpr std::size_t kPairs = kPowerChunk / 2;
+    const auto load = [j](const std::vector<std::uint64_t>& values, std::size_t pair) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data() + j + 2 * pair));
+    };
+    // The values of one pair of lanes.
+    struct Pair {
+        __m128i p;
+        __m128i fraction;
+        __m128i exponent;
+        __m128i base;
+        __m128i power;
+    };
+    std::array<Pair, kPairs> pairs{};
+    for (std::size_t pair = 0; pair < kPairs; ++pair) {
+        pairs[pair].p = load(primeValue_, pair);
+        pairs[pair].fraction = load(primeFraction_, pair);
+        pairs[pair].exponent = load(primeHalfOddPart_, pair);
+        pairs[pair].base = load(residue_, pair);
+        pairs[pair].power = one;
+    }
+    for (int bit = 0; bit < bits; ++bit) {
+#pragma GCC unroll 4
+        for (std::size_t pair = 0; pair < kPairs; ++pair) {
+            const __m128i hasBit =
+                _mm_sub_epi64(_mm_setzero_si128(), _mm_and_si128(pairs[pair].exponent, one));
+            const __m128i factor = _mm_or_si128(_mm_and_si128(hasBit, pairs[pair].base),
+                                                _mm_andnot_si128(hasBit, one));
+            pairs[pair].power =
+                multiply(pairs[pair].power, factor, pairs[pair].p, pairs[pair].fraction);
+            pairs[pair].base =
+                multiply(pairs[pair].base, pairs[pair].base, pairs[pair].p, pairs[pair].fraction);
+            pairs[pair].exponent = _mm_srli_epi64(pairs[pair].exponent, 1);
+        }
+    }
+    for (std::size_t pair = 0; pair < kPairs; ++pair) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(power_.data() + j + 2 * pair),
+                         pairs[pair].power);
+    }
+#else
+    for (std::size_t k = j; k < j + kPowerChunk; ++k) {
+        const auto p = static_cast<std::uint32_t>(primeValue_[k]);
+        const auto fraction = static_cast<std::uint32_t>(primeFraction_[k]);
+        auto base = static_cast<std::uint32_t>(residue_[k]);
+        std::uint32_t power = 1;
+        for (int bit = 0; bit < bits; ++bit) {
+            if (((primeHalfOddPart_[k] >> bit) & 1) != 0) {
+                power = MultiplySmall(power, base, p, fraction);
+            }
+            base = MultiplySmall(base, base, p, fraction);
+        }
+        power_[k] = power;
+    }
+#endif
+}
+
+// The rest of Tonelli-Shanks for a prime 1 mod 8 and x != 0 mod it, with
+// w = x^((q-1)/2).
+std::optional<std::uint32_t> SieveListing::FinishRoot(std::size_t primeIndex, std::uint32_t x,
+                                                      std::uint32_t power) {
+    const auto p = static_cast<std::uint32_t>(primeValue_[primeIndex]);
+    const auto fraction = static_cast<std::uint32_t>(primeFraction_[primeIndex]);
+    const auto multiply = [p, fraction](std::uint32_t u, std::uint32_t v) {
+        return MultiplySmall(u, v, p, fraction);
+    };
+    std::uint32_t& unity = rootOfUnity_[primeIndex];
+    if (unity == 0) {
+        unity = TwoPowerRootOfUnity(primes_[primeIndex].modulus);
+    }
+    return FinishSquareRootModPrime(x, power, p, unity, multiply);
+}
+
+void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a) {
+    const std::uint32_t root = roots_[primeIndex];
+    // A copy the compiler can keep in registers through the walks.
+    const OddModulus modulus = primes_[primeIndex].modulus;
+    const std::uint32_t p = modulus.Value();
+    const std::uint32_t aResidue = modulus.Reduce(static_cast<std::uint64_t>(a));
+    // The first b >= a in the class of r is a + ((r - a) mod p).
+    const auto walk = [&](std::uint32_t r) {
+        const std::uint32_t offset = r >= aResidue ? r - aResidue : r + p - aResidue;
+        if (p % 4 == 3) {
+            WalkPrime3Mod4(modulus, offset, count);
+        } else {
+            WalkPrime1Mod4(modulus, primeIndex, offset, count);
+        }
+    };
+    walk(root);
+    if (root != 0) {
+        walk(p - root);
+    }
+}
+
+namespace {
+
+// Divides every factor p out of `rest`, which p divides; returns how many.
+int DivideOutPowers(const OddModulus& modulus, std::uint32_t& rest) {
+    int exponent = 0;
+    do {
+        rest = modulus.DivideExactly(rest);
+        ++exponent;
+    } while (modulus.Divides(rest));
+    return exponent;
+}
+
+}  // namespace
+
+// A prime 3 mod 4 refuses a t with an odd power of it and adds half of an
+// even power to the real factor.
+void SieveListing::WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std::int64_t count) {
+    const std::uint32_t p = modulus.Value();
+    for (; i < count; i += p) {
+        const auto at = static_cast<std::size_t>(i);
+        if (refused_[at] != 0) {
+            continue;
+        }
+        const int exponent = DivideOutPowers(modulus, cofactor_[at]);
+        if (exponent % 2 != 0) {
+            refused_[at] = kNoSum;
+            continue;
+        }
+        for (int k = 0; k < exponent / 2; ++k) {
+            realFactor_[at] *= p;
+        }
+    }
+}
+
+// A prime 1 mod 4 joins the t's factors.
+void SieveListing::WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIndex, std::int64_t i,
+                                  std::int64_t count) {
+    const std::uint32_t p = modulus.Value();
+    for (; i < count; i += p) {
+        const auto at = static_cast<std::size_t>(i);
+        if (refused_[at] != 0) {
+            continue;
+        }
+        const int exponent = DivideOutPowers(modulus, cofactor_[at]);
+        const std::size_t entry = at * kMaxSplitPrimes + factorCount_[at]++;
+        factors_[entry] =
+            Factor{static_cast<std::uint16_t>(primeIndex), static_cast<std::uint8_t>(exponent)};
+    }
+}
+
+// With no sieve prime 1 mod 4, t = s² 2^e p with p = x² + y² or 1 has one
+// way: z = s (1+i)^e (x+yi) and its conjugate, units aside, give the same
+// pair, (s x, s y) for even e and (s (y-x), s (x+y)) for odd e; p = 1 is
+// x = 0, y = 1. The general products give the same, slower.
+std::span<const TwoSquareWay> SieveListing::OnlyWay(std::size_t at, std::int64_t b) {
+    const std::int64_t scale = std::int64_t{realFactor_[at]} << (twos_[at] / 2);
+    const SquarePair split = cofactor_[at] > 1 ? split_[at] : SquarePair{0, 1};
+    const std::int64_t x = split.x;
+    const std::int64_t y = split.y;
+    onlyWay_ = twos_[at] % 2 == 0 ? TwoSquareWay{scale * x, scale * y}
+                                  : TwoSquareWay{scale * (y - x), scale * (x + y)};
+    if (onlyWay_.c < b) {
+        return {};
+    }
+    return {&onlyWay_, 1};
+}
+
+std::span<const TwoSquareWay> SieveListing::WaysAt(std::int64_t i, std::int64_t b) {
+    const auto at = static_cast<std::size_t>(i);
+    if (refused_[at] == kZero) {
+        ways_.Start(0, 0);
+        return ways_.Ways(b);
+    }
+    // What is left is 1 or a prime 1 mod 4: FindSums took no other t.
+    const std::uint32_t rest = cofactor_[at];
+    if (factorCount_[at] == 0) {
+        return OnlyWay(at, b);
+    }
+    ways_.Start(realFactor_[at], twos_[at]);
+    // One prime of odd power, taken on one side of its conjugates only,
+    // halves the products: the prime left over if any, else the first.
+    bool halved = rest > 1;
+    if (halved) {
+        ways_.MultiplyByPrimeOnce(split_[at]);
+    }
+    for (std::size_t k = 0; k < factorCount_[at]; ++k) {
+        const Factor& factor = factors_[at * kMaxSplitPrimes + k];
+        const int fromS = !halved && factor.exponent % 2 != 0 ? (factor.exponent + 1) / 2 : 0;
+        halved = halved || fromS > 0;
+        ways_.MultiplyByPrime(primes_[factor.prime].split, factor.exponent, fromS);
+    }
+    return ways_.Ways(b);
+}
+
+}  // namespace velgor

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "listing/batch_powers.h"
+#include "listing/gaussian_ways.h"
+#include "listing/modular_arithmetic.h"
+#include "listing/two_square_table.h"
+
+namespace velgor {
+
+// The lines of one outer root a of a large n, found by sieving: every
+// b² + c² + d² = n - a² with a <= b <= c <= d, in ascending order of b and
+// then of c. Work and memory per call follow the square root of n, not n.
+class SieveListing {
+  public:
+    // For every n up to `last`, at most 2147483647.
+    explicit SieveListing(std::int64_t last);
+
+    // Calls visit(b, c, d) for every line of n with outer root a, in order.
+    template <class Visit>
+    void ForEachLine(std::int64_t n, std::int64_t a, Visit&& visit) {
+        if (SearchIsCheaper(n, a)) {
+            const std::int64_t m = n - a * a;
+            for (std::int64_t b = a; 3 * b * b <= m; ++b) {
+                TwoSquareTable::ForEachBySearch(
+                    m - b * b, b, [&](std::int64_t c, std::int64_t d) { visit(b, c, d); });
+            }
+            return;
+        }
+        for (const std::uint32_t i : SieveBlock(n, a)) {
+            const std::int64_t b = a + i;
+            for (const TwoSquareWay& way : WaysAt(i, b)) {
+                visit(b, way.c, way.d);
+            }
+        }
+    }
+
+    // Whether a plain two-pointer search over the (b, c) of this a costs
+    // less than the sieve: the sieve pays a square root per prime however
+    // few values of b there are, which the short blocks of the largest a
+    // do not repay.
+    bool SearchIsCheaper(std::int64_t n, std::int64_t a) const;
+
+  private:
+    struct SievePrime {
+        OddModulus modulus;
+        SquarePair split;  // x² + y² for a prime 1 mod 4
+    };
+    // No t below 2^31 has more than six distinct primes 1 mod 4: the
+    // product of the smallest seven, 5 * 13 * ... * 53, is above it.
+    static constexpr int kMaxSplitPrimes = 6;
+    struct Factor {
+        std::uint16_t prime;  // index into primes_
+        std::uint8_t exponent;
+    };
+
+    // The b - a of the block whose t are sums of two squares, ascending.
+    std::span<const std::uint32_t> SieveBlock(std::int64_t n, std::int64_t a);
+    void FindSums(std::int64_t count);
+    void FindRoots(std::uint32_t m, std::size_t primeCount);
+    void GatherRooted(std::size_t primeCount);
+    static constexpr std::size_t kPowerChunk = 8;
+    void PowerChunk(std::size_t j, int bits);
+    std::optional<std::uint32_t> FinishRoot(std::size_t primeIndex, std::uint32_t x,
+                                            std::uint32_t power);
+    // For a prime modulo which m has roots.
+    void SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a);
+    void SplitLeftOverPrimes();
+    void WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std::int64_t count);
+    void WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIndex, std::int64_t i,
+                        std::int64_t count);
+    std::span<const TwoSquareWay> WaysAt(std::int64_t i, std::int64_t b);
+    std::span<const TwoSquareWay> OnlyWay(std::size_t at, std::int64_t b);
+
+    std::vector<SievePrime> primes_;  // the odd primes up to the root of last
+    // An element of order 2^s: at the start for the primes 5 mod 8, where
+    // it is a square root of -1; for those 1 mod 8 when a square root
+    // first needs it (0 until then), as most runs reach only some of them.
+    std::vector<std::uint32_t> rootOfUnity_;
+    std::vector<std::uint32_t> roots_;    // per prime, of m mod p; kNoRoot for none
+    std::vector<std::uint32_t> pending_;  // the primes whose roots need Tonelli-Shanks
+    std::vector<std::uint32_t> rooted_;   // the primes with roots, as GatherRooted orders them
+    std::size_t rootedCount_ = 0;
+    // For the first step of the square roots, all primes at once: p,
+    // floor(2^32 / p), (q - 1) / 2 for p - 1 = q * 2^s with q odd, and the
+    // steps' input m mod p and the power found.
+    // Each in a 64-bit entry, as the two lanes of SSE2 take them.
+    std::vector<std::uint64_t> primeValue_;
+    std::vector<std::uint64_t> primeFraction_;
+    std::vector<std::uint64_t> primeHalfOddPart_;
+    std::vector<std::uint64_t> residue_;
+    std::vector<std::uint64_t> power_;
+    // Per b of the block, b - a as index: t = n - a² - b² with its factors
+    // found so far divided out, the power of 2, the product of the halved
+    // powers of primes 3 mod 4, whether t is already known to be no sum of
+    // two squares, and its primes 1 mod 4.
+    std::vector<std::uint32_t> cofactor_;
+    std::vector<std::uint8_t> twos_;
+    std::vector<std::uint32_t> realFactor_;
+    std::vector<std::uint8_t> refused_;
+    std::vector<std::uint8_t> factorCount_;
+    std::vector<Factor> factors_;
+    std::vector<SquarePair> split_;    // of the prime left over, when 1 mod 4
+    std::vector<std::uint32_t> sums_;  // the block's b - a whose t are sums
+    std::size_t sumCount_ = 0;
+    BatchPowers powers_;                     // for the splits of the primes left over
+    std::vector<std::uint32_t> leftOverAt_;  // their b - a
+    GaussianWays ways_;
+    TwoSquareWay onlyWay_{};
+};
+
+}  // namespace velgor
