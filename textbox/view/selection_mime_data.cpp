@@ -19,6 +19,17 @@ QString FromUtf8(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// The text as the asker wants it. Another program asks for bytes: a
+// QString would be turned back into UTF-8 by Qt beyond any catch here, its
+// UTF-16 and up to three bytes a character at once, and a failure there
+// would end the program.
+QVariant TextAs(const std::string& bytes, QMetaType preferred) {
+    if (preferred.id() == QMetaType::QByteArray) {
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    return FromUtf8(bytes);
+}
+
 bool ReadAllAt(int fd, std::uint64_t offset, std::size_t count, char* out) {
     for (std::size_t done = 0; done < count;) {
         const ssize_t got = pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
@@ -59,7 +70,7 @@ bool SelectionMimeData::hasFormat(const QString& type) const {
     return type == kPlainText;
 }
 
-QVariant SelectionMimeData::retrieveData(const QString& type, QMetaType /*preferred*/) const {
+QVariant SelectionMimeData::retrieveData(const QString& type, QMetaType preferred) const {
     if (view_.isNull() || type != kPlainText) {
         return {};
     }
@@ -71,7 +82,7 @@ QVariant SelectionMimeData::retrieveData(const QString& type, QMetaType /*prefer
         return {};
     }
     try {
-        QString text = FromUtf8(document.Slice(from, to - from));
+        QVariant text = TextAs(document.Slice(from, to - from), preferred);
         handed_ = true;
         return text;
     } catch (const std::bad_alloc&) {
@@ -88,12 +99,12 @@ bool ClipboardText::hasFormat(const QString& type) const {
     return type == kPlainText;
 }
 
-QVariant ClipboardText::retrieveData(const QString& type, QMetaType /*preferred*/) const {
+QVariant ClipboardText::retrieveData(const QString& type, QMetaType preferred) const {
     if (type != kPlainText) {
         return {};
     }
     try {
-        return FromUtf8(BytesOf(source_));
+        return TextAs(BytesOf(source_), preferred);
     } catch (const std::bad_alloc&) {
         return {};
     }
