@@ -13,6 +13,8 @@ class PlainTextOutTest : public QObject {
   private slots:
     void likeQtsPlainText_data();
     void likeQtsPlainText();
+    void asBytesLikeQtsPlainText_data() { likeQtsPlainText_data(); }
+    void asBytesLikeQtsPlainText();
 };
 
 void PlainTextOutTest::likeQtsPlainText_data() {
@@ -24,6 +26,7 @@ void PlainTextOutTest::likeQtsPlainText_data() {
     QTest::newRow("no-break spaces") << QStringLiteral("1\u00a0000\u00a0\u00a0x");
     QTest::newRow("umlauts, a thin space, an emoji")
         << QStringLiteral("l\u00e4uft\u2009\U0001F600\r\n\u20ac");
+    QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c");
     QTest::newRow("empty") << QString();
 }
 
@@ -47,6 +50,18 @@ void PlainTextOutTest::likeQtsPlainText() {
         }
         QCOMPARE(out.Take(), expected);
     }
+}
+
+// Another program that asks for bytes gets the same text as UTF-8.
+void PlainTextOutTest::asBytesLikeQtsPlainText() {
+    QFETCH(QString, text);
+    QTextDocument document;
+    document.setPlainText(text);
+    QByteArray bytes = text.toUtf8();
+    const std::size_t size =
+        velgor::PlainUtf8InPlace(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    bytes.resize(static_cast<qsizetype>(size));
+    QCOMPARE(bytes, document.toPlainText().toUtf8());
 }
 
 QTEST_APPLESS_MAIN(PlainTextOutTest)

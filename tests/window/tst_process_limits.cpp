@@ -13,12 +13,18 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "block_file.h"
 #include "report_file_writer.h"
 #include "report_saver.h"
+#include "report_view.h"
+#include "save_source.h"
+#include "selection_mime_data.h"
 #include "startup_limits.h"
 #include "threads_refused.h"
 
@@ -83,6 +89,14 @@ Ending ProgramUnder(int resource, rlim_t soft, rlim_t hard) {
     });
 }
 
+// The process's address space now, in bytes.
+rlim_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace
 
 class ProcessLimitsTest : public QObject {
@@ -97,6 +111,8 @@ class ProcessLimitsTest : public QObject {
     void writePastTheFileSizeLimitFails_data();
     void writePastTheFileSizeLimitFails();
     void saveWithoutAThreadEndsWithAMessage();
+    void textForAnotherProgramUnderAnAddressLimit_data();
+    void textForAnotherProgramUnderAnAddressLimit();
 };
 
 void ProcessLimitsTest::limitProblem_data() {
@@ -229,6 +245,45 @@ void ProcessLimitsTest::saveWithoutAThreadEndsWithAMessage() {
              qPrintable(finished.at(0).at(1).toString()));
     QVERIFY(!saver.IsBusy());
     QVERIFY(QDir(directory.path()).isEmpty());
+}
+
+void ProcessLimitsTest::textForAnotherProgramUnderAnAddressLimit_data() {
+    QTest::addColumn<bool>("copied");
+    // prlimit --as=600M, run 1..8000, Ctrl+A, Ctrl+C, a paste in another
+    // program: Qt made the QString back into UTF-8 past every catch, and
+    // std::bad_alloc ended the window.
+    QTest::newRow("Ctrl+C") << true;
+    // The same for a drag or the primary selection taken by another program.
+    QTest::newRow("a drag") << false;
+}
+
+void ProcessLimitsTest::textForAnotherProgramUnderAnAddressLimit() {
+    QFETCH(bool, copied);
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer reserves terabytes of address space");
+#endif
+    constexpr std::size_t kText = 64 * kMegabyte;
+    velgor::ReportView view(nullptr);
+    std::unique_ptr<QMimeData> data;
+    if (copied) {
+        data = std::make_unique<velgor::ClipboardText>(velgor::SaveSource(std::string(kText, '7')));
+    } else {
+        QVERIFY(view.ReplaceWithText(QString(kText, QLatin1Char('7'))));
+        data = std::make_unique<velgor::SelectionMimeData>(&view, 0, kText, kText);
+    }
+    // Room for the text's bytes handed over twice, not for its UTF-16 and
+    // UTF-8 copies at once.
+    const rlim_t limit = AddressSpaceInUse() + 7 * kText / 2;
+    const Ending ending = InChild(RLIMIT_AS, limit, limit, [&] {
+        try {
+            const QByteArray bytes = data->data(QStringLiteral("text/plain"));
+            return bytes.size() == qsizetype(kText) && bytes.count('7') == bytes.size() ? 0 : 1;
+        } catch (const std::bad_alloc&) {
+            return 2;  // through Qt's event loop, the end of the window
+        }
+    });
+    QCOMPARE(ending.signal, 0);
+    QCOMPARE(ending.status, 0);
 }
 
 QTEST_MAIN(ProcessLimitsTest)

@@ -51,4 +51,29 @@ QString PlainTextOut::Take() {
     return std::move(text_);
 }
 
+std::size_t PlainUtf8InPlace(char* bytes, std::size_t size) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == '\r') {
+            bytes[kept++] = '\n';
+            if (i + 1 < size && bytes[i + 1] == '\n') {
+                ++i;  // a CR LF, one LF now
+            }
+        } else if (byte == 0xC2 && i + 1 < size &&
+                   static_cast<unsigned char>(bytes[i + 1]) == 0xA0) {
+            bytes[kept++] = ' ';  // U+00A0, the no-break space
+            ++i;
+        } else if (byte == 0xE2 && i + 2 < size &&
+                   static_cast<unsigned char>(bytes[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(bytes[i + 2]) & 0xFE) == 0xA8) {
+            bytes[kept++] = '\n';  // U+2028 and U+2029, line and paragraph separators
+            i += 2;
+        } else {
+            bytes[kept++] = bytes[i];
+        }
+    }
+    return kept;
+}
+
 }  // namespace velgor

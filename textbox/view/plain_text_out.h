@@ -30,4 +30,8 @@ class PlainTextOut {
     bool afterCr_ = false;  // the last unit kept is a CR, whose LF may follow
 };
 
+// The same text as UTF-8, for an asker that wants bytes: `bytes` converted
+// in place (the text only ever shrinks); returns its new size.
+std::size_t PlainUtf8InPlace(char* bytes, std::size_t size);
+
 }  // namespace velgor

@@ -67,6 +67,44 @@ QString TextOf(const ReportDocument& document, std::size_t from, std::size_t to)
     return out.Take();
 }
 
+// Another program asks for bytes. Handed a QString, Qt would turn it back
+// into UTF-8 beyond any catch here, its UTF-16 and the bytes at once, and a
+// want of memory there would end the program; so the bytes are made here.
+QByteArray BytesOf(const SaveSource& source) {
+    QByteArray bytes(static_cast<qsizetype>(source.Size()), Qt::Uninitialized);
+    if (!source.InFile()) {
+        std::copy(source.Text().begin(), source.Text().end(), bytes.data());
+    } else {
+        std::uint64_t done = 0;
+        for (const ReportDocument::FileExtent& extent : source.Extents()) {
+            if (!ReadAllAt(source.File(), extent.offset, extent.bytes, bytes.data() + done)) {
+                return {};
+            }
+            done += extent.bytes;
+        }
+    }
+    bytes.resize(static_cast<qsizetype>(
+        PlainUtf8InPlace(bytes.data(), static_cast<std::size_t>(bytes.size()))));
+    return bytes;
+}
+
+QByteArray BytesOf(const ReportDocument& document, std::size_t from, std::size_t to) {
+    QByteArray bytes(static_cast<qsizetype>(to - from), Qt::Uninitialized);
+    std::string piece;
+    for (std::size_t at = from; at < to; at += piece.size()) {
+        piece.clear();
+        document.AppendSliceTo(piece, at, std::min(to - at, kPieceBytes));
+        std::copy(piece.begin(), piece.end(), bytes.data() + (at - from));
+    }
+    bytes.resize(static_cast<qsizetype>(
+        PlainUtf8InPlace(bytes.data(), static_cast<std::size_t>(bytes.size()))));
+    return bytes;
+}
+
+bool WantsBytes(QMetaType preferred) {
+    return preferred.id() == QMetaType::QByteArray;
+}
+
 }  // namespace
 
 QStringList SelectionMimeData::formats() const {
@@ -77,7 +115,7 @@ bool SelectionMimeData::hasFormat(const QString& type) const {
     return type == kPlainText;
 }
 
-QVariant SelectionMimeData::retrieveData(const QString& type, QMetaType /*preferred*/) const {
+QVariant SelectionMimeData::retrieveData(const QString& type, QMetaType preferred) const {
     if (view_.isNull() || type != kPlainText) {
         return {};
     }
@@ -89,7 +127,8 @@ QVariant SelectionMimeData::retrieveData(const QString& type, QMetaType /*prefer
         return {};
     }
     try {
-        QString text = TextOf(document, from, to);
+        QVariant text = WantsBytes(preferred) ? QVariant(BytesOf(document, from, to))
+                                              : QVariant(TextOf(document, from, to));
         handed_ = true;
         return text;
     } catch (const std::bad_alloc&) {
@@ -106,12 +145,12 @@ bool ClipboardText::hasFormat(const QString& type) const {
     return type == kPlainText;
 }
 
-QVariant ClipboardText::retrieveData(const QString& type, QMetaType /*preferred*/) const {
+QVariant ClipboardText::retrieveData(const QString& type, QMetaType preferred) const {
     if (type != kPlainText) {
         return {};
     }
     try {
-        return TextOf(source_);
+        return WantsBytes(preferred) ? QVariant(BytesOf(source_)) : QVariant(TextOf(source_));
     } catch (const std::bad_alloc&) {
         return {};
     }
