@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -13,6 +15,8 @@
 
 #include "report_document.h"
 #include "report_view.h"
+#include "save_source.h"
+#include "selection_mime_data.h"
 #include "textbox_test_support.h"
 
 namespace {
@@ -64,6 +68,8 @@ class OutOfMemoryTest : public QObject {
     void actionEndsWithAMessage_data();
     void actionEndsWithAMessage();
     void appendWithoutMemoryChangesNothing();
+    void handingOverWithoutMemoryIsTold_data();
+    void handingOverWithoutMemoryIsTold();
 };
 
 void OutOfMemoryTest::actionEndsWithAMessage_data() {
@@ -163,6 +169,56 @@ void OutOfMemoryTest::appendWithoutMemoryChangesNothing() {
     QVERIFY(document.Append("x\r\n"));
     QCOMPARE(document.LineCount(), std::size_t{3});
     QCOMPARE(document.LineText(1), std::string("x"));
+}
+
+void OutOfMemoryTest::handingOverWithoutMemoryIsTold_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("wantsBytes");  // as another program asks
+    QTest::newRow("a selection offered, as text") << "selection" << false;
+    QTest::newRow("a selection offered, as bytes") << "selection" << true;
+    QTest::newRow("a copy on disk, as text") << "copy" << false;
+}
+
+// Text for a paste is made only when a program asks for it; if that finds
+// no memory the asker gets nothing, the user is told once the request has
+// been answered, and the text is still there for a later request.
+void OutOfMemoryTest::handingOverWithoutMemoryIsTold() {
+    QFETCH(QString, kind);
+    QFETCH(bool, wantsBytes);
+    velgor::ReportView view(nullptr);
+    view.resize(400, 300);
+    view.show();
+    const std::string report(2 * kMB, '7');
+    QVERIFY(view.ReplaceWithText(QString::fromStdString(report)));
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QCOMPARE(file.write(report.data(), qint64(report.size())), qint64(report.size()));
+    QVERIFY(file.flush());
+    std::unique_ptr<QMimeData> data;
+    if (kind == QStringLiteral("selection")) {
+        data = std::make_unique<velgor::SelectionMimeData>(&view, 0, report.size(), report.size());
+    } else {
+        data = std::make_unique<velgor::ClipboardText>(
+            velgor::SaveSource::FromFile(file.handle(), {{0, report.size()}}), &view);
+    }
+    const auto ask = [&] {
+        return wantsBytes ? data->data(QStringLiteral("text/plain")).size() : data->text().size();
+    };
+
+    QString told;
+    const auto answer = velgor::test::AnswerModalBox([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        told = box != nullptr ? box->text() : QStringLiteral("<no message box>");
+    });
+    {
+        const ScarceMemory scarce(kMB);
+        QCOMPARE(ask(), qsizetype(0));
+    }
+    QVERIFY(told.isEmpty());            // not while the asker waits
+    QCoreApplication::processEvents();  // the answer given, the user is told
+    QCOMPARE(told, QStringLiteral("F\u00fcr das Einf\u00fcgen ist nicht genug Arbeitsspeicher "
+                                  "frei; es wurde kein Text \u00fcbergeben."));
+    QCOMPARE(ask(), qsizetype(report.size()));
 }
 
 QTEST_MAIN(OutOfMemoryTest)

@@ -266,7 +266,8 @@ void ProcessLimitsTest::textForAnotherProgramUnderAnAddressLimit() {
     velgor::ReportView view(nullptr);
     std::unique_ptr<QMimeData> data;
     if (copied) {
-        data = std::make_unique<velgor::ClipboardText>(velgor::SaveSource(std::string(kText, '7')));
+        data = std::make_unique<velgor::ClipboardText>(velgor::SaveSource(std::string(kText, '7')),
+                                                       &view);
     } else {
         QVERIFY(view.ReplaceWithText(QString(kText, QLatin1Char('7'))));
         data = std::make_unique<velgor::SelectionMimeData>(&view, 0, kText, kText);

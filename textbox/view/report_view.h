@@ -78,6 +78,9 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     void paste();
     void undo();
     void redo();
+    // Tells the user that text asked for by a paste, here or in another
+    // program, found no memory and was not handed over.
+    void TellNoMemoryToHandOver();
 
     // The largest selection that copy() hands to the clipboard: the
     // clipboard holds it as UTF-16 and again as UTF-8 for whoever pastes it,

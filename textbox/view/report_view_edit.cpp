@@ -33,6 +33,10 @@ const QString kNoMemoryToCopy = QStringLiteral(
     "F\u00fcr das Kopieren ist nicht genug Arbeitsspeicher frei; die Zwischenablage bleibt, "
     "wie sie war.");
 
+const QString kNoMemoryToHandOver = QStringLiteral(
+    "F\u00fcr das Einf\u00fcgen ist nicht genug Arbeitsspeicher frei; es wurde kein Text "
+    "\u00fcbergeben.");
+
 QByteArray WithCrLf(const QString& text) {
     QString normal = text;
     normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -259,9 +263,13 @@ bool ReportView::copy() {
             if (!source.InFile()) {
                 source = SaveSource(editor_.SelectedBytes());
             }
-            QGuiApplication::clipboard()->setMimeData(new ClipboardText(std::move(source)));
+            QGuiApplication::clipboard()->setMimeData(new ClipboardText(std::move(source), this));
         },
         kNoMemoryToCopy);
+}
+
+void ReportView::TellNoMemoryToHandOver() {
+    QMessageBox::warning(this, QStringLiteral("Velgor"), kNoMemoryToHandOver);
 }
 
 void ReportView::cut() {

@@ -101,6 +101,21 @@ QByteArray BytesOf(const ReportDocument& document, std::size_t from, std::size_t
     return bytes;
 }
 
+// After the request, not inside it: the asker, maybe another program, is
+// waiting for its answer, and a message box would hold it up.
+void TellNoMemory(const QPointer<ReportView>& view) {
+    if (!view.isNull()) {
+        QMetaObject::invokeMethod(
+            view.data(),
+            [view] {
+                if (!view.isNull()) {
+                    view->TellNoMemoryToHandOver();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 bool WantsBytes(QMetaType preferred) {
     return preferred.id() == QMetaType::QByteArray;
 }
@@ -133,6 +148,7 @@ QVariant SelectionMimeData::retrieveData(const QString& type, QMetaType preferre
         return text;
     } catch (const std::bad_alloc&) {
         refused_ = true;  // the asker's want of memory is no reason to end
+        TellNoMemory(view_);
         return {};
     }
 }
@@ -152,6 +168,7 @@ QVariant ClipboardText::retrieveData(const QString& type, QMetaType preferred) c
     try {
         return WantsBytes(preferred) ? QVariant(BytesOf(source_)) : QVariant(TextOf(source_));
     } catch (const std::bad_alloc&) {
+        TellNoMemory(view_);
         return {};
     }
 }

@@ -16,8 +16,8 @@ class ReportView;
 // hundreds of megabytes can then be dragged within the box, or made with
 // Shift and the arrows, without a copy. A stretch longer than `largest` is
 // not handed over, nor one whose copy finds no memory: the asker gets
-// nothing, and Refused says so. The stretch is the one the view holds
-// between the two positions when asked.
+// nothing, and Refused says so; for want of memory the view tells the user. The stretch is the one
+// the view holds between the two positions when asked.
 class SelectionMimeData final : public QMimeData {
     Q_OBJECT
 
@@ -50,12 +50,13 @@ class SelectionMimeData final : public QMimeData {
 // only ever added to) and which a descriptor of its own keeps, however the
 // report changes; of one in memory, a copy of its bytes. So a copy costs at
 // most the selection's bytes, not twice as many in UTF-16 as well, until a
-// paste needs them. A paste that finds no memory gets nothing.
+// paste needs them. A paste that finds no memory gets nothing, and the
+// view tells the user so.
 class ClipboardText final : public QMimeData {
     Q_OBJECT
 
   public:
-    explicit ClipboardText(SaveSource source) : source_(std::move(source)) {}
+    ClipboardText(SaveSource source, ReportView* view) : source_(std::move(source)), view_(view) {}
 
     QStringList formats() const override;
     bool hasFormat(const QString& type) const override;
@@ -65,6 +66,7 @@ class ClipboardText final : public QMimeData {
 
   private:
     SaveSource source_;
+    QPointer<ReportView> view_;
 };
 
 }  // namespace velgor
