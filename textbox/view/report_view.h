@@ -21,6 +21,7 @@ class QMenu;
 
 namespace velgor {
 
+class ReportFind;
 class ReportLine;
 
 // A text box for reports of any size: the text lives in a ReportDocument,
@@ -82,6 +83,9 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     // clipboard holds it as UTF-16 and again as UTF-8 for whoever pastes it,
     // so a copy of a huge report could exhaust the machine's memory.
     void SetClipboardLimit(std::size_t bytes) { clipboardLimit_ = bytes; }
+
+    // Find: the "Suchen" dialog, F3 and Shift+F3.
+    ReportFind& Find() const { return *find_; }
 
     // The context menu as it would open now; the caller owns it.
     QMenu* CreateContextMenu();
@@ -186,6 +190,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     std::size_t LineOfPageDown(std::size_t line, int& caretY);
     std::size_t LineOfPageUp(std::size_t line, int& caretY);
     bool HandleEditKey(QKeyEvent* event);
+    bool HandleFindKey(QKeyEvent* event);  // report_view_find.cpp
     bool HandleChangeKey(QKeyEvent* event);
     void AutoScroll();
     QPoint InsideView(QPoint point) const;
@@ -222,6 +227,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     int preeditCursor_ = 0;
     QBasicTimer blink_;
     QTimer* autoScroll_;  // a child, "autoScroll": its interval follows the pointer
+    ReportFind* find_;    // a child
 };
 
 }  // namespace velgor

@@ -1,0 +1,61 @@
+#include "case_fold.h"
+
+#include <cstring>
+
+namespace velgor {
+
+namespace {
+
+constexpr unsigned char kUmlautLead = 0xC3;
+
+// The second bytes of Ä, Ö, Ü; the small letters' are 0x20 higher.
+bool IsCapitalUmlautTail(unsigned char byte) {
+    return byte == 0x84 || byte == 0x96 || byte == 0x9C;
+}
+
+bool IsSmallUmlautTail(unsigned char byte) {
+    return byte == 0xA4 || byte == 0xB6 || byte == 0xBC;
+}
+
+}  // namespace
+
+void FoldCase(const char* in, std::size_t count, char* out) {
+    // Branch-free, so that the compiler makes it a vector loop: folding is
+    // most of a case-blind search's time.
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto byte = static_cast<unsigned char>(in[i]);
+        const bool capital = static_cast<unsigned char>(byte - 'A') < 26;
+        out[i] = static_cast<char>(byte | (capital ? 0x20 : 0));
+    }
+    const char* const end = in + count;
+    for (const char* at = in; at < end;) {
+        const auto* lead = static_cast<const char*>(std::memchr(at, kUmlautLead, end - at));
+        if (lead == nullptr || lead + 1 >= end) {
+            return;
+        }
+        const auto tail = static_cast<unsigned char>(lead[1]);
+        if (IsCapitalUmlautTail(tail)) {
+            out[lead + 1 - in] = static_cast<char>(tail + 0x20);
+        }
+        at = lead + 1;
+    }
+}
+
+std::string FoldCase(std::string_view text) {
+    std::string folded(text.size(), '\0');
+    FoldCase(text.data(), text.size(), folded.data());
+    return folded;
+}
+
+bool FoldingMatters(std::string_view needle) {
+    for (const char c : needle) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool letter = static_cast<unsigned char>((byte | 0x20) - 'a') < 26;
+        if (letter || IsCapitalUmlautTail(byte) || IsSmallUmlautTail(byte)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace velgor
