@@ -74,7 +74,7 @@ void ReportFind::OpenDialog() {
 }
 
 void ReportFind::FindNext(bool backward) {
-    if (dialog_ != nullptr && dialog_->isVisible()) {
+    if (dialog_ != nullptr) {  // its field keeps the text, open or not
         text_ = dialog_->Text();
         matchCase_ = dialog_->MatchCase();
     }
