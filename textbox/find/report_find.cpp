@@ -36,6 +36,7 @@ ReportFind::ReportFind(ReportView& view, TextEditor& editor)
       threads_(DefaultThreads()),
       pump_(new QTimer(this)) {
     pump_->setObjectName(QStringLiteral("findPump"));
+    connect(this, &ReportFind::Decided, this, &ReportFind::TakeOutcome, Qt::QueuedConnection);
     connect(pump_, &QTimer::timeout, this, [this] {
         if (stepping_) {
             StepSlice();
@@ -96,10 +97,7 @@ void ReportFind::Start(bool backward) {
     trail_.Clear();
     search_ = std::make_unique<TextSearch>(std::move(snapshot), std::move(request));
     // Decided on a search thread: the window takes it at its next events.
-    search_->SetDecided([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { TakeOutcome(); }, Qt::QueuedConnection);
-    });
+    search_->SetDecided([this] { emit Decided(); });
     stepping_ = threads_ == 0 || search_->StartThreads(threads_) == 0;
     started_.start();
     if (dialog_ != nullptr) {

@@ -50,6 +50,10 @@ class ReportFind : public QObject {
     // Takes the outcome of the search when it is decided; true then.
     bool TakeOutcome();
 
+  signals:
+    // From the search's thread that decided it.
+    void Decided();
+
   private:
     void Start(bool backward);
     void StepSlice();
