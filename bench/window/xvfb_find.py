@@ -125,13 +125,15 @@ def main():
                 greps.append(grep_seconds(saved, MISSING))
                 print(f"miss {MISSING!r}: F3 to the message {misses[-1]:.3f} s, "
                       f"grep -F -c {greps[-1]:.3f} s", flush=True)
+            # Another line each time: the box offers a selection as the
+            # primary one only when it differs from the last it offered.
             size = os.path.getsize(saved)
-            near = {"start": line_at(saved, min(size // 2, 100_000)),
-                    "end": line_at(saved, max(size - 100_000, size // 2))}
+            near = {"start": lambda i: line_at(saved, min(size // 2, 100_000 + 1000 * i)),
+                    "end": lambda i: line_at(saved, max(size - 100_000 - 1000 * i, size // 2))}
             matches = {}
             for where, text in near.items():
-                matches[where] = [session.time_match(text) for _ in range(args.repeat)]
-                print(f"first match near the {where} {text!r}: "
+                matches[where] = [session.time_match(text(i)) for i in range(args.repeat)]
+                print(f"first match near the {where} ({text(0)!r} ...): "
                       + ", ".join(f"{t * 1000:.0f} ms" for t in matches[where]), flush=True)
         finally:
             session.close()

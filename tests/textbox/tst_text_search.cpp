@@ -39,6 +39,10 @@ constexpr std::size_t kAcrossBlocks = 3 * kBlock - 3;
 constexpr std::size_t kAcrossWritten = kFullBlocks * kBlock - 4;
 constexpr std::size_t kAcrossUnit = 5 * kUnit - 2;
 constexpr std::size_t kUmlauts = 7 * kBlock + 100;
+// A case-blind needle with digits is looked for by its digits first: a
+// decoy with the same digits and other letters comes before the mark.
+constexpr std::size_t kDecoy = 4 * kBlock + 200;
+constexpr std::size_t kAnchored = 11 * kBlock - 6;
 constexpr std::size_t kTwiceFirst = 9 * kBlock + 10;
 constexpr std::size_t kTwiceSecond = 15 * kBlock + 10;
 
@@ -58,6 +62,8 @@ std::string ReportText() {
     Put(text, kAcrossWritten, "Speichergrenze");
     Put(text, kAcrossUnit, "Einheitsgrenze");
     Put(text, kUmlauts, "GR\xC3\x96\xC3\x9C\x45 \xC3\x84RGER");  // GRÖÜE ÄRGER
+    Put(text, kDecoy, "Kenner 4711-0815");
+    Put(text, kAnchored, "Kennung 4711-0815");
     Put(text, kTwiceFirst, "zweimal");
     Put(text, kTwiceSecond, "zweimal");
     Put(text, kSize - 4, "Ende");
@@ -179,6 +185,10 @@ void TextSearchTest::searches_data() {
         "E \xC3\x84rGeR",
         false, false, 0, kUmlauts);
     row("case blind ASCII", "BLOCKGRENZE", false, false, 0, kAcrossBlocks);
+    row("case blind by its digits, across two blocks, past a decoy", "KENNUNG 4711-0815", false,
+        false, 0, kAnchored);
+    row("case blind by its digits, backward", "kennung 4711-0815", false, true, kSize, kAnchored);
+    row("case blind by its digits, the decoy", "kenNER 4711-0815", false, true, kAnchored, kDecoy);
     row("forward finds the next after the caret", "zweimal", true, false, kTwiceFirst + 1,
         kTwiceSecond);
     row("backward finds the one before the caret", "zweimal", true, true, kTwiceSecond,

@@ -50,28 +50,31 @@ ReportFind::ReportFind(ReportView& view, TextEditor& editor)
 ReportFind::~ReportFind() = default;
 
 void ReportFind::OpenDialog() {
-    if (dialog_ == nullptr) {
-        dialog_ = new FindDialog(&view_);
-        connect(dialog_, &FindDialog::FindRequested, this, [this](bool backward) {
-            text_ = dialog_->Text();
-            matchCase_ = dialog_->MatchCase();
-            Start(backward);
-        });
-        connect(dialog_, &FindDialog::StopRequested, this, &ReportFind::Stop);
-        dialog_->SetText(text_);
-    }
-    const std::string selected =
-        editor_.HasSelection() &&
-                editor_.SelectionEnd() - editor_.SelectionStart() <= kLongestSelectionTaken
-            ? editor_.SelectedBytes()
-            : std::string();
+    EnsureDialog();
+    const std::size_t length = editor_.SelectionEnd() - editor_.SelectionStart();
+    const std::string selected = editor_.HasSelection() && length <= kLongestSelectionTaken
+                                     ? editor_.SelectedBytes()
+                                     : std::string();
     if (!selected.empty() && selected.find_first_of("\r\n") == std::string::npos) {
-        dialog_->SetText(
-            QString::fromUtf8(selected.data(), static_cast<qsizetype>(selected.size())));
+        dialog_->SetText(QString::fromUtf8(selected.data(), static_cast<qsizetype>(length)));
     }
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();
+}
+
+void ReportFind::EnsureDialog() {
+    if (dialog_ != nullptr) {
+        return;
+    }
+    dialog_ = new FindDialog(&view_);
+    connect(dialog_, &FindDialog::FindRequested, this, [this](bool backward) {
+        text_ = dialog_->Text();
+        matchCase_ = dialog_->MatchCase();
+        Start(backward);
+    });
+    connect(dialog_, &FindDialog::StopRequested, this, &ReportFind::Stop);
+    dialog_->SetText(text_);
 }
 
 void ReportFind::FindNext(bool backward) {
@@ -119,8 +122,12 @@ void ReportFind::ShowProgress() {
         return;
     }
     if (dialog_ == nullptr || !dialog_->isVisible()) {
-        OpenDialog();
+        // Where "Abbrechen" is, beside the progress; the box keeps the keys.
+        EnsureDialog();
         dialog_->SetSearching(true);
+        dialog_->setAttribute(Qt::WA_ShowWithoutActivating);
+        dialog_->show();
+        dialog_->setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
     dialog_->ShowProgress(static_cast<int>(search_->UnitsDone() * 100 / search_->UnitCount()));
 }

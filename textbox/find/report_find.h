@@ -55,6 +55,7 @@ class ReportFind : public QObject {
     void Decided();
 
   private:
+    void EnsureDialog();
     void Start(bool backward);
     void StepSlice();
     void ShowProgress();

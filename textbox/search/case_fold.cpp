@@ -17,6 +17,13 @@ bool IsSmallUmlautTail(unsigned char byte) {
     return byte == 0xA4 || byte == 0xB6 || byte == 0xBC;
 }
 
+// Whether folding makes or changes the byte.
+bool Folds(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool letter = static_cast<unsigned char>((byte | 0x20) - 'a') < 26;
+    return letter || IsCapitalUmlautTail(byte) || IsSmallUmlautTail(byte);
+}
+
 }  // namespace
 
 void FoldCase(const char* in, std::size_t count, char* out) {
@@ -49,13 +56,26 @@ std::string FoldCase(std::string_view text) {
 
 bool FoldingMatters(std::string_view needle) {
     for (const char c : needle) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool letter = static_cast<unsigned char>((byte | 0x20) - 'a') < 26;
-        if (letter || IsCapitalUmlautTail(byte) || IsSmallUmlautTail(byte)) {
+        if (Folds(c)) {
             return true;
         }
     }
     return false;
+}
+
+std::pair<std::size_t, std::size_t> LongestUnfolded(std::string_view needle) {
+    std::pair<std::size_t, std::size_t> longest{0, 0};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= needle.size(); ++i) {
+        if (i < needle.size() && !Folds(needle[i])) {
+            continue;
+        }
+        if (i - start > longest.second) {
+            longest = {start, i - start};
+        }
+        start = i + 1;
+    }
+    return longest;
 }
 
 }  // namespace velgor

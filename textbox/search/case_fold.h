@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velgor {
 
@@ -17,5 +18,10 @@ std::string FoldCase(std::string_view text);
 // letter that folding makes, or that it folds. A needle of digits, spaces
 // and signs (" 12345 =") is then searched as it is, at the speed of memmem.
 bool FoldingMatters(std::string_view needle);
+
+// The longest stretch of `needle` without such bytes, as (offset, length):
+// where the folded needle matches, the text holds that stretch as it is,
+// so that a case-blind search may look for it with memmem first.
+std::pair<std::size_t, std::size_t> LongestUnfolded(std::string_view needle);
 
 }  // namespace velgor
