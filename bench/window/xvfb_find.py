@@ -80,7 +80,7 @@ class FindSession(xvfb_run.Session):
         xvfb_run.wait_idle(self.app.pid, quiet=0.3)
         pressed = time.monotonic()
         self.xdotool("key", "F3")
-        selected = wait_for(lambda: self.primary() == text)
+        selected = wait_for(lambda: self.primary() == text, timeout=60)
         return selected - pressed
 
 

@@ -189,6 +189,7 @@ void TextSearchTest::searches_data() {
         false, 0, kAnchored);
     row("case blind by its digits, backward", "kennung 4711-0815", false, true, kSize, kAnchored);
     row("case blind by its digits, the decoy", "kenNER 4711-0815", false, true, kAnchored, kDecoy);
+    row("case matters, by its anchor", "Kennung 4711-0815", true, false, 0, kAnchored);
     row("forward finds the next after the caret", "zweimal", true, false, kTwiceFirst + 1,
         kTwiceSecond);
     row("backward finds the one before the caret", "zweimal", true, true, kTwiceSecond,

@@ -122,12 +122,7 @@ void ReportFind::ShowProgress() {
         return;
     }
     if (dialog_ == nullptr || !dialog_->isVisible()) {
-        // Where "Abbrechen" is, beside the progress; the box keeps the keys.
-        EnsureDialog();
-        dialog_->SetSearching(true);
-        dialog_->setAttribute(Qt::WA_ShowWithoutActivating);
-        dialog_->show();
-        dialog_->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        return;  // F3 in the box: the box keeps the keys, Escape stops it there
     }
     dialog_->ShowProgress(static_cast<int>(search_->UnitsDone() * 100 / search_->UnitCount()));
 }

@@ -1,5 +1,6 @@
 #include "case_fold.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velgor {
@@ -63,19 +64,25 @@ bool FoldingMatters(std::string_view needle) {
     return false;
 }
 
-std::pair<std::size_t, std::size_t> LongestUnfolded(std::string_view needle) {
-    std::pair<std::size_t, std::size_t> longest{0, 0};
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= needle.size(); ++i) {
-        if (i < needle.size() && !Folds(needle[i])) {
-            continue;
-        }
-        if (i - start > longest.second) {
-            longest = {start, i - start};
-        }
-        start = i + 1;
+std::pair<std::size_t, std::size_t> AnchorOf(std::string_view needle, bool folding) {
+    // The longest run that folding leaves alone decides the length.
+    std::size_t length = 0;
+    for (std::size_t i = 0, run = 0; i < needle.size(); ++i) {
+        run = folding && Folds(needle[i]) ? 0 : run + 1;
+        length = std::max(length, std::min(run, kAnchorBytes));
     }
-    return longest;
+    std::pair<std::size_t, std::size_t> best{0, 0};
+    std::size_t fewest = length + 1;
+    for (std::size_t at = 0; length > 0 && at + length <= needle.size(); ++at) {
+        const std::string_view window = needle.substr(at, length);
+        const bool whole = !folding || std::none_of(window.begin(), window.end(), Folds);
+        const auto spaces = static_cast<std::size_t>(std::count(window.begin(), window.end(), ' '));
+        if (whole && spaces < fewest) {
+            best = {at, length};
+            fewest = spaces;
+        }
+    }
+    return best;
 }
 
 }  // namespace velgor

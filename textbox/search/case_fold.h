@@ -19,9 +19,13 @@ std::string FoldCase(std::string_view text);
 // and signs (" 12345 =") is then searched as it is, at the speed of memmem.
 bool FoldingMatters(std::string_view needle);
 
-// The longest stretch of `needle` without such bytes, as (offset, length):
-// where the folded needle matches, the text holds that stretch as it is,
-// so that a case-blind search may look for it with memmem first.
-std::pair<std::size_t, std::size_t> LongestUnfolded(std::string_view needle);
+// Where a search for `needle` looks first: a stretch of at most
+// kAnchorBytes that holds no byte folding makes or changes (any, when not
+// `folding`), with as few spaces as may be, as (offset, length). Where the
+// (folded) needle matches, the text holds that stretch as it is. glibc's
+// memmem takes a short stretch five times as fast as a report's whole
+// line, and runs of spaces, of which a report is full, slow it down most.
+inline constexpr std::size_t kAnchorBytes = 12;
+std::pair<std::size_t, std::size_t> AnchorOf(std::string_view needle, bool folding);
 
 }  // namespace velgor

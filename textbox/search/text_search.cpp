@@ -35,12 +35,11 @@ std::int64_t FindIn(std::string_view hay, std::string_view needle, std::size_t l
     return found;
 }
 
-// Likewise, case-blind, where the needle has a stretch that folding leaves
-// alone: memmem finds that stretch in the text as it is, and only around
-// each find is the text folded and compared. Four times as fast as folding
-// all of the text, on a report's lines.
+// Likewise by the needle's anchor (AnchorOf): memmem finds the anchor in
+// the text as it is, and only around each find is the text compared, folded
+// where `fold`. Case-blind, four times as fast as folding all of the text.
 std::int64_t FindAnchored(std::string_view hay, std::string_view folded, std::size_t anchorAt,
-                          std::size_t anchorLength, std::size_t limit, bool last,
+                          std::size_t anchorLength, std::size_t limit, bool last, bool fold,
                           std::string& window) {
     const std::string_view anchor = folded.substr(anchorAt, anchorLength);
     window.resize(folded.size());
@@ -59,8 +58,10 @@ std::int64_t FindAnchored(std::string_view hay, std::string_view folded, std::si
         if (start + folded.size() > hay.size()) {
             break;
         }
-        FoldCase(hay.data() + start, folded.size(), window.data());
-        if (window != folded) {
+        if (fold) {
+            FoldCase(hay.data() + start, folded.size(), window.data());
+        }
+        if ((fold ? std::string_view(window) : hay.substr(start, folded.size())) != folded) {
             continue;
         }
         found = static_cast<std::int64_t>(start);
@@ -78,9 +79,8 @@ TextSearch::TextSearch(std::shared_ptr<const TextSnapshot> text, SearchRequest r
     : text_(std::move(text)), request_(std::move(request)), unitBytes_(unitBytes) {
     fold_ = !request_.matchCase && FoldingMatters(request_.needle);
     needle_ = fold_ ? FoldCase(request_.needle) : request_.needle;
-    if (fold_) {
-        std::tie(anchorAt_, anchorLength_) = LongestUnfolded(needle_);
-    }
+    std::tie(anchorAt_, anchorLength_) = AnchorOf(needle_, fold_);
+    anchored_ = anchorLength_ >= kShortestAnchor && (fold_ || anchorLength_ < needle_.size());
     const std::size_t size = text_->Size();
     const std::size_t from = std::min(request_.from, size);
     if (!request_.backward) {
@@ -175,9 +175,9 @@ std::int64_t TextSearch::Search(const Unit& unit, Buffers& buffers) const {
     }
     std::string_view hay = buffers.bytes;
     const std::size_t limit = unit.end - unit.begin;
-    if (fold_ && anchorLength_ >= kShortestAnchor) {
+    if (anchored_) {
         const std::int64_t found = FindAnchored(hay, needle_, anchorAt_, anchorLength_, limit,
-                                                request_.backward, buffers.folded);
+                                                request_.backward, fold_, buffers.folded);
         return found < 0 ? kNone : static_cast<std::int64_t>(unit.begin) + found;
     }
     if (fold_) {

@@ -91,11 +91,12 @@ class TextSearch {
     SearchRequest request_;
     std::string needle_;  // folded where folding matters
     bool fold_ = false;
-    // The needle's longest stretch that folding leaves alone; one this long
-    // is looked for first.
+    // Where the needle is looked for first (AnchorOf), when that is at
+    // least this long and not the needle itself.
     static constexpr std::size_t kShortestAnchor = 4;
     std::size_t anchorAt_ = 0;
     std::size_t anchorLength_ = 0;
+    bool anchored_ = false;
     std::size_t unitBytes_;
     std::vector<Unit> units_;
     std::atomic<std::size_t> next_{0};
