@@ -97,7 +97,9 @@ FindDialog* ReportFindTest::OpenDialog() {
 
 void ReportFindTest::dialogTextsAndKeys() {
     FindDialog* dialog = OpenDialog();
-    QVERIFY(dialog != nullptr);
+    if (dialog == nullptr) {
+        QFAIL("Ctrl+F opened no dialog");
+    }
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->isModal());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Suchen"));

@@ -140,7 +140,7 @@ class TextSearchTest : public QObject {
     void editTrailFollowsAMatch();
     void searchWithoutThreadsRunsByHand();
 
-  private:
+  private:  // NOLINT(readability-redundant-access-specifiers): ends the slots for moc
     QTemporaryDir directory_;
     std::string text_;
     std::unique_ptr<ReportDocument> document_;
