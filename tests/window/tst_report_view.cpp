@@ -491,9 +491,10 @@ void ReportViewTest::contextMenu() {
         }
     }
     // Qt's own German texts and access keys: no two entries share a key.
-    QCOMPARE(texts, QStringList({"&R\u00fcckg\u00e4ngig", "Wieder&herstellen", "&Ausschneiden",
-                                 "&Kopieren", "Einf&\u00fcgen", "L\u00f6schen",
-                                 "Alles ausw\u00e4hlen", "Bericht speichern \u2026"}));
+    QCOMPARE(texts,
+             QStringList({"&R\u00fcckg\u00e4ngig", "Wieder&herstellen", "&Ausschneiden",
+                          "&Kopieren", "Einf&\u00fcgen", "L\u00f6schen", "Alles ausw\u00e4hlen",
+                          "&Suchen \u2026", "&Weitersuchen", "Bericht speichern \u2026"}));
     QSet<QChar> keys;
     for (const QString& text : texts) {
         const qsizetype amp = text.indexOf(QLatin1Char('&'));
@@ -502,10 +503,12 @@ void ReportViewTest::contextMenu() {
             keys.insert(text.at(amp + 1).toLower());
         }
     }
-    QCOMPARE(enabled, QStringList({"on", "off", "on", "on", "on", "on", "on", "on"}));
+    QCOMPARE(enabled, QStringList({"on", "off", "on", "on", "on", "on", "on", "on", "on", "on"}));
     // The shortcut stands beside the entry, as the platform writes it.
     QCOMPARE(menu->actions().first()->text().section(QLatin1Char('\t'), 1),
              QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText));
+    QCOMPARE(menu->findChild<QAction*>(QStringLiteral("findNext"))->text().section('\t', 1),
+             QKeySequence(QKeySequence::FindNext).toString(QKeySequence::NativeText));
     menu->findChild<QAction*>(QStringLiteral("delete"))->trigger();
     QCOMPARE(Text(box), QStringLiteral("bc"));
 }

@@ -238,6 +238,16 @@ std::vector<ReportDocument::FileExtent> ReportDocument::Persist(std::size_t at, 
     return extents;
 }
 
+std::vector<ReportDocument::BlockPlace> ReportDocument::BlockPlaces() {
+    const bool fileReads = file_ != nullptr && file_->Flush();
+    std::vector<BlockPlace> places;
+    places.reserve(blocks_.size());
+    for (const Block& block : blocks_) {
+        places.push_back({block.size, fileReads ? block.fileOffset : kOnlyInMemory});
+    }
+    return places;
+}
+
 std::size_t ReportDocument::LineStart(std::size_t line) const {
     if (line == 0 || blocks_.empty()) {
         return 0;

@@ -106,6 +106,18 @@ class ReportDocument {
     std::vector<FileExtent> Persist() { return Persist(0, size_); }
     std::vector<FileExtent> Persist(std::size_t at, std::size_t count);
 
+    // Where each block's bytes lie now, for a reader that must leave the
+    // document alone (a search on other threads): its size, and the offset
+    // of its copy in the block file, or kOnlyInMemory. What the file has
+    // been handed is written first, so that its descriptor reads every
+    // copy; where that fails, no block counts as in the file.
+    static constexpr std::uint64_t kOnlyInMemory = std::numeric_limits<std::uint64_t>::max();
+    struct BlockPlace {
+        std::size_t size;
+        std::uint64_t fileOffset;
+    };
+    std::vector<BlockPlace> BlockPlaces();
+
     // Lines are numbered from 0. A line's end is where its line break (or
     // the text) begins; a CR that ends the text counts as the start of a
     // break whose LF is still to come.

@@ -64,6 +64,8 @@ class TextEditor {
     std::vector<ReportDocument::FileExtent> PersistSelection() {
         return document_.Persist(SelectionStart(), SelectionEnd() - SelectionStart());
     }
+    // See ReportDocument::BlockPlaces: where a search reads the text.
+    std::vector<ReportDocument::BlockPlace> BlockPlaces() { return document_.BlockPlaces(); }
     // Keeps the text's blocks in `file` (see ReportDocument::UseFile); empties it.
     void UseBlockFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks) {
         Clear();

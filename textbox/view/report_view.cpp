@@ -1,5 +1,6 @@
 // The report view's painting, scrolling and geometry.
 #include "report_view.h"
+#include "report_find.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -27,13 +28,16 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    find_ = new ReportFind(*this, editor_);
     autoScroll_ = new QTimer(this);
     autoScroll_->setObjectName(QStringLiteral("autoScroll"));
     connect(autoScroll_, &QTimer::timeout, this, &ReportView::AutoScroll);
     UpdateMetrics();
 }
 
-ReportView::~ReportView() = default;
+ReportView::~ReportView() {
+    delete find_;  // its search ends while the view is still whole
+}
 
 bool ReportView::IsLong(std::size_t line) const {
     return Document().LineEnd(line) - Document().LineStart(line) > kLongestLaidOut;

@@ -22,6 +22,7 @@ class QMenu;
 
 namespace velgor {
 
+class ReportFind;
 class ReportLine;
 
 // A text box for reports of any size: the text lives in a ReportDocument,
@@ -86,6 +87,9 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     // clipboard holds it as UTF-16 and again as UTF-8 for whoever pastes it,
     // so a copy of a huge report could exhaust the machine's memory.
     void SetClipboardLimit(std::size_t bytes) { clipboardLimit_ = bytes; }
+
+    // Find: the "Suchen" dialog, F3 and Shift+F3.
+    ReportFind& Find() const { return *find_; }
 
     // The context menu as it would open now; the caller owns it.
     QMenu* CreateContextMenu();
@@ -195,6 +199,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     std::size_t LineOfPageDown(std::size_t line, int& caretY);
     std::size_t LineOfPageUp(std::size_t line, int& caretY);
     bool HandleEditKey(QKeyEvent* event);
+    bool HandleFindKey(QKeyEvent* event);  // report_view_find.cpp
     bool HandleChangeKey(QKeyEvent* event);
     void AutoScroll();
     QPoint InsideView(QPoint point) const;
@@ -249,6 +254,7 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     QPoint preeditPressAt_;
     QBasicTimer blink_;
     QTimer* autoScroll_;  // a child, "autoScroll": its interval follows the pointer
+    ReportFind* find_;    // a child
 };
 
 }  // namespace velgor

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "report_find.h"
 #include "report_line.h"
 #include "report_view.h"
 #include "selection_mime_data.h"
@@ -159,6 +160,7 @@ void ReportView::TextChanged(const TextChange& change) {
         utf16_.Replaced(change.at, change.removed, change.inserted);
     }
     widths_->ChangedFrom(change.at);
+    find_->TextChanged(change);
     TellScreenReaders(change);
 }
 

@@ -158,7 +158,7 @@ bool ReportView::event(QEvent* event) {
 }
 
 void ReportView::keyPressEvent(QKeyEvent* event) {
-    if (HandleMoveKey(event) || HandleEditKey(event)) {
+    if (HandleMoveKey(event) || HandleEditKey(event) || HandleFindKey(event)) {
         event->accept();
         return;
     }

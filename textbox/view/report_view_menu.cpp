@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include "report_find.h"
 #include "report_view.h"
 
 namespace velgor {
@@ -48,6 +49,11 @@ QMenu* ReportView::CreateContextMenu() {
     menu->addSeparator();
     add(QStringLiteral("Alles ausw\u00e4hlen"), QKeySequence::SelectAll, !Document().IsEmpty(),
         "selectAll", [this] { selectAll(); });
+    menu->addSeparator();
+    add(QStringLiteral("&Suchen \u2026"), QKeySequence::Find, !Document().IsEmpty(), "find",
+        [this] { find_->OpenDialog(); });
+    add(QStringLiteral("&Weitersuchen"), QKeySequence::FindNext, !Document().IsEmpty(), "findNext",
+        [this] { find_->FindNext(false); });
     ExtendContextMenu(*menu);
     return menu;
 }
