@@ -4,23 +4,16 @@
 #include <string>
 
 #include "report_document.h"
+#include "utf8.h"
 
 namespace velgor {
 
 namespace {
 
-// A lead byte is a character; a lead byte of four bytes is two units.
-std::size_t UnitsOf(unsigned char byte) {
-    if ((byte & 0xC0U) == 0x80U) {
-        return 0;
-    }
-    return byte >= 0xF0U ? 2 : 1;
-}
-
 std::size_t UnitsOf(std::string_view bytes) {
     std::size_t units = 0;
     for (const char byte : bytes) {
-        units += UnitsOf(static_cast<unsigned char>(byte));
+        units += utf8::Utf16Units(byte);
     }
     return units;
 }
@@ -87,7 +80,7 @@ std::size_t Utf16Index::PositionOf(std::size_t offset) const {
     std::size_t units = found.unitsBefore;
     std::size_t column = 0;
     for (; column < bytes.size(); ++column) {
-        const std::size_t more = UnitsOf(static_cast<unsigned char>(bytes[column]));
+        const std::size_t more = utf8::Utf16Units(bytes[column]);
         if (more > 0 && units + more > offset) {
             break;  // the character that the offset precedes, or falls inside
         }

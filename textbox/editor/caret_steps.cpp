@@ -7,6 +7,7 @@
 
 #include "line_reader.h"
 #include "report_document.h"
+#include "utf8.h"
 
 namespace velgor {
 
@@ -14,8 +15,8 @@ namespace {
 
 enum class Kind { Word, Blank, Break, Other };
 
-bool IsContinuation(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+auto ByteReader(const ReportDocument& document) {
+    return [&document](std::size_t at) { return document.ByteAt(at); };
 }
 
 Kind KindOf(char byte) {
@@ -110,11 +111,7 @@ std::size_t NextPosition(const ReportDocument& document, std::size_t position) {
         }
         return document.ByteAt(position + 1) == '\n' ? position + 2 : position + 1;
     }
-    ++position;
-    while (position < size && IsContinuation(document.ByteAt(position))) {
-        ++position;
-    }
-    return position;
+    return utf8::ForwardToStart(ByteReader(document), position + 1, size);
 }
 
 std::size_t PreviousPosition(const ReportDocument& document, std::size_t position) {
@@ -126,10 +123,7 @@ std::size_t PreviousPosition(const ReportDocument& document, std::size_t positio
     if (document.ByteAt(position) == '\n') {
         return position > 0 && document.ByteAt(position - 1) == '\r' ? position - 1 : position;
     }
-    while (position > 0 && IsContinuation(document.ByteAt(position))) {
-        --position;
-    }
-    return position;
+    return utf8::BackToStart(ByteReader(document), position, 0);
 }
 
 std::size_t NextWordStart(const ReportDocument& document, std::size_t position) {

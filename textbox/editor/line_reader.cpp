@@ -3,16 +3,9 @@
 #include <algorithm>
 
 #include "report_document.h"
+#include "utf8.h"
 
 namespace velgor {
-
-namespace {
-
-bool IsContinuation(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
-}
-
-}  // namespace
 
 LineReader::LineReader(const ReportDocument& document, std::size_t position) : document_(document) {
     const std::size_t line = document.LineOf(position);
@@ -30,32 +23,22 @@ char LineReader::ByteAt(std::size_t at) {
 }
 
 char32_t LineReader::Decode(std::size_t from, std::size_t to) {
-    const auto lead = static_cast<unsigned char>(ByteAt(from));
-    const std::size_t length = to - from;
-    if (lead < 0x80U || length == 1) {
-        return lead;
-    }
-    // The lead byte keeps 6 bits less for each byte that follows it.
-    char32_t code = lead & (0x7FU >> length);
-    for (std::size_t at = from + 1; at < to; ++at) {
-        code = (code << 6U) | (static_cast<unsigned char>(ByteAt(at)) & 0x3FU);
+    const char lead = ByteAt(from);
+    const std::size_t length = utf8::IsAscii(lead) ? 1 : to - from;
+    char32_t code = utf8::LeadBits(lead, length);
+    for (std::size_t at = from + 1; at < from + length; ++at) {
+        code = utf8::Append(code, ByteAt(at));
     }
     return code;
 }
 
 char32_t LineReader::After(std::size_t at, std::size_t& next) {
-    next = at + 1;
-    while (next < end_ && IsContinuation(ByteAt(next))) {
-        ++next;
-    }
+    next = utf8::ForwardToStart([this](std::size_t i) { return ByteAt(i); }, at + 1, end_);
     return Decode(at, next);
 }
 
 char32_t LineReader::Before(std::size_t at, std::size_t& previous) {
-    previous = at - 1;
-    while (previous > start_ && IsContinuation(ByteAt(previous))) {
-        --previous;
-    }
+    previous = utf8::BackToStart([this](std::size_t i) { return ByteAt(i); }, at - 1, start_);
     return Decode(previous, at);
 }
 

@@ -6,16 +6,9 @@
 
 #include "report_document.h"
 #include "report_line.h"
+#include "utf8.h"
 
 namespace velgor {
-
-namespace {
-
-bool IsContinuation(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
-}
-
-}  // namespace
 
 LineWidths::LineWidths(const QFont& font) : metrics_(font), tabStop_(TabStopDistance(font)) {
     for (std::size_t code = 0; code < ascii_.size(); ++code) {
@@ -34,15 +27,13 @@ qreal LineWidths::TabAdvance(qreal x) const {
 
 qreal LineWidths::Advance(const char* bytes, std::size_t size, std::size_t at, qreal x,
                           std::size_t& length) const {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    if (lead < 0x80) {
+    const char lead = bytes[at];
+    if (utf8::IsAscii(lead)) {
         length = 1;
-        return lead == '\t' ? TabAdvance(x) : ascii_[lead];
+        return lead == '\t' ? TabAdvance(x) : ascii_[utf8::Byte(lead)];
     }
-    length = 1;
-    while (at + length < size && IsContinuation(bytes[at + length])) {
-        ++length;
-    }
+    auto byteAt = [bytes](std::size_t i) { return bytes[i]; };
+    length = utf8::ForwardToStart(byteAt, at + 1, size) - at;
     return metrics_.horizontalAdvance(
         QString::fromUtf8(bytes + at, static_cast<qsizetype>(length)));
 }
@@ -82,8 +73,9 @@ void LineWidths::Measure(const ReportDocument& document, std::size_t start, std:
         std::size_t count = std::min(kSlice, end - start - column);
         const std::string bytes = document.Slice(start + column, count + 4);
         count = std::min(count, bytes.size());
-        while (count < bytes.size() && count > 0 && IsContinuation(bytes[count])) {
-            ++count;
+        if (count > 0) {
+            auto byteAt = [&bytes](std::size_t i) { return bytes[i]; };
+            count = utf8::ForwardToStart(byteAt, count, bytes.size());
         }
         for (std::size_t at = 0; at < count;) {
             if (column + at >= nextMark) {

@@ -7,46 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "utf8.h"
+
 namespace velgor {
 
 namespace {
 
 bool IsAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char byte) { return (static_cast<unsigned char>(byte) & 0x80U) == 0; });
-}
-
-// The length of the UTF-8 sequence that starts with `lead`, and its code
-// point; a stray byte stands for itself as U+FFFD.
-std::size_t Decode(std::string_view bytes, std::size_t at, char32_t& code) {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    std::size_t length = 1;
-    if (lead >= 0xF0 && lead < 0xF8) {
-        length = 4;
-        code = lead & 0x07U;
-    } else if (lead >= 0xE0) {
-        length = 3;
-        code = lead & 0x0FU;
-    } else if (lead >= 0xC0) {
-        length = 2;
-        code = lead & 0x1FU;
-    } else {
-        code = lead < 0x80 ? lead : 0xFFFD;
-        return 1;
-    }
-    if (at + length > bytes.size()) {
-        code = 0xFFFD;
-        return 1;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(bytes[at + i]);
-        if ((next & 0xC0U) != 0x80U) {
-            code = 0xFFFD;
-            return 1;
-        }
-        code = (code << 6U) | (next & 0x3FU);
-    }
-    return length;
+    return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return utf8::IsAscii(byte); });
 }
 
 // The default tab stops, as seen from a stretch that begins at x `left`
@@ -85,7 +53,7 @@ ReportLine::ReportLine(std::string_view bytes, const QFont& font, const QString&
         utf16OfByte_.assign(bytes.size() + 1, 0);
         for (std::size_t at = 0; at < bytes.size();) {
             char32_t code = 0;
-            const std::size_t length = Decode(bytes, at, code);
+            const std::size_t length = utf8::Decode(bytes, at, code);
             for (std::size_t i = 0; i < length; ++i) {
                 utf16OfByte_[at + i] = static_cast<int>(text_.size());
             }

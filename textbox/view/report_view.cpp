@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "report_line.h"
+#include "utf8.h"
 
 namespace velgor {
 
@@ -142,7 +143,7 @@ ReportLine ReportView::LayOutColumns(std::size_t line, std::size_t first, std::s
     // The stretch begins and ends at character borders.
     auto inside = [&](std::size_t column) {
         return column > 0 && column < length &&
-               (static_cast<unsigned char>(document.ByteAt(start + column)) & 0xC0U) == 0x80U;
+               utf8::IsContinuation(document.ByteAt(start + column));
     };
     while (inside(first)) {
         --first;

@@ -10,6 +10,7 @@
 #include "caret_steps.h"
 #include "report_line.h"
 #include "report_view.h"
+#include "utf8.h"
 
 namespace velgor {
 
@@ -18,7 +19,7 @@ namespace {
 // The UTF-16 units of the character at `position`: two for one of four
 // UTF-8 bytes; a line break counts as one, as Qt counts a paragraph's end.
 long UnitsAt(const ReportDocument& document, std::size_t position) {
-    return static_cast<unsigned char>(document.ByteAt(position)) >= 0xF0 ? 2 : 1;
+    return static_cast<long>(utf8::Utf16Units(document.ByteAt(position)));
 }
 
 // The UTF-16 units between two positions that lie at most this far apart
