@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "report_file_writer.h"
+#include "report_save_dialog.h"
 #include "report_saver.h"
 #include "temporary_file.h"
 #include "textbox_test_support.h"

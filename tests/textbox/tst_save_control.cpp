@@ -17,6 +17,7 @@
 #include <new>
 #include <string>
 
+#include "report_save_dialog.h"
 #include "report_saver.h"
 #include "save_control.h"
 #include "textbox_test_support.h"

@@ -1,5 +1,5 @@
-// The interactive side of saving: the file question, the progress dialog
-// and the warning boxes around a ReportSaver.
+#include "report_save_dialog.h"
+
 #include <unistd.h>
 
 #include <QDialogButtonBox>
@@ -18,7 +18,6 @@
 #include <utility>
 
 #include "report_file_writer.h"
-#include "report_saver.h"
 #include "system_error_text.h"
 
 namespace velgor {

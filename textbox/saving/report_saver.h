@@ -3,14 +3,11 @@
 #include <QObject>
 #include <QString>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "save_source.h"
-
-class QWidget;
 
 namespace velgor {
 
@@ -60,23 +57,5 @@ class ReportSaver : public QObject {
     bool cancelRequested_ = false;
     std::thread worker_;
 };
-
-// Asks for the file to save to; an empty answer means the user gave up.
-using SavePathQuestion = std::function<QString(QWidget* parent)>;
-// The text to save (UTF-8 with CR LF), taken only once a file is chosen, so
-// that a cancelled question costs no copy of the report.
-using SaveText = std::function<SaveSource()>;
-
-// The file dialog of "Bericht speichern".
-QString AskForSavePath(QWidget* parent);
-
-// "Bericht speichern …": asks for a file with `askPath`, then takes the text
-// and saves it there, with a progress dialog (which can cancel) for large
-// reports and a warning box with the German message if saving fails, or if
-// there is no memory for the text. Returns at once with the saver, which
-// belongs to `parent` and deletes itself after Finished; nullptr when no
-// save was started.
-ReportSaver* SaveReportInteractively(QWidget* parent, const SaveText& text,
-                                     const SavePathQuestion& askPath);
 
 }  // namespace velgor

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "report_save_dialog.h"
 #include "report_saver.h"
 
 class QWidget;
