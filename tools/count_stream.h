@@ -73,8 +73,6 @@ class ProgressLine {
 template <typename Clock>
 class CountStream final : public CountSink {
   public:
-    static constexpr std::chrono::milliseconds kFlushInterval{50};
-
     CountStream(OutputFile& out, Clock clock, ProgressLine<Clock>& progress)
         : out_(out), schedule_(std::move(clock), kFlushInterval), progress_(progress) {}
 

@@ -1,31 +1,17 @@
 #include "output_file.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
+
+#include "write_all.h"
 
 namespace velgor {
 
 namespace {
-
-// A descriptor that a parent set non-blocking takes nothing while its
-// reader lags behind; waiting until it takes more is what a blocking one
-// would have done. 0, or the errno of a failed wait.
-int WaitUntilWritable(int fd) {
-    pollfd wanted{fd, POLLOUT, 0};
-    while (::poll(&wanted, 1, -1) < 0) {
-        if (errno != EINTR) {
-            return errno;
-        }
-    }
-    // POLLERR or POLLHUP: the next write names the cause.
-    return 0;
-}
 
 // Writes of a megabyte or more into a file on ext4 took 2.5 to 4 times as
 // long as writes of 64 to 256 KB: 4.44 GB in 2.7-4.4 s at 1 MB, 0.8-1.6 s
@@ -83,29 +69,12 @@ bool OutputFile::Flush() {
     return !Failed();
 }
 
+// A descriptor that a parent set non-blocking takes nothing while its
+// reader lags behind: the writes wait for it, as a blocking one would.
 void OutputFile::WriteOut(std::string_view bytes) {
-    while (!bytes.empty() && !Failed()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else {
-            Retry(written);
-        }
+    if (!Failed()) {
+        error_ = WriteAll(fd_, bytes, fd_);
     }
-}
-
-bool OutputFile::Retry(long written) {
-    if (written < 0 && errno == EINTR) {
-        return true;
-    }
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        error_ = WaitUntilWritable(fd_);
-        return !Failed();
-    }
-    // write(2) gives 0 for a non-empty request only on devices that take
-    // nothing more; retrying would spin.
-    error_ = written == 0 ? EIO : errno;
-    return false;
 }
 
 void OutputFile::WritePieces(std::span<const std::string_view> pieces) {
@@ -124,15 +93,15 @@ void OutputFile::WritePieces(std::span<const std::string_view> pieces) {
             piece.remove_prefix(length);
         }
     }
+    std::size_t total = 0;
+    for (const iovec& vector : vectors) {
+        total += vector.iov_len;
+    }
     std::size_t at = 0;
-    while (at < vectors.size() && !Failed()) {
-        const ssize_t written = ::writev(fd_, vectors.data() + at, NextCall(at));
-        if (written <= 0) {
-            Retry(written);
-            continue;
-        }
+    std::size_t passed = 0;  // the bytes of the vectors before `at`, and of the cut one
+    error_ = WriteAll(total, fd_, [&](std::size_t done) {
         // Step past what went out; a piece written in part goes on from there.
-        auto left = static_cast<std::size_t>(written);
+        std::size_t left = done - passed;
         while (left > 0 && left >= vectors[at].iov_len) {
             left -= vectors[at].iov_len;
             ++at;
@@ -141,7 +110,9 @@ void OutputFile::WritePieces(std::span<const std::string_view> pieces) {
             vectors[at].iov_base = static_cast<char*>(vectors[at].iov_base) + left;
             vectors[at].iov_len -= left;
         }
-    }
+        passed = done;
+        return ::writev(fd_, vectors.data() + at, NextCall(at));
+    });
 }
 
 int OutputFile::NextCall(std::size_t at) const {

@@ -46,9 +46,6 @@ class OutputFile {
 
   private:
     void WriteOut(std::string_view bytes);
-    // False when the error is final; true to try again.
-    bool Retry(long written);
-
     // How many of the vectors from `at` on one call takes: up to
     // MostPerCall() bytes, at least one vector.
     int NextCall(std::size_t at) const;

@@ -20,7 +20,6 @@ namespace velgor {
 template <typename Clock>
 class StreamHost final : public PlainHost {
   public:
-    static constexpr std::chrono::milliseconds kFlushInterval{50};
     static constexpr std::size_t kLargePiece = 4096;
 
     StreamHost(std::string start, std::string last, OutputFile& out, Clock clock)

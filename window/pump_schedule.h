@@ -1,12 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
+#include "flush_schedule.h"
+
 namespace velgor {
 
-// Milliseconds from any fixed start; the window reads a steady clock, tests
-// drive their own.
+// Milliseconds from any fixed start; the window reads the coarse clock,
+// tests drive their own.
 using PumpClock = std::function<std::int64_t()>;
 
 PumpClock SteadyPumpClock();
@@ -18,8 +21,9 @@ PumpClock SteadyPumpClock();
 // click faster than this.
 class PumpSchedule {
   public:
-    // Collected text is shown and the indicator's text refreshed this often.
-    static constexpr std::int64_t kRefreshMs = 50;
+    // Collected text is shown and the indicator's text refreshed this often,
+    // as the report command hands its output on.
+    static constexpr std::int64_t kRefreshMs = kFlushInterval.count();
     // The window system is asked for new input this often.
     static constexpr std::int64_t kPollMs = 1;
 
@@ -32,9 +36,8 @@ class PumpSchedule {
     Work At(std::int64_t nowMs);
 
   private:
-    bool started_ = false;
-    std::int64_t lastRefresh_ = 0;
-    std::int64_t lastPoll_ = 0;
+    Every refresh_{kFlushInterval};
+    Every poll_{std::chrono::milliseconds(kPollMs)};
 };
 
 }  // namespace velgor

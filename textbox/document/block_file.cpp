@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "write_all.h"
+
 namespace velgor {
 
 namespace {

@@ -1,12 +1,11 @@
 #include "write_behind.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <system_error>
 #include <utility>
+
+#include "write_all.h"
 
 namespace velgor {
 
@@ -15,22 +14,6 @@ namespace {
 constexpr std::size_t kSpares = 4;
 
 }  // namespace
-
-int WriteAllAt(int fd, std::uint64_t offset, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote =
-            pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            return wrote < 0 ? errno : ENOSPC;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return 0;
-}
 
 WriteBehind::WriteBehind(int fd) : fd_(fd) {
     try {

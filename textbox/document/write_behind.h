@@ -6,14 +6,10 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace velgor {
-
-// Writes all of `bytes` at `offset`; 0, or the errno of the failed write.
-int WriteAllAt(int fd, std::uint64_t offset, std::string_view bytes);
 
 // Writes stretches of a file on a thread of its own, so that whoever fills
 // the file does not wait for the kernel's copy into its pages, which for a

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "write_all.h"
 
 namespace velgor {
 
@@ -61,16 +64,10 @@ bool ExtentCopy::CopyThroughBuffer(int to, std::uint64_t offset, std::size_t byt
             }
             return Fail(got == 0 ? EIO : errno);
         }
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t wrote =
-                write(to, buffer.data() + written, static_cast<std::size_t>(got - written));
-            if (wrote < 0 && errno == EINTR) {
-                continue;
-            }
-            if (wrote <= 0) {
-                return Fail(wrote == 0 ? ENOSPC : errno);
-            }
-            written += wrote;
+        if (const int error =
+                WriteAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+            error != 0) {
+            return Fail(error);
         }
         offset += static_cast<std::uint64_t>(got);
         bytes -= static_cast<std::size_t>(got);

@@ -14,6 +14,7 @@
 #include "file_attributes.h"
 #include "in_place_write.h"
 #include "system_error_text.h"
+#include "write_all.h"
 
 namespace velgor {
 
@@ -161,16 +162,11 @@ bool ReportFileWriter::WriteSlice() {
 
 bool ReportFileWriter::WriteTextSlice() {
     const std::size_t end = std::min(text_.size(), written_ + kSliceBytes);
-    while (written_ < end) {
-        const ssize_t n = write(file_.Descriptor(), text_.data() + written_, end - written_);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Fail(errno);
-        }
-        written_ += static_cast<std::size_t>(n);
+    const int error = WriteAll(file_.Descriptor(), text_.substr(written_, end - written_));
+    if (error != 0) {
+        return Fail(error);
     }
+    written_ = end;
     return true;
 }
 

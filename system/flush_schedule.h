@@ -6,6 +6,33 @@
 
 namespace velgor {
 
+// How often collected output is handed on during a run, by the report
+// command to its standard output and by the window to its text box: no one
+// reads faster, and doing it at every pump would cost more than the run.
+inline constexpr std::chrono::milliseconds kFlushInterval{50};
+
+// Due at the first asking, and then whenever `interval` has passed since the
+// last time it was due; the times are the caller's, from any fixed moment.
+class Every {
+  public:
+    explicit constexpr Every(std::chrono::nanoseconds interval) : interval_(interval) {}
+
+    // True when due at `now`, which counts as the last time from then on.
+    bool Due(std::chrono::nanoseconds now) {
+        if (started_ && now - last_ < interval_) {
+            return false;
+        }
+        started_ = true;
+        last_ = now;
+        return true;
+    }
+
+  private:
+    std::chrono::nanoseconds interval_;
+    std::chrono::nanoseconds last_{};
+    bool started_ = false;
+};
+
 // When the report command hands its buffered output on at an event pump: at
 // the first pump that finds output waiting, so that the first header shows
 // at once, and then whenever `interval` has passed since the last time, so
@@ -17,25 +44,15 @@ class FlushSchedule {
   public:
     using Duration = std::chrono::nanoseconds;
 
-    FlushSchedule(Clock clock, Duration interval) : clock_(std::move(clock)), interval_(interval) {}
+    FlushSchedule(Clock clock, Duration interval) : clock_(std::move(clock)), every_(interval) {}
 
     // Asked at a pump that finds output waiting: true when it should go out
     // now, which counts as the last time from then on.
-    bool Due() {
-        const Duration now = clock_.now();
-        if (started_ && now - last_ < interval_) {
-            return false;
-        }
-        started_ = true;
-        last_ = now;
-        return true;
-    }
+    bool Due() { return every_.Due(clock_.now()); }
 
   private:
     Clock clock_;
-    Duration interval_;
-    Duration last_{};
-    bool started_ = false;
+    Every every_;
 };
 
 // The monotonic clock at the resolution of the kernel's tick (a few ms),
