@@ -52,10 +52,12 @@
 #include <string>
 
 #include "block_file.h"
+#include "find_dialog.h"
 #include "fonts.h"
 #include "form1.h"
 #include "host/plain_host.h"
 #include "report_box.h"
+#include "report_find.h"
 #include "run/report_engine.h"
 #include "sink_host.h"
 #include "whole_report.h"
@@ -468,6 +470,50 @@ void WordDragInMiddle(benchmark::State& state) {
     state.SetLabel("double-click and drag, each with its repaint");
 }
 BENCHMARK(WordDragInMiddle)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// F3 for a text that is not in the report, right after a run of 1..2000 or
+// 1..10000 in the window (its last blocks still being written behind): the
+// longest time the window goes without handling its events, from the key
+// until the search is decided, and the time until then. The "not found"
+// box is closed as soon as it shows; while it is open its own event loop
+// answers the pumps.
+void FindMissPumpGap(benchmark::State& state) {
+    double longest = 0;
+    double decided = 0;
+    for (auto _ : state) {
+        velgor::Form1 form;
+        SetRange(form, "1", LastOf(state));
+        ShowAndSettle(form);
+        form.findChild<QPushButton*>(QStringLiteral("cmdZerlegung"))->click();
+        auto* box = form.findChild<velgor::ReportBox*>(QStringLiteral("txtAusgabe"));
+        velgor::ReportFind& find = box->Find();
+        find.OpenDialog();
+        find.Dialog()->SetText(QStringLiteral("1234567890"));
+        find.Dialog()->hide();
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+            }
+        });
+        closer.start(1);
+        PumpProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        probe.Start();
+        find.FindNext(false);
+        while (find.IsSearching()) {
+            QCoreApplication::processEvents();
+        }
+        decided = std::max(decided, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        probe.Stop();
+        longest = std::max(longest, probe.LongestMs());
+    }
+    state.SetLabel(std::string("1..") + LastOf(state));
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["decided_ms"] = decided;
+}
+BENCHMARK(FindMissPumpGap)->DenseRange(0, 1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void CopyAll(benchmark::State& state) {
     velgor::ReportBox& box = LargeReport(state.range(0) != 0);
