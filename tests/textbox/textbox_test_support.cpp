@@ -1,6 +1,7 @@
 #include "textbox_test_support.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,6 +69,29 @@ QFont ReportBoxFont() {
     QFont font(QStringLiteral("Liberation Serif"));
     font.setPointSizeF(10.8);
     return font;
+}
+
+Qt::Key KeyOf(const QString& name) {
+    static const QHash<QString, Qt::Key> keys = {
+        {"Left", Qt::Key_Left},
+        {"Right", Qt::Key_Right},
+        {"Up", Qt::Key_Up},
+        {"Down", Qt::Key_Down},
+        {"Home", Qt::Key_Home},
+        {"End", Qt::Key_End},
+        {"PageDown", Qt::Key_PageDown},
+        {"PageUp", Qt::Key_PageUp},
+        {"Backspace", Qt::Key_Backspace},
+        {"Delete", Qt::Key_Delete},
+        {"Return", Qt::Key_Return},
+        {"A", Qt::Key_A},
+        {"C", Qt::Key_C},
+        {"V", Qt::Key_V},
+        {"X", Qt::Key_X},
+        {"Y", Qt::Key_Y},
+        {"Z", Qt::Key_Z},
+    };
+    return keys.value(name, Qt::Key_unknown);
 }
 
 void SetUpAsStandardBox(QPlainTextEdit& box) {

@@ -60,6 +60,10 @@ class FileSizeLimit {
 // have as Liberation Serif.
 QFont ReportBoxFont();
 
+// The key a row of a table test names: "Left", "PageDown", "Backspace",
+// "Return", a capital letter of the edit shortcuts, ...; Key_unknown else.
+Qt::Key KeyOf(const QString& name);
+
 // Sets `box` up as the standard text box the report box is held against:
 // no wrapping, both scroll bars, the report box's font and size.
 void SetUpAsStandardBox(QPlainTextEdit& box);

@@ -113,28 +113,6 @@ void PutCaret(View& box, int line, int column) {
     box.SetSelection(at, at);
 }
 
-Qt::Key KeyOf(const QString& name) {
-    static const QHash<QString, Qt::Key> keys = {
-        {"Left", Qt::Key_Left},
-        {"Right", Qt::Key_Right},
-        {"Up", Qt::Key_Up},
-        {"Down", Qt::Key_Down},
-        {"Home", Qt::Key_Home},
-        {"End", Qt::Key_End},
-        {"PageDown", Qt::Key_PageDown},
-        {"PageUp", Qt::Key_PageUp},
-        {"Delete", Qt::Key_Delete},
-        {"Backspace", Qt::Key_Backspace},
-        {"Return", Qt::Key_Return},
-        {"Z", Qt::Key_Z},
-        {"X", Qt::Key_X},
-        {"C", Qt::Key_C},
-        {"V", Qt::Key_V},
-        {"A", Qt::Key_A},
-    };
-    return keys.value(name, Qt::Key_unknown);
-}
-
 // One action of a row:
 //   "End", "C+End", "S+PageDown"   a key, with Ctrl and/or Shift
 //   "type:text"                    typing, one key per character
@@ -167,7 +145,7 @@ void Perform(QAbstractScrollArea& box, const QString& action) {
         if (modified && action.section(QLatin1Char('+'), 0, 0).contains(QLatin1Char('S'))) {
             modifiers |= Qt::ShiftModifier;
         }
-        QTest::keyClick(&box, KeyOf(key), modifiers);
+        QTest::keyClick(&box, velgor::test::KeyOf(key), modifiers);
     }
 }
 

@@ -63,27 +63,6 @@ Qt::KeyboardModifiers ModifiersOf(const QString& prefix) {
     return modifiers;
 }
 
-Qt::Key KeyOf(const QString& name) {
-    static const QHash<QString, Qt::Key> keys = {
-        {"Left", Qt::Key_Left},
-        {"Right", Qt::Key_Right},
-        {"Up", Qt::Key_Up},
-        {"Down", Qt::Key_Down},
-        {"Home", Qt::Key_Home},
-        {"End", Qt::Key_End},
-        {"Backspace", Qt::Key_Backspace},
-        {"Delete", Qt::Key_Delete},
-        {"Return", Qt::Key_Return},
-        {"A", Qt::Key_A},
-        {"C", Qt::Key_C},
-        {"V", Qt::Key_V},
-        {"X", Qt::Key_X},
-        {"Y", Qt::Key_Y},
-        {"Z", Qt::Key_Z},
-    };
-    return keys.value(name, Qt::Key_unknown);
-}
-
 // Performs one action of a script:
 //   "Right", "S+Right", "C+End", "CS+Left"  a key with Ctrl and/or Shift
 //   "type:text"                            typing, one key per character
@@ -140,7 +119,7 @@ void Perform(ReportBox& box, const QString& action) {
         const bool modified = action.contains(QLatin1Char('+'));
         const QString key = modified ? action.section(QLatin1Char('+'), 1) : action;
         QTest::keyClick(
-            &box, KeyOf(key),
+            &box, velgor::test::KeyOf(key),
             modified ? ModifiersOf(action.section(QLatin1Char('+'), 0, 0)) : Qt::NoModifier);
     }
 }
