@@ -249,7 +249,9 @@ std::vector<ReportDocument::BlockPlace> ReportDocument::BlockPlaces() {
         if (fileReads && block.fileOffset != kNowhere) {
             places.push_back({block.size, block.fileOffset, nullptr});
         } else {
-            places.push_back({block.size, kOnlyInMemory, Load(b).bytes.Share()});
+            // Only a file that cannot be read makes a block be loaded here.
+            const Slot& slot = block.slot != kNoSlot ? slots_[block.slot] : Load(b);
+            places.push_back({block.size, kOnlyInMemory, slot.bytes.Share()});
         }
     }
     return places;
