@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -290,6 +291,13 @@ void TextSearchTest::snapshotKeepsItsTextWhileTheDocumentChanges() {
     std::string before = text_;
     before.replace(kAcrossBlocks, 5, "Rand");
     const auto snapshot = SnapshotOf(document);
+    // A search on threads reads the held blocks while they change.
+    TextSearch during(snapshot, SearchRequest{"Nirgends", true, false, 0}, kUnit);
+    std::promise<void> decided;
+    during.SetDecided([&decided] { decided.set_value(); });
+    if (during.StartThreads(3) == 0) {
+        (void)RunByHand(during);
+    }
     std::string after = before;
     const std::string inserted(count, '#');
     switch (change) {
@@ -314,6 +322,8 @@ void TextSearchTest::snapshotKeepsItsTextWhileTheDocumentChanges() {
             after.clear();
             break;
     }
+    decided.get_future().wait();
+    QCOMPARE(during.Result().state, TextSearch::State::kNotFound);
     QCOMPARE(snapshot->Size(), before.size());
     std::string read(before.size(), '\0');
     QVERIFY(snapshot->Read(0, read.size(), read.data()));
