@@ -5,9 +5,13 @@ from F3 to the message for a text that is not in the report, beside
 warm); and the time from F3 to the selection of a first match near the
 start and near the end of the report (a whole line 100 KB after the start
 and before the end) (the selection is seen as the X
-primary selection that the box offers when it selects).
+primary selection that the box offers when it selects). With each miss,
+the most resident memory (anonymous and shared) that the search added.
 
-    bench/window/xvfb_find.py [--repeat N] BUILD_DIR START LAST
+    bench/window/xvfb_find.py [--memory] [--repeat N] BUILD_DIR START LAST
+
+--memory keeps the report in memory, as when no disk place can be had (the
+cache directories point where none can be made).
 
 Needs xvfb, xdotool and xclip. Prints one line per measurement and the
 medians.
@@ -18,6 +22,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -37,6 +42,34 @@ def wait_for(probe, timeout=600.0, step=0.002):
             return time.monotonic()
         time.sleep(step)
     raise RuntimeError("timed out")
+
+
+class PeakResident:
+    """The most resident memory of `pid` above what it had at the start,
+    sampled every millisecond while it lives in a `with`."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.start = xvfb_run.resident_bytes(pid)
+        self.peak = self.start
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.sample)
+
+    def sample(self):
+        while not self.done.is_set():
+            self.peak = max(self.peak, xvfb_run.resident_bytes(self.pid))
+            time.sleep(0.001)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.done.set()
+        self.thread.join()
+
+    def added_mb(self):
+        return (self.peak - self.start) / 2**20
 
 
 class FindSession(xvfb_run.Session):
@@ -65,12 +98,13 @@ class FindSession(xvfb_run.Session):
     def time_miss(self):
         self.caret_to_start()
         xvfb_run.wait_idle(self.app.pid, quiet=0.3)
-        pressed = time.monotonic()
-        self.xdotool("key", "F3")
-        shown = wait_for(lambda: self.windows("^Suchen$"))
+        with PeakResident(self.app.pid) as resident:
+            pressed = time.monotonic()
+            self.xdotool("key", "F3")
+            shown = wait_for(lambda: self.windows("^Suchen$"))
         self.xdotool("key", "Return")  # the message's OK
         wait_for(lambda: not self.windows("^Suchen$"), timeout=10)
-        return shown - pressed
+        return shown - pressed, resident.added_mb()
 
     def time_match(self, text):
         self.set_find_text(text)
@@ -101,6 +135,7 @@ def grep_seconds(path, text):
 
 def main():
     parser = argparse.ArgumentParser()
+    parser.add_argument("--memory", action="store_true")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("build")
     parser.add_argument("start")
@@ -112,18 +147,24 @@ def main():
         with open(saved, "wb") as out:
             subprocess.run([os.path.join(args.build, "tools", "velgor-report"), args.start,
                             args.last], stdout=out, check=True)
-        session = FindSession(program, {"XDG_CACHE_HOME": cache})
+        env = {"XDG_CACHE_HOME": cache}
+        if args.memory:
+            env = {"XDG_CACHE_HOME": "/proc/none", "TMPDIR": "/proc/none"}
+        session = FindSession(program, env)
         try:
             session.fill(xvfb_run.START_FIELD, args.start)
             session.fill(xvfb_run.END_FIELD, args.last)
             session.click(xvfb_run.RUN_BUTTON)
             xvfb_run.wait_idle(session.app.pid, quiet=1.0)
             session.set_find_text(MISSING)
-            misses, greps = [], []
+            misses, greps, added = [], [], []
             for _ in range(args.repeat):
-                misses.append(session.time_miss())
+                miss, resident = session.time_miss()
+                misses.append(miss)
+                added.append(resident)
                 greps.append(grep_seconds(saved, MISSING))
                 print(f"miss {MISSING!r}: F3 to the message {misses[-1]:.3f} s, "
+                      f"resident +{resident:.1f} MB at most, "
                       f"grep -F -c {greps[-1]:.3f} s", flush=True)
             # Another line each time: the box offers a selection as the
             # primary one only when it differs from the last it offered.
@@ -137,7 +178,9 @@ def main():
                       + ", ".join(f"{t * 1000:.0f} ms" for t in matches[where]), flush=True)
         finally:
             session.close()
-    print(f"median {args.start}..{args.last}: miss {statistics.median(misses):.3f} s, "
+    place = "memory" if args.memory else "disk"
+    print(f"median {args.start}..{args.last} {place}: miss {statistics.median(misses):.3f} s "
+          f"(resident +{statistics.median(added):.1f} MB), "
           f"grep -F -c {statistics.median(greps):.3f} s, "
           f"match near the start {statistics.median(matches['start']) * 1000:.0f} ms, "
           f"near the end {statistics.median(matches['end']) * 1000:.0f} ms")

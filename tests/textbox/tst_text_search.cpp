@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -131,6 +132,8 @@ class TextSearchTest : public QObject {
     void searchesOnThreads_data() { searches_data(); }
     void searchesOnThreads();
     void snapshotReadsWhereTheBlocksLie();
+    void snapshotKeepsItsTextWhileTheDocumentChanges_data();
+    void snapshotKeepsItsTextWhileTheDocumentChanges();
     void foldingKeepsLengthAndFoldsUmlauts_data();
     void foldingKeepsLengthAndFoldsUmlauts();
     void cancelledSearchStopsAtOnce();
@@ -237,6 +240,97 @@ void TextSearchTest::snapshotReadsWhereTheBlocksLie() {
     QVERIFY(snapshot->Read(kAcrossWritten, 10, across.data()));
     QCOMPARE(across, text_.substr(kAcrossWritten, 10));
     QVERIFY(!snapshot->Read(kSize - 2, 3, across.data()));
+}
+
+enum class Change { kInsert, kErase, kCut, kAppend, kClear };
+
+void TextSearchTest::snapshotKeepsItsTextWhileTheDocumentChanges_data() {
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<qulonglong>("at");
+    QTest::addColumn<qulonglong>("count");  // erased, or inserted
+    const auto row = [](const char* reason, bool withFile, Change change, std::size_t at,
+                        std::size_t count) {
+        QTest::addRow("%s, %s", withFile ? "on file" : "in memory", reason)
+            << withFile << change << qulonglong{at} << qulonglong{count};
+    };
+    // In memory the snapshot holds every block; with the file, the last one
+    // and the one edited before it was taken (at kAcrossBlocks).
+    for (const bool withFile : {false, true}) {
+        const std::size_t held = withFile ? kAcrossBlocks + 1 : kUmlauts;
+        row("typing in a held block", withFile, Change::kInsert, held, 3);
+        row("erasing in a held block", withFile, Change::kErase, held, 10);
+        row("a paste that splits a held block", withFile, Change::kInsert, held, 3 * kBlock);
+        row("an erase across held blocks that merges them", withFile, Change::kErase,
+            held - kBlock / 2, 2 * kBlock);
+        row("a cut across held blocks", withFile, Change::kCut, held - 100, kBlock);
+        row("typing in the held last block", withFile, Change::kInsert, kSize - 10, 2);
+        row("a run appending to the held last block", withFile, Change::kAppend, kSize, 2 * kBlock);
+        row("emptying the document", withFile, Change::kClear, 0, kSize);
+    }
+}
+
+// A snapshot taken, then the document changed where the snapshot holds its
+// blocks: the snapshot reads and finds the text as it was, and the document
+// has the text as changed, neither touched by the other.
+void TextSearchTest::snapshotKeepsItsTextWhileTheDocumentChanges() {
+    QFETCH(bool, withFile);
+    QFETCH(Change, change);
+    QFETCH(qulonglong, at);
+    QFETCH(qulonglong, count);
+    ReportDocument memory;
+    ReportDocument& document = withFile ? *document_ : memory;
+    if (!withFile) {
+        Fill(memory, text_);
+    }
+    // An edited block that only memory holds, between blocks of the file.
+    document.Erase(kAcrossBlocks, 5);
+    QVERIFY(document.Insert(kAcrossBlocks, "Rand"));
+    // Not read from the document: that would pass every block through the
+    // cache and write the edited one to the file.
+    std::string before = text_;
+    before.replace(kAcrossBlocks, 5, "Rand");
+    const auto snapshot = SnapshotOf(document);
+    // A search on threads reads the held blocks while they change.
+    TextSearch during(snapshot, SearchRequest{"Nirgends", true, false, 0}, kUnit);
+    std::promise<void> decided;
+    during.SetDecided([&decided] { decided.set_value(); });
+    if (during.StartThreads(3) == 0) {
+        (void)RunByHand(during);
+    }
+    std::string after = before;
+    const std::string inserted(count, '#');
+    switch (change) {
+        case Change::kInsert:
+            QVERIFY(document.Insert(at, inserted));
+            after.insert(at, inserted);
+            break;
+        case Change::kErase:
+            document.Erase(at, count);
+            after.erase(at, count);
+            break;
+        case Change::kCut:
+            (void)document.Cut(at, count);
+            after.erase(at, count);
+            break;
+        case Change::kAppend:
+            Fill(document, inserted);
+            after += inserted;
+            break;
+        case Change::kClear:
+            document.Clear();
+            after.clear();
+            break;
+    }
+    decided.get_future().wait();
+    QCOMPARE(during.Result().state, TextSearch::State::kNotFound);
+    QCOMPARE(snapshot->Size(), before.size());
+    std::string read(before.size(), '\0');
+    QVERIFY(snapshot->Read(0, read.size(), read.data()));
+    QVERIFY(read == before);
+    TextSearch search(snapshot, SearchRequest{"Randgrenze", true, false, 0}, kUnit);
+    QCOMPARE(FoundAt(RunByHand(search)), kAcrossBlocks);
+    QVERIFY(document.Text() == after);
 }
 
 void TextSearchTest::foldingKeepsLengthAndFoldsUmlauts_data() {

@@ -2,6 +2,7 @@
 // three and four bytes, stray continuation bytes and sequences cut short by
 // a missing byte or by the end of the buffer.
 #include <QTest>
+#include <algorithm>
 #include <string_view>
 
 #include "utf8.h"
@@ -118,6 +119,12 @@ void Utf8Test::utf16Units_data() {
     QTest::newRow("umlauts") << QByteArray("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F");
     QTest::newRow("three bytes") << QByteArray("\xE2\x82\xAC \xE2\x80\xA8");
     QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80x\xF0\x90\x80\x80");
+    // CountUtf16 takes eight bytes at a time: ASCII words, and a character
+    // cut by a word's edge.
+    QTest::newRow("ASCII over several words") << QByteArray(" 12345 = 0^2 + 12345^2\r\n");
+    QTest::newRow("an umlaut across a word's edge") << QByteArray(
+        "1234567\xC3\xA4"
+        "1234567\xF0\x9F\x98\x80 ok");
 }
 
 void Utf8Test::utf16Units() {
@@ -127,6 +134,13 @@ void Utf8Test::utf16Units() {
         units += velgor::utf8::Utf16Units(byte);
     }
     QCOMPARE(units, static_cast<std::size_t>(QString::fromUtf8(bytes).size()));
+    const velgor::utf8::Utf16Count count =
+        velgor::utf8::CountUtf16(std::string_view(bytes.constData(), bytes.size()));
+    QCOMPARE(count.units, units);
+    const bool ascii = std::none_of(bytes.begin(), bytes.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0x80U) != 0;
+    });
+    QCOMPARE(count.ascii, ascii);
 }
 
 QTEST_APPLESS_MAIN(Utf8Test)

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "block_memory.h"
+#include "block_buffer.h"
 
 namespace velgor {
 
@@ -44,7 +44,7 @@ class CutText {
         std::size_t breaks = 0;
         std::uint64_t fileOffset = 0;  // where the file holds it, unless it has bytes
         bool inFile = false;
-        BlockBytes bytes;
+        BlockBuffer bytes;
         std::vector<std::uint32_t> lineStarts;
     };
 

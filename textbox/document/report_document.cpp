@@ -82,7 +82,7 @@ bool ReportDocument::Insert(std::size_t at, std::string_view bytes) {
     }
     const Place place = Locate(at);
     Slot& slot = Changed(place.block);
-    slot.bytes.insert(place.offset, bytes);
+    slot.bytes.Change().insert(place.offset, bytes);
     auto& starts = slot.lineStarts;
     const auto first = std::upper_bound(starts.begin(), starts.end(), place.offset);
     const auto index = first - starts.begin();
@@ -173,13 +173,15 @@ void ReportDocument::DropBlocks() {
     bytesBefore_.clear();
     breaksBefore_.clear();
     firstStale_ = 0;
+    unitsBefore_.clear();
+    unitsStale_ = 0;
     size_ = 0;
     lineBreaks_ = 0;
 }
 
 char ReportDocument::ByteAt(std::size_t at) const {
     const Place place = Locate(at);
-    return Load(place.block).bytes[place.offset];
+    return Load(place.block).bytes.Bytes()[place.offset];
 }
 
 std::string ReportDocument::Slice(std::size_t at, std::size_t count) const {
@@ -196,7 +198,7 @@ void ReportDocument::AppendSliceTo(std::string& out, std::size_t at, std::size_t
     out.reserve(out.size() + count);
     Place place = Locate(at);
     while (count > 0) {
-        const BlockBytes& bytes = Load(place.block).bytes;
+        const BlockBytes& bytes = Load(place.block).bytes.Bytes();
         const std::size_t here = std::min(count, bytes.size() - place.offset);
         out.append(bytes.data() + place.offset, here);
         count -= here;
@@ -242,8 +244,15 @@ std::vector<ReportDocument::BlockPlace> ReportDocument::BlockPlaces() {
     const bool fileReads = file_ != nullptr && file_->Flush();
     std::vector<BlockPlace> places;
     places.reserve(blocks_.size());
-    for (const Block& block : blocks_) {
-        places.push_back({block.size, fileReads ? block.fileOffset : kOnlyInMemory});
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+        const Block& block = blocks_[b];
+        if (fileReads && block.fileOffset != kNowhere) {
+            places.push_back({block.size, block.fileOffset, nullptr});
+        } else {
+            // Only a file that cannot be read makes a block be loaded here.
+            const Slot& slot = block.slot != kNoSlot ? slots_[block.slot] : Load(b);
+            places.push_back({block.size, kOnlyInMemory, slot.bytes.Share()});
+        }
     }
     return places;
 }
@@ -308,6 +317,7 @@ void ReportDocument::EnsurePrefix() const {
 
 void ReportDocument::Invalidate(std::size_t fromBlock) const {
     firstStale_ = std::min(firstStale_, fromBlock);
+    unitsStale_ = std::min(unitsStale_, fromBlock);
 }
 
 ReportDocument::Slot& ReportDocument::Load(std::size_t block) const {
@@ -316,26 +326,31 @@ ReportDocument::Slot& ReportDocument::Load(std::size_t block) const {
         entry.slot = TakeSlot();
         Slot& slot = slots_[entry.slot];
         slot.owner = block;
-        slot.bytes.resize(entry.size);
-        if (!file_->Read(entry.fileOffset, entry.size, slot.bytes.data())) {
+        BlockBytes& bytes = slot.bytes.Change();
+        bytes.resize(entry.size);
+        if (!file_->Read(entry.fileOffset, entry.size, bytes.data())) {
             // Our own file failing to give back what it took: the block
             // shows blanks rather than the program ending.
-            std::fill(slot.bytes.begin(), slot.bytes.end(), ' ');
+            std::fill(bytes.begin(), bytes.end(), ' ');
+            entry.units = kUncounted;
+            Invalidate(block + 1);
             if (storageError_ == 0) {
                 storageError_ = file_->LastError();
             }
         }
-        AddLineStarts(slot.lineStarts, slot.bytes, 0);
+        AddLineStarts(slot.lineStarts, bytes, 0);
     }
     Slot& slot = slots_[entry.slot];
     slot.lastUse = ++useClock_;
     return slot;
 }
 
-// The block's bytes in memory, to be changed: the file's copy is stale.
+// The block's bytes in memory, to be changed: the file's copy and the
+// count of units are stale.
 ReportDocument::Slot& ReportDocument::Changed(std::size_t block) {
     Slot& slot = Load(block);
     blocks_[block].fileOffset = kNowhere;
+    blocks_[block].units = kUncounted;
     return slot;
 }
 
@@ -383,7 +398,7 @@ bool ReportDocument::Evict(std::size_t slot) const {
     }
     blocks_[victim.owner].slot = kNoSlot;
     victim.owner = kNoSlot;
-    victim.bytes.clear();  // keeps its memory for the next block
+    victim.bytes.Clear();  // keeps its memory for the next block, unless a reader holds it
     victim.lineStarts.clear();
     return true;
 }
@@ -397,7 +412,7 @@ bool ReportDocument::WriteOut(std::size_t block) const {
     if (file_ == nullptr) {
         return false;
     }
-    const BlockBytes& bytes = slots_[entry.slot].bytes;
+    const BlockBytes& bytes = slots_[entry.slot].bytes.Bytes();
     if (!file_->Add(std::string_view(bytes.data(), bytes.size()), entry.fileOffset)) {
         if (storageError_ == 0) {
             storageError_ = file_->LastError();
@@ -428,16 +443,17 @@ void ReportDocument::RenumberOwners() const {
 void ReportDocument::AppendToLastBlock(std::string_view bytes) {
     const std::size_t last = blocks_.size() - 1;
     Slot& slot = Changed(last);
-    const std::size_t oldSize = slot.bytes.size();
+    BlockBytes& text = slot.bytes.Change();
+    const std::size_t oldSize = text.size();
     const std::size_t before = slot.lineStarts.size();
-    slot.bytes.append(bytes);
+    text.append(bytes);
     try {
         AddLineStarts(slot.lineStarts, bytes, oldSize);
     } catch (const std::bad_alloc&) {
         // An append that finds no memory for its index leaves the text and
         // the index as they were; shrinking allocates nothing.
         slot.lineStarts.resize(before);
-        slot.bytes.resize(oldSize);
+        text.resize(oldSize);
         throw;
     }
     const std::size_t added = slot.lineStarts.size() - before;
@@ -505,14 +521,16 @@ void ReportDocument::StartBlock() {
     Slot& slot = slots_[taken];
     slot.owner = blocks_.size() - 1;
     slot.lastUse = ++useClock_;
-    slot.bytes.reserve(kBlockBytes);
+    slot.bytes.Change().reserve(kBlockBytes);
 }
 
 void ReportDocument::SplitIfLarge(std::size_t block) {
     if (blocks_[block].size <= 2 * kBlockBytes) {
         return;
     }
-    const BlockBytes whole = std::move(Load(block).bytes);
+    // Held, not copied: FreeSlot lets the slot's share go.
+    const std::shared_ptr<const BlockBytes> held = Load(block).bytes.Share();
+    const BlockBytes& whole = *held;
     FreeSlot(block);
     const std::size_t pieces = (whole.size() + kBlockBytes - 1) / kBlockBytes;
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1, pieces - 1, Block());
@@ -526,9 +544,9 @@ void ReportDocument::SplitIfLarge(std::size_t block) {
         Slot& slot = slots_[entry.slot];
         slot.owner = block + piece;
         slot.lastUse = ++useClock_;
-        slot.bytes.assign(whole, from, cut - from);
-        AddLineStarts(slot.lineStarts, slot.bytes, 0);
-        entry.size = slot.bytes.size();
+        const BlockBytes& part = slot.bytes.Change().assign(whole, from, cut - from);
+        AddLineStarts(slot.lineStarts, part, 0);
+        entry.size = part.size();
         entry.breaks = slot.lineStarts.size();
     }
     Invalidate(block + 1);
@@ -536,7 +554,7 @@ void ReportDocument::SplitIfLarge(std::size_t block) {
 
 void ReportDocument::EraseInBlock(std::size_t block, std::size_t offset, std::size_t count) {
     Slot& target = Changed(block);
-    target.bytes.erase(offset, count);
+    target.bytes.Change().erase(offset, count);
     auto& starts = target.lineStarts;
     // LFs at offset..offset+count-1 are gone; starts after them move back.
     const auto first = std::upper_bound(starts.begin(), starts.end(), offset);
@@ -555,12 +573,13 @@ void ReportDocument::EraseInBlock(std::size_t block, std::size_t offset, std::si
 void ReportDocument::MergeWithNext(std::size_t block) {
     const Slot& next = Load(block + 1);
     Slot& target = Changed(block);
-    const auto base = static_cast<std::uint32_t>(target.bytes.size());
-    target.bytes += next.bytes;
+    BlockBytes& joined = target.bytes.Change();
+    const auto base = static_cast<std::uint32_t>(joined.size());
+    joined += next.bytes.Bytes();
     for (const std::uint32_t start : next.lineStarts) {
         target.lineStarts.push_back(base + start);
     }
-    blocks_[block].size = target.bytes.size();
+    blocks_[block].size = joined.size();
     blocks_[block].breaks = target.lineStarts.size();
     FreeSlot(block + 1);
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1);

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "block_buffer.h"
 #include "block_file.h"
-#include "block_memory.h"
 #include "cut_text.h"
 
 namespace velgor {
@@ -108,13 +108,16 @@ class ReportDocument {
 
     // Where each block's bytes lie now, for a reader that must leave the
     // document alone (a search on other threads): its size, and the offset
-    // of its copy in the block file, or kOnlyInMemory. What the file has
-    // been handed is written first, so that its descriptor reads every
-    // copy; where that fails, no block counts as in the file.
+    // of its copy in the block file, or kOnlyInMemory and its bytes, shared
+    // (not copied): the document changes a copy of a block that a reader
+    // still holds. What the file has been handed is written first, so that
+    // its descriptor reads every copy; where that fails, no block counts as
+    // in the file.
     static constexpr std::uint64_t kOnlyInMemory = std::numeric_limits<std::uint64_t>::max();
     struct BlockPlace {
         std::size_t size;
         std::uint64_t fileOffset;
+        std::shared_ptr<const BlockBytes> bytes;  // when only in memory
     };
     std::vector<BlockPlace> BlockPlaces();
 
@@ -126,6 +129,17 @@ class ReportDocument {
     std::size_t LineOf(std::size_t position) const;
     std::string LineText(std::size_t line) const;
 
+    // Positions as the UTF-16 offsets that Qt's text interfaces count in
+    // (screen readers among them): a character of two or three UTF-8 bytes
+    // is one unit, one of four bytes two. Each block's units are counted
+    // when first asked for and kept until the block changes
+    // (report_document_utf16.cpp).
+    std::size_t Utf16OffsetOf(std::size_t position) const;
+    // The position of the character that `offset` units precede (the
+    // text's end past it). An offset inside a pair of surrogates falls to
+    // the start of its character.
+    std::size_t PositionOfUtf16(std::size_t offset) const;
+
   private:
     // The tests read the blocks and the cache.
     friend class test::DocumentProbe;
@@ -134,16 +148,23 @@ class ReportDocument {
 
     static constexpr std::uint64_t kNowhere = std::numeric_limits<std::uint64_t>::max();
     static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
+    static constexpr std::uint32_t kUncounted = std::numeric_limits<std::uint32_t>::max();
 
     struct Block {
         std::size_t size = 0;
         std::size_t breaks = 0;               // LFs in it
         std::uint64_t fileOffset = kNowhere;  // of a copy of its bytes as they are
         std::size_t slot = kNoSlot;           // of its bytes in memory, if there
+        // Its UTF-16 units, or kUncounted; and whether all its bytes are
+        // ASCII, so that a position in it is its offset. (A count equal to
+        // the size does not tell that: a block's edge may cut a character
+        // of four bytes, two units, after its first two.)
+        std::uint32_t units = kUncounted;
+        bool ascii = false;
     };
     // A block's bytes in memory, with the offsets just after each LF.
     struct Slot {
-        BlockBytes bytes;
+        BlockBuffer bytes;
         std::vector<std::uint32_t> lineStarts;
         std::size_t owner = kNoSlot;  // the block's index
         std::uint64_t lastUse = 0;
@@ -156,6 +177,9 @@ class ReportDocument {
     Place Locate(std::size_t position) const;
     void EnsurePrefix() const;
     void Invalidate(std::size_t fromBlock) const;
+    const Block& Counted(std::size_t block) const;
+    void SumUnitsThrough(std::size_t block) const;
+    std::size_t BlockOfUtf16(std::size_t offset) const;
     Slot& Load(std::size_t block) const;
     Slot& Changed(std::size_t block);
     std::size_t TakeSlot() const;
@@ -188,6 +212,10 @@ class ReportDocument {
     mutable std::vector<std::size_t> bytesBefore_;
     mutable std::vector<std::size_t> breaksBefore_;
     mutable std::size_t firstStale_ = 0;
+    // UTF-16 units before each block, valid below unitsStale_ (and
+    // firstStale_): counted on only as far as a conversion asks.
+    mutable std::vector<std::size_t> unitsBefore_;
+    mutable std::size_t unitsStale_ = 0;
     std::size_t size_ = 0;
     std::size_t lineBreaks_ = 0;
     std::size_t limit_ = kUnlimited;

@@ -101,8 +101,10 @@ std::size_t ReportDocument::SplitAt(std::size_t position) {
     auto& starts = head.lineStarts;
     const auto cut =
         std::upper_bound(starts.begin(), starts.end(), static_cast<std::uint32_t>(place.offset));
+    BlockBytes* headBytes = nullptr;
     try {
-        tail.bytes.assign(head.bytes, place.offset);
+        headBytes = &head.bytes.Change();  // a copy of its own, when a reader holds it
+        tail.bytes.Change().assign(*headBytes, place.offset);
         tail.lineStarts.reserve(static_cast<std::size_t>(starts.end() - cut));
     } catch (const std::bad_alloc&) {
         tail = Slot();
@@ -113,8 +115,9 @@ std::size_t ReportDocument::SplitAt(std::size_t position) {
         tail.lineStarts.push_back(*it - static_cast<std::uint32_t>(place.offset));
     }
     starts.erase(cut, starts.end());
-    head.bytes.resize(place.offset);
+    headBytes->resize(place.offset);
     Block& entry = blocks_[place.block];
+    entry.units = kUncounted;
     Block after;
     after.size = entry.size - place.offset;
     after.breaks = tail.lineStarts.size();
@@ -180,7 +183,7 @@ void ReportDocument::MergeIfSmall(std::size_t block) {
     try {
         Load(block + 1);
         Slot& target = Load(block);  // keeps the next one, just used
-        target.bytes.reserve(blocks_[block].size + blocks_[block + 1].size);
+        target.bytes.Change().reserve(blocks_[block].size + blocks_[block + 1].size);
         target.lineStarts.reserve(blocks_[block].breaks + blocks_[block + 1].breaks);
     } catch (const std::bad_alloc&) {
         return;

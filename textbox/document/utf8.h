@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // The UTF-8 rules of the text box, in one place: which byte starts a
@@ -48,6 +50,35 @@ constexpr std::size_t Utf16Units(char byte) {
         return 0;
     }
     return SequenceLength(byte) == 4 ? 2 : 1;
+}
+
+// The UTF-16 units of `bytes`, and whether all of them are ASCII: eight
+// bytes at a time while they are, as a report nearly always is.
+struct Utf16Count {
+    std::size_t units = 0;
+    bool ascii = true;
+};
+inline Utf16Count CountUtf16(std::string_view bytes) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    Utf16Count count;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if ((word & kHighBits) == 0) {
+            count.units += 8;
+            continue;
+        }
+        count.ascii = false;
+        for (std::size_t i = 0; i < 8; ++i) {
+            count.units += Utf16Units(bytes[at + i]);
+        }
+    }
+    for (; at < bytes.size(); ++at) {
+        count.ascii = count.ascii && IsAscii(bytes[at]);
+        count.units += Utf16Units(bytes[at]);
+    }
+    return count;
 }
 
 // The code point bits a lead byte keeps: 6 fewer for each byte after it.

@@ -6,25 +6,29 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace velgor {
 
 TextSnapshot::TextSnapshot(const ReportDocument& document,
-                           const std::vector<ReportDocument::BlockPlace>& places) {
+                           std::vector<ReportDocument::BlockPlace> places) {
     const bool anyInFile = std::any_of(places.begin(), places.end(), [](const auto& place) {
         return place.fileOffset != kInMemory;
     });
     if (anyInFile) {
         fd_ = fcntl(document.File()->Descriptor(), F_DUPFD_CLOEXEC, 0);
     }
-    for (const ReportDocument::BlockPlace& place : places) {
-        if (place.fileOffset != kInMemory && fd_ >= 0) {
-            AddPiece(place.size, place.fileOffset, 0);
-            continue;
+    pieces_.reserve(places.size());
+    for (ReportDocument::BlockPlace& place : places) {
+        if (place.fileOffset != kInMemory && fd_ < 0) {
+            // No descriptor left for the file: this block is copied, as
+            // nothing else can read it.
+            const std::string bytes = document.Slice(size_, place.size);
+            place.bytes = std::make_shared<const BlockBytes>(bytes.begin(), bytes.end());
+            place.fileOffset = kInMemory;
         }
-        const std::size_t memoryAt = memory_.size();
-        document.AppendSliceTo(memory_, size_, place.size);
-        AddPiece(place.size, kInMemory, memoryAt);
+        AddPiece(std::move(place));
     }
 }
 
@@ -34,23 +38,24 @@ TextSnapshot::~TextSnapshot() {
     }
 }
 
-// Neighbours in the file, or in memory, are one piece: a report written
-// in one go is then a few pieces, not one per block.
-void TextSnapshot::AddPiece(std::size_t size, std::uint64_t fileOffset, std::size_t memoryAt) {
+// Neighbours in the file are one piece: a report written in one go is then
+// a few pieces, not one per block. A block in memory is a piece of its own.
+void TextSnapshot::AddPiece(ReportDocument::BlockPlace place) {
+    const std::size_t at = size_;
+    size_ += place.size;
+    if (place.fileOffset == kInMemory) {
+        inMemory_ += place.size;
+        pieces_.push_back({at, place.size, kInMemory, std::move(place.bytes)});
+        return;
+    }
     if (!pieces_.empty()) {
         Piece& last = pieces_.back();
-        const bool inFile = fileOffset != kInMemory;
-        const bool joins =
-            inFile ? last.fileOffset != kInMemory && last.fileOffset + last.size == fileOffset
-                   : last.fileOffset == kInMemory;
-        if (joins) {
-            last.size += size;
-            size_ += size;
+        if (last.fileOffset != kInMemory && last.fileOffset + last.size == place.fileOffset) {
+            last.size += place.size;
             return;
         }
     }
-    pieces_.push_back({size_, size, fileOffset, memoryAt});
-    size_ += size;
+    pieces_.push_back({at, place.size, place.fileOffset, nullptr});
 }
 
 bool TextSnapshot::Read(std::size_t at, std::size_t count, char* out) const {
@@ -76,7 +81,7 @@ bool TextSnapshot::Read(std::size_t at, std::size_t count, char* out) const {
 bool TextSnapshot::ReadPiece(const Piece& piece, std::size_t from, std::size_t count,
                              char* out) const {
     if (piece.fileOffset == kInMemory) {
-        std::memcpy(out, memory_.data() + piece.memoryAt + from, count);
+        std::memcpy(out, piece.bytes->data() + from, count);
         return true;
     }
     // Through the page cache, as a save reads the file.

@@ -2,34 +2,34 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "report_document.h"
 
 namespace velgor {
 
-// A search's copy of the report's text as it was when the search began,
-// readable from any thread while the document goes on changing: the
-// stretches of the block file that held its blocks (the file is only ever
-// added to, and the snapshot keeps a descriptor of its own, so an emptied
-// document's fresh file leaves it alone), and a copy of the blocks that
-// only memory held. With a block file those are at most the document's
-// cache (16 MB); without one they are the whole text.
+// A search's view of the report's text as it was when the search began,
+// readable from any thread while the document goes on changing, with none
+// of its bytes copied: the stretches of the block file that held its
+// blocks (the file is only ever added to, and the snapshot keeps a
+// descriptor of its own, so an emptied document's fresh file leaves it
+// alone), and a share of the bytes of the blocks that only memory held,
+// which the document leaves as they are and copies for itself before it
+// changes them (BlockBuffer).
 class TextSnapshot {
   public:
     // Of `document` now, whose blocks lie at `places` (what
-    // ReportDocument::BlockPlaces returned just now): copies the blocks not
-    // in the file.
-    TextSnapshot(const ReportDocument& document,
-                 const std::vector<ReportDocument::BlockPlace>& places);
+    // ReportDocument::BlockPlaces returned just now).
+    TextSnapshot(const ReportDocument& document, std::vector<ReportDocument::BlockPlace> places);
     ~TextSnapshot();
     TextSnapshot(const TextSnapshot&) = delete;
     TextSnapshot& operator=(const TextSnapshot&) = delete;
 
     std::size_t Size() const { return size_; }
-    // The bytes in memory, beside the file's.
-    std::size_t BytesInMemory() const { return memory_.size(); }
+    // The bytes it holds in memory, beside the file's: shared with the
+    // document, not copied.
+    std::size_t BytesInMemory() const { return inMemory_; }
     // Copies [at, at + count) into `out`; false when the file could not be
     // read. Any thread, at once.
     bool Read(std::size_t at, std::size_t count, char* out) const;
@@ -39,16 +39,16 @@ class TextSnapshot {
     struct Piece {
         std::size_t at;  // in the text
         std::size_t size;
-        std::uint64_t fileOffset;  // or kInMemory
-        std::size_t memoryAt;      // in memory_, when there
+        std::uint64_t fileOffset;                 // or kInMemory
+        std::shared_ptr<const BlockBytes> bytes;  // when in memory
     };
 
-    void AddPiece(std::size_t size, std::uint64_t fileOffset, std::size_t memoryAt);
+    void AddPiece(ReportDocument::BlockPlace place);
     bool ReadPiece(const Piece& piece, std::size_t from, std::size_t count, char* out) const;
 
     int fd_ = -1;
     std::size_t size_ = 0;
-    std::string memory_;
+    std::size_t inMemory_ = 0;
     std::vector<Piece> pieces_;
 };
 

@@ -416,7 +416,6 @@ void ReportView::AppendedAtEnd(std::size_t oldLineCount) {
 void ReportView::EmptyAll() {
     editor_.Clear();
     widths_->Forget();
-    utf16_.ChangedFrom(0);
     preedit_.clear();
     ForgetWidest();
     UpdateScrollRanges();

@@ -15,7 +15,6 @@
 #include "pointer_selection.h"
 #include "report_document.h"
 #include "text_editor.h"
-#include "utf16_index.h"
 
 class QDrag;
 class QMenu;
@@ -55,8 +54,12 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     void SetSelection(std::size_t anchor, std::size_t position);
     std::string SelectedUtf8() const { return editor_.SelectedBytes(); }
     // Positions as the UTF-16 offsets that Qt's text interfaces count in.
-    std::size_t Utf16OffsetOf(std::size_t position) const { return utf16_.OffsetOf(position); }
-    std::size_t PositionOfUtf16(std::size_t offset) const { return utf16_.PositionOf(offset); }
+    std::size_t Utf16OffsetOf(std::size_t position) const {
+        return Document().Utf16OffsetOf(position);
+    }
+    std::size_t PositionOfUtf16(std::size_t offset) const {
+        return Document().PositionOfUtf16(offset);
+    }
 
     // The line shown at the top, and the caret position nearest to a point
     // of the viewport.
@@ -228,7 +231,6 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     void ShowDropAt(std::size_t position);
 
     TextEditor editor_;
-    Utf16Index utf16_{editor_.Document()};
     int lineHeight_ = 1;
     int margin_ = 4;
     static constexpr int kHorizontalStep = 20;

@@ -100,7 +100,7 @@ void ReportView::MoveCaretBy(const std::function<void()>& command) {
 void ReportView::ShowCaretMove(std::size_t oldCaret, std::size_t oldAnchor) {
     const std::size_t caret = editor_.Caret();
     if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent moved(this, static_cast<int>(utf16_.OffsetOf(caret)));
+        QAccessibleTextCursorEvent moved(this, static_cast<int>(Utf16OffsetOf(caret)));
         QAccessible::updateAccessibility(&moved);
     }
     if (editor_.Anchor() == oldAnchor) {
@@ -154,11 +154,6 @@ void ReportView::EraseSelection() {
 }
 
 void ReportView::TextChanged(const TextChange& change) {
-    if (change.untold) {
-        utf16_.ChangedFrom(change.at);
-    } else {
-        utf16_.Replaced(change.at, change.removed, change.inserted);
-    }
     widths_->ChangedFrom(change.at);
     find_->TextChanged(change);
     TellScreenReaders(change);
@@ -176,7 +171,7 @@ void ReportView::TellScreenReaders(const TextChange& change) {
         QAccessible::updateAccessibility(&changed);
         return;
     }
-    const auto at = static_cast<int>(utf16_.OffsetOf(change.at));
+    const auto at = static_cast<int>(Utf16OffsetOf(change.at));
     if (!change.removed.empty()) {
         QAccessibleTextRemoveEvent removed(this, at, FromUtf8(change.removed));
         QAccessible::updateAccessibility(&removed);
