@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace velgor::test {
 
@@ -63,6 +64,30 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
 void FileSizeLimit::Lift() {
     setrlimit(RLIMIT_FSIZE, &old_);
     signal(SIGXFSZ, SIG_DFL);
+}
+
+bool ProgramView::Append(std::string_view text) {
+    const std::size_t lines = Document().LineCount();
+    const bool taken = ProgramSide().AppendByProgram(text);
+    AppendedAtEnd(lines);
+    return taken;
+}
+
+void ProgramView::UseFile(std::unique_ptr<BlockFile> file) {
+    // As many blocks in memory as the report box keeps.
+    constexpr std::size_t kCachedBlocks = 256;
+    ProgramSide().UseFile(std::move(file), kCachedBlocks);
+    Emptied();
+}
+
+void ProgramView::Clear() {
+    ProgramSide().Clear();
+    Emptied();
+}
+
+QString ViewText(const ReportView& view) {
+    const std::string text = view.Document().Text();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QFont ReportBoxFont() {

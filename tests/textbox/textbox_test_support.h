@@ -6,11 +6,14 @@
 #include <QFont>
 #include <QPoint>
 #include <QWidget>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "report_document.h"
+#include "report_view.h"
 
 class QPlainTextEdit;
 class QTimer;
@@ -40,6 +43,20 @@ class DocumentProbe {
         return document.BlocksInMemory();
     }
 };
+
+// A text box the program writes into, as a run does, through its program
+// side; what it writes is shown at once.
+class ProgramView : public ReportView {
+  public:
+    ProgramView() : ReportView(nullptr) {}
+    bool Append(std::string_view text);
+    void SetLimit(std::size_t bytes) { ProgramSide().SetLimit(bytes); }
+    void UseFile(std::unique_ptr<BlockFile> file);
+    void Clear();
+};
+
+// The text of a box as it stands.
+QString ViewText(const ReportView& view);
 
 // Lowers the largest file this process may write while it lives, as a full
 // disk would: the kernel then fails the writes past it with EFBIG (SIGXFSZ

@@ -640,7 +640,8 @@ void ReportViewTest::hugeDeletionAndUndoTouchOnlyBlocks() {
     for (std::size_t at = 0; at < text.size(); at += kChunk) {
         QVERIFY(box.Append(std::string_view(text).substr(at, kChunk)));
     }
-    (void)box.SaveSourceNow();  // the file written out, no writes left on their way
+    box.Flush();
+    (void)box.Document().Persist();  // the file written out, no writes left on their way
     box.viewport()->repaint();
     const auto io = [] {
         return velgor::test::ProcessIoBytes("rchar") + velgor::test::ProcessIoBytes("wchar");
@@ -704,7 +705,8 @@ void ReportViewTest::copyOnDiskIsMadeTextWhenPasted() {
     for (std::size_t at = 0; at < text.size(); at += kChunk) {
         QVERIFY(box.Append(std::string_view(text).substr(at, kChunk)));
     }
-    (void)box.SaveSourceNow();
+    box.Flush();
+    (void)box.Document().Persist();
     const std::size_t from = 1000;
     const std::size_t to = text.size() - 1000;
     box.SetSelection(from, to);
