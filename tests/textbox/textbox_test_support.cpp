@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <csignal>
 #include <fstream>
@@ -64,6 +66,26 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
 void FileSizeLimit::Lift() {
     setrlimit(RLIMIT_FSIZE, &old_);
     signal(SIGXFSZ, SIG_DFL);
+}
+
+void AddStorageRows() {
+    QTest::addColumn<bool>("onDisk");
+    QTest::newRow("in memory") << false;
+    QTest::newRow("on disk, 4 blocks cached") << true;
+}
+
+ReportDocument DocumentForStorage(const QTemporaryDir& directory) {
+    QFETCH_GLOBAL(bool, onDisk);
+    ReportDocument document;
+    if (onDisk) {
+        int error = 0;
+        auto file = BlockFile::Open(directory.path().toStdString(), error);
+        if (file == nullptr) {
+            qFatal("no block file in the test's directory: errno %d", error);
+        }
+        document.UseFile(std::move(file), 4);
+    }
+    return document;
 }
 
 bool ProgramView::Append(std::string_view text) {

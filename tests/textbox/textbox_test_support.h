@@ -16,6 +16,7 @@
 #include "report_view.h"
 
 class QPlainTextEdit;
+class QTemporaryDir;
 class QTimer;
 
 namespace velgor::test {
@@ -43,6 +44,13 @@ class DocumentProbe {
         return document.BlocksInMemory();
     }
 };
+
+// The global rows of a test whose cases run on either storage of the text,
+// column "onDisk": in memory, and in a block file with a cache of four
+// blocks, so small that every case reads blocks back from the file.
+void AddStorageRows();
+// A document as the running case's storage wants it, its file in `directory`.
+ReportDocument DocumentForStorage(const QTemporaryDir& directory);
 
 // A text box the program writes into, as a run does, through its program
 // side; what it writes is shown at once.
