@@ -485,6 +485,20 @@ std::string NumberedLines(std::size_t bytes) {
     return text;
 }
 
+// Puts `text` into the box on a block file in `directory`, a block at a
+// time as a run writes it, then writes the file out, so that no write is
+// left on its way. False when a piece or the write-out is refused.
+bool FillOnDisk(ProgramView& box, const QTemporaryDir& directory, const std::string& text) {
+    box.UseFile(velgor::OpenBlockFile({directory.path().toStdString()}));
+    constexpr std::size_t kChunk = velgor::ReportDocument::kBlockBytes;
+    for (std::size_t at = 0; at < text.size(); at += kChunk) {
+        if (!box.Append(std::string_view(text).substr(at, kChunk))) {
+            return false;
+        }
+    }
+    return !box.Document().Persist().empty();
+}
+
 // The text another program gets: LF line breaks, as from Qt's text boxes.
 std::string HandedOver(const std::string& text) {
     std::string lf;
@@ -576,13 +590,9 @@ void ReportViewTest::hugeDeletionAndUndoTouchOnlyBlocks() {
     QTemporaryDir directory;
     Box fixture{QString()};
     ProgramView& box = fixture.box;
-    box.UseFile(velgor::OpenBlockFile({directory.path().toStdString()}));
     const std::string text = NumberedLines(std::size_t{24} << 20);
     constexpr std::size_t kChunk = velgor::ReportDocument::kBlockBytes;
-    for (std::size_t at = 0; at < text.size(); at += kChunk) {
-        QVERIFY(box.Append(std::string_view(text).substr(at, kChunk)));
-    }
-    (void)box.Document().Persist();  // the file written out, no writes left on their way
+    QVERIFY(FillOnDisk(box, directory, text));
     box.viewport()->repaint();
     const auto io = [] {
         return velgor::test::ProcessIoBytes("rchar") + velgor::test::ProcessIoBytes("wchar");
@@ -640,13 +650,9 @@ void ReportViewTest::copyOnDiskIsMadeTextWhenPasted() {
     QTemporaryDir directory;
     Box fixture{QString()};
     ProgramView& box = fixture.box;
-    box.UseFile(velgor::OpenBlockFile({directory.path().toStdString()}));
     const std::string text = NumberedLines(std::size_t{6} << 20);
     constexpr std::size_t kChunk = velgor::ReportDocument::kBlockBytes;
-    for (std::size_t at = 0; at < text.size(); at += kChunk) {
-        QVERIFY(box.Append(std::string_view(text).substr(at, kChunk)));
-    }
-    (void)box.Document().Persist();
+    QVERIFY(FillOnDisk(box, directory, text));
     const std::size_t from = 1000;
     const std::size_t to = text.size() - 1000;
     box.SetSelection(from, to);
