@@ -51,9 +51,10 @@ class ReportDocument {
     const BlockFile* File() const { return file_.get(); }
     // The errno of the first write or read of the file that failed since the
     // document was last emptied, 0 when none did. Once a write has failed,
-    // an insertion at the end refuses everything (the bytes it could not
-    // write stay in memory), and Append tries the failed writes again first,
-    // so that the program's appends go on once the disk has room.
+    // nothing more is added at the end (the bytes it could not write stay in
+    // memory) until the writes succeed: Append tries them again first, so
+    // that the program's appends go on once the disk has room; an insertion
+    // at the end does not.
     int StorageError() const { return storageError_; }
     // Tries the failed writes again; true when the error is gone.
     bool RetryStorage();
