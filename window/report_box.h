@@ -16,11 +16,12 @@ namespace velgor {
 class InputWatcher;
 
 // The report box. A run's pieces go straight into the document's blocks,
-// through the text box's program side (ReportView::ProgramSide); whoever pumps the run's events
-// decides when they are shown (Flush), and what was added is always shown before any user input is
-// handled, so every handler sees, and every keystroke edits, the whole report. Adding a piece costs
-// only its copy; showing it costs a repaint of at least the scroll bars (about a millisecond),
-// which is why the two are apart.
+// through the text box's program side (ReportView::ProgramSide); whoever
+// pumps the run's events decides when they are shown (Flush), and what was
+// added is always shown before any user input is handled, so every handler
+// sees, and every keystroke edits, the whole report. Adding a piece costs
+// only its copy; showing it costs a repaint of at least the scroll bars
+// (about a millisecond), which is why the two are apart.
 //
 // The box has a size limit: a piece that would take the report past it is
 // refused whole, and so is every piece after it until the report has been
@@ -61,8 +62,8 @@ class ReportBox : public ReportView {
     bool LimitIsDiskRoom() const { return limitIsDiskRoom_; }
     // Keeps the report's full blocks in `file`, with 16 MB of them in
     // memory; without a file the whole report stays in memory. Empties the box.
-    // Why the report stopped growing though it was below the limit is the
-    // document's StorageError; the first piece offered while the box is not
+    // A write to the file that failed stops the report below the limit (the
+    // document's StorageError); the first piece offered while the box is not
     // full tries the write again, so a new run goes on once the disk has room.
     void UseFile(std::unique_ptr<BlockFile> file);
 

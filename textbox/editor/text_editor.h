@@ -121,15 +121,16 @@ class TextEditor {
     bool Undo();
     bool Redo();
 
-    // The program's side of the text box: the one way the program's writes
-    // take, ReportBox -> TextEditor -> ReportDocument. The editor keeps what
-    // is its own right as the program grows or empties the text: a caret or
-    // anchor at the end goes on with the text, the oldest steps of the
-    // history go where the texts it keeps leave no room beside the text, and
-    // an emptied text has no history. The document stores, and alone decides
-    // whether it takes a write: its limit, and a failed write to its file.
-    // The view is not on this path; the writer tells it when to show what
-    // changed (ReportView::AppendedAtEnd, ReportView::Emptied).
+    // The program's side of the text box: the one way the writes of whoever
+    // fills the box (a report run) take, to the editor here and from it to
+    // the document. The editor keeps what is its own right as the program
+    // grows or empties the text: a caret or anchor at the end goes on with
+    // the text, the oldest steps of the history go where the texts it keeps
+    // leave no room beside the text, and an emptied text has no history. The
+    // document stores, and alone decides whether it takes a write: its
+    // limit, and a failed write to its file. The view is not on this path;
+    // the writer tells it when to show what changed (ReportView::AppendedAtEnd,
+    // ReportView::Emptied).
     bool AppendByProgram(std::string_view bytes);
     void SetLimit(std::size_t bytes) { document_.SetLimit(bytes); }
     // Keeps the text's blocks in `file` (see ReportDocument::UseFile); empties
