@@ -90,7 +90,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     engine_ = std::make_unique<ReportEngine>(*host_, RunOptions{WorkersFor(UsableProcessors())});
     PlaceReport(*txtAusgabe);
     txtAusgabe->SetClipboardLimit(ClipboardLimitBytes());
-    saving_ = new SaveControl(this, [this] { return txtAusgabe->SaveSourceNow(); });
+    saving_ = new SaveControl(this, txtAusgabe->Document());
     connect(txtAusgabe, &ReportBox::SaveRequested, saving_, &SaveControl::Save);
     connect(saving_, &SaveControl::SavingChanged, txtAusgabe,
             [this](bool saving) { txtAusgabe->SetSaveEnabled(!saving); });
@@ -135,7 +135,7 @@ void Form1::closeEvent(QCloseEvent* event) {
 // Why the report box stopped taking the run: a failed write, no memory,
 // the disk's room, or the limit.
 QString Form1::FullReportMessage() const {
-    if (const int error = txtAusgabe->StorageError(); error != 0) {
+    if (const int error = txtAusgabe->Document().StorageError(); error != 0) {
         return StorageFailedMessage(error);
     }
     if (txtAusgabe->RanOutOfMemory()) {

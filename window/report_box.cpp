@@ -34,7 +34,7 @@ bool ReportBox::Append(std::string_view piece) {
     if (!full_) {
         MeasureDiskLimit(piece.size());
     }
-    if (full_ || !StorageWorks() || !AppendOrRunOutOfMemory(piece)) {
+    if (full_ || !AppendOrRunOutOfMemory(piece)) {
         full_ = true;
         sizeWhenFull_ = Document().Size();
         return false;
@@ -52,7 +52,7 @@ bool ReportBox::Append(std::string_view piece) {
 // before memory ran out stays.
 bool ReportBox::AppendOrRunOutOfMemory(std::string_view piece) {
     try {
-        return AppendByProgram(piece);
+        return ProgramSide().AppendByProgram(piece);
     } catch (const std::bad_alloc&) {
         outOfMemory_ = true;
         return false;
@@ -70,14 +70,8 @@ void ReportBox::MeasureDiskLimit(std::size_t piece) {
     }
     const std::uint64_t limit = diskLimit_(Document());
     limitIsDiskRoom_ = limit <= diskCap_;
-    SetDocumentLimit(static_cast<std::size_t>(std::min<std::uint64_t>(limit, diskCap_)));
+    ProgramSide().SetLimit(static_cast<std::size_t>(std::min<std::uint64_t>(limit, diskCap_)));
     nextMeasure_ = size + kMeasureStep;
-}
-
-// After a failed write the next append tries again: the disk may have room
-// by now.
-bool ReportBox::StorageWorks() {
-    return StorageError() == 0 || RetryStorage();
 }
 
 void ReportBox::Flush() {
@@ -89,28 +83,30 @@ void ReportBox::Flush() {
     ScrollToRunStart();
 }
 
-SaveSource ReportBox::SaveSourceNow() {
-    Flush();
-    return SaveSourceOf(Document(), PersistText());
+void ReportBox::Clear() {
+    ForgetRun();
+    ProgramSide().Clear();
+    Emptied();
 }
 
-void ReportBox::Clear() {
+void ReportBox::UseFile(std::unique_ptr<BlockFile> file) {
+    ForgetRun();
+    ProgramSide().UseFile(std::move(file), kCachedBlocks);
+    Emptied();
+}
+
+// What the box knew of the report before it was emptied.
+void ReportBox::ForgetRun() {
     unshown_ = false;
     nextMeasure_ = 0;
     full_ = false;
     scrollToRunStart_ = false;
-    EmptyAll();
-}
-
-void ReportBox::UseFile(std::unique_ptr<BlockFile> file) {
-    Clear();
-    UseBlockFile(std::move(file), kCachedBlocks);
 }
 
 void ReportBox::SetLimit(std::size_t bytes) {
     diskLimit_ = nullptr;
     limitIsDiskRoom_ = false;
-    SetDocumentLimit(bytes);
+    ProgramSide().SetLimit(bytes);
     full_ = false;
 }
 

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "report_view.h"
-#include "save_source.h"
 
 class QMenu;
 
@@ -16,12 +15,13 @@ namespace velgor {
 
 class InputWatcher;
 
-// The report box. A run's pieces go straight into the document's blocks;
-// whoever pumps the run's events decides when they are shown (Flush), and
-// what was added is always shown before any user input is handled, so every
-// handler sees, and every keystroke edits, the whole report. Adding a piece
-// costs only its copy; showing it costs a repaint of at least the scroll
-// bars (about a millisecond), which is why the two are apart.
+// The report box. A run's pieces go straight into the document's blocks,
+// through the text box's program side (ReportView::ProgramSide); whoever
+// pumps the run's events decides when they are shown (Flush), and what was
+// added is always shown before any user input is handled, so every handler
+// sees, and every keystroke edits, the whole report. Adding a piece costs
+// only its copy; showing it costs a repaint of at least the scroll bars
+// (about a millisecond), which is why the two are apart.
 //
 // The box has a size limit: a piece that would take the report past it is
 // refused whole, and so is every piece after it until the report has been
@@ -47,9 +47,6 @@ class ReportBox : public ReportView {
     // Shows everything added since the last flush.
     void Flush();
 
-    // What saving writes (after a flush): the stretches of the block file that hold the
-    // report, or, in memory, a copy of its bytes.
-    SaveSource SaveSourceNow();
     // Empties the report.
     void Clear();
 
@@ -65,12 +62,10 @@ class ReportBox : public ReportView {
     bool LimitIsDiskRoom() const { return limitIsDiskRoom_; }
     // Keeps the report's full blocks in `file`, with 16 MB of them in
     // memory; without a file the whole report stays in memory. Empties the box.
+    // A write to the file that failed stops the report below the limit (the
+    // document's StorageError); the first piece offered while the box is not
+    // full tries the write again, so a new run goes on once the disk has room.
     void UseFile(std::unique_ptr<BlockFile> file);
-    // Why the report stopped growing though it was below the limit: the
-    // errno of a write to its file that failed, 0 when none did. The first
-    // piece offered while the box is not full tries the write again, so a
-    // new run goes on once the disk has room.
-    int StorageError() const { return Document().StorageError(); }
 
     // Bracket a run. A run that starts after earlier text scrolls the view
     // once so that its first line is the top line, unless the user scrolls
@@ -94,7 +89,7 @@ class ReportBox : public ReportView {
     void ScrollToRunStart();
     bool AppendOrRunOutOfMemory(std::string_view piece);
     void MeasureDiskLimit(std::size_t piece);
-    bool StorageWorks();
+    void ForgetRun();
 
     bool unshown_ = false;
     std::size_t firstUnshownLine_ = 0;

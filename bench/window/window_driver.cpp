@@ -55,6 +55,7 @@
 #include "report_box.h"
 #include "report_file_writer.h"
 #include "run/report_engine.h"
+#include "save_source.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ int RunAndSave(const char* start, const char* last, const std::string& path) {
     sync();
     QElapsedTimer clock;
     clock.start();
-    const velgor::SaveSource source = report->SaveSourceNow();
+    const velgor::SaveSource source = velgor::SaveSourceOf(report->Document());
     velgor::ReportFileWriter writer =
         source.InFile() ? velgor::ReportFileWriter(path, source.File(), source.Extents())
                         : velgor::ReportFileWriter(path, source.Text());

@@ -5,10 +5,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace velgor::test {
 
@@ -63,6 +66,50 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
 void FileSizeLimit::Lift() {
     setrlimit(RLIMIT_FSIZE, &old_);
     signal(SIGXFSZ, SIG_DFL);
+}
+
+void AddStorageRows() {
+    QTest::addColumn<bool>("onDisk");
+    QTest::newRow("in memory") << false;
+    QTest::newRow("on disk, 4 blocks cached") << true;
+}
+
+ReportDocument DocumentForStorage(const QTemporaryDir& directory) {
+    QFETCH_GLOBAL(bool, onDisk);
+    ReportDocument document;
+    if (onDisk) {
+        int error = 0;
+        auto file = BlockFile::Open(directory.path().toStdString(), error);
+        if (file == nullptr) {
+            qFatal("no block file in the test's directory: errno %d", error);
+        }
+        document.UseFile(std::move(file), 4);
+    }
+    return document;
+}
+
+bool ProgramView::Append(std::string_view text) {
+    const std::size_t lines = Document().LineCount();
+    const bool taken = ProgramSide().AppendByProgram(text);
+    AppendedAtEnd(lines);
+    return taken;
+}
+
+void ProgramView::UseFile(std::unique_ptr<BlockFile> file) {
+    // As many blocks in memory as the report box keeps.
+    constexpr std::size_t kCachedBlocks = 256;
+    ProgramSide().UseFile(std::move(file), kCachedBlocks);
+    Emptied();
+}
+
+void ProgramView::Clear() {
+    ProgramSide().Clear();
+    Emptied();
+}
+
+QString ViewText(const ReportView& view) {
+    const std::string text = view.Document().Text();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QFont ReportBoxFont() {

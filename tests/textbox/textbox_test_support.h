@@ -6,13 +6,17 @@
 #include <QFont>
 #include <QPoint>
 #include <QWidget>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "report_document.h"
+#include "report_view.h"
 
 class QPlainTextEdit;
+class QTemporaryDir;
 class QTimer;
 
 namespace velgor::test {
@@ -40,6 +44,27 @@ class DocumentProbe {
         return document.BlocksInMemory();
     }
 };
+
+// The global rows of a test whose cases run on either storage of the text,
+// column "onDisk": in memory, and in a block file with a cache of four
+// blocks, so small that every case reads blocks back from the file.
+void AddStorageRows();
+// A document as the running case's storage wants it, its file in `directory`.
+ReportDocument DocumentForStorage(const QTemporaryDir& directory);
+
+// A text box the program writes into, as a run does, through its program
+// side; what it writes is shown at once.
+class ProgramView : public ReportView {
+  public:
+    ProgramView() : ReportView(nullptr) {}
+    bool Append(std::string_view text);
+    void SetLimit(std::size_t bytes) { ProgramSide().SetLimit(bytes); }
+    void UseFile(std::unique_ptr<BlockFile> file);
+    void Clear();
+};
+
+// The text of a box as it stands.
+QString ViewText(const ReportView& view);
 
 // Lowers the largest file this process may write while it lives, as a full
 // disk would: the kernel then fails the writes past it with EFBIG (SIGXFSZ

@@ -498,7 +498,7 @@ void BlockFileTest::copyOfAnEmptiedDocumentKeepsItsText() {
     document.UseFile(FileIn(directory), 4);
     const std::string text = ReportLines(3 * kBlock);
     QVERIFY(Append(document, text, 4096));
-    const velgor::SaveSource source = velgor::SaveSourceOf(document, document.Persist());
+    const velgor::SaveSource source = velgor::SaveSourceOf(document);
     document.Clear();
     QVERIFY(Append(document, std::string(5 * kBlock, 'n'), 4096));
     QFile target(directory.path() + "/saved");
@@ -519,7 +519,7 @@ void BlockFileTest::savingCopiesTheBlockFile() {
     QVERIFY(Append(document, text, std::size_t{64} * 1024));
     QVERIFY(document.Insert(7, "\u00e4"));
     text.insert(7, "\u00e4");
-    const velgor::SaveSource source = velgor::SaveSourceOf(document, document.Persist());
+    const velgor::SaveSource source = velgor::SaveSourceOf(document);
     QVERIFY(source.InFile());
     QCOMPARE(source.Size(), std::uint64_t{text.size()});
     document.Erase(0, 100);  // after the save began: not in the saved file
@@ -541,7 +541,7 @@ void BlockFileTest::savingCopiesTheBlockFile() {
     // In memory the source is the text itself.
     ReportDocument inMemory;
     QVERIFY(inMemory.Append("abc"));
-    const velgor::SaveSource copy = velgor::SaveSourceOf(inMemory, inMemory.Persist());
+    const velgor::SaveSource copy = velgor::SaveSourceOf(inMemory);
     QVERIFY(!copy.InFile());
     QCOMPARE(copy.Text(), std::string("abc"));
 }
@@ -560,10 +560,10 @@ void BlockFileTest::deletionOnAFullDiskIsUndone() {
     QFETCH(bool, typedFirst);
     QTemporaryDir directory;
     velgor::TextEditor editor;
-    editor.UseBlockFile(FileIn(directory), 4);
+    editor.UseFile(FileIn(directory), 4);
     // Larger than the history copies into memory, which once stood in.
     QVERIFY(editor.AppendByProgram(ReportLines(velgor::EditHistory::kMaxBytes + kBlock)));
-    QVERIFY(!editor.PersistText().empty());
+    QVERIFY(!editor.Document().Persist().empty());
     const FileSizeLimit full(editor.Document().File()->End());
     const std::string more =
         ReportLines((velgor::WriteBehind::kQueued + 8) * BlockFile::kGatherBytes);
@@ -596,13 +596,13 @@ void BlockFileTest::undoAndRedoWriteNothing() {
     // grew to gigabytes while the report stayed small).
     QTemporaryDir directory;
     velgor::TextEditor editor;
-    editor.UseBlockFile(FileIn(directory), 4);
+    editor.UseFile(FileIn(directory), 4);
     const std::string text = ReportLines(40 * kBlock);
     QVERIFY(editor.AppendByProgram(text));
     editor.MoveTo(kBlock / 2, false);
     QVERIFY(editor.Insert(ReportLines(30 * kBlock)));
     const std::string pasted = editor.Document().Text();
-    QVERIFY(!editor.PersistText().empty());
+    QVERIFY(!editor.Document().Persist().empty());
     const std::uint64_t end = editor.Document().File()->End();
     const std::uint64_t written = velgor::test::ProcessIoBytes("wchar");
     for (int round = 0; round < 20; ++round) {
@@ -614,7 +614,7 @@ void BlockFileTest::undoAndRedoWriteNothing() {
     }
     QVERIFY(velgor::test::ProcessIoBytes("wchar") - written <= 4 * kBlock);  // to any file
     QVERIFY(editor.Document().Text() == pasted);
-    QVERIFY(!editor.PersistText().empty());
+    QVERIFY(!editor.Document().Persist().empty());
     QVERIFY(editor.Document().File()->End() <= end + 4 * kBlock);
 }
 
@@ -624,7 +624,7 @@ void BlockFileTest::runAfterDeletingAllHasTheDiskBack() {
     // growing past the disk's room.
     QTemporaryDir directory;
     velgor::TextEditor editor;
-    editor.UseBlockFile(FileIn(directory), 4);
+    editor.UseFile(FileIn(directory), 4);
     const std::string text = ReportLines(40 * kBlock);
     editor.SetLimit(text.size());
     QVERIFY(editor.AppendByProgram(text));

@@ -1,24 +1,18 @@
 // The report box's text store: appends in chunks, edits anywhere, the line
 // index across block borders, CR LF pairs that chunks and edits bring
-// together or apart, the size limit; and the caret's steps and the undo
-// history that work on it. Each case runs twice: with the text in memory,
-// and with it in a block file and a cache so small that every case reads
-// blocks back from the file.
+// together or apart, the size limit. Each case runs twice: with the text in
+// memory, and with it in a block file and a cache so small that every case
+// reads blocks back from the file.
 #include <QTemporaryDir>
 #include <QTest>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "caret_steps.h"
-#include "edit_history.h"
 #include "report_document.h"
 #include "textbox_test_support.h"
 
-using velgor::EditHistory;
-using velgor::EditKind;
 using velgor::ReportDocument;
-using velgor::TextEdit;
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -97,29 +91,12 @@ void AppendInChunks(ReportDocument& document, const std::string& text, std::size
     }
 }
 
-enum class Step { Right, Left, WordRight, WordLeft };
-
 }  // namespace
-
-Q_DECLARE_METATYPE(Step)
 
 class ReportDocumentTest : public QObject {
     Q_OBJECT
 
-    // A document as the running case's storage wants it.
-    ReportDocument NewDocument() {
-        QFETCH_GLOBAL(bool, onDisk);
-        ReportDocument document;
-        if (onDisk) {
-            int error = 0;
-            auto file = velgor::BlockFile::Open(directory_.path().toStdString(), error);
-            if (file == nullptr) {
-                qFatal("no block file in the test's directory: errno %d", error);
-            }
-            document.UseFile(std::move(file), 4);
-        }
-        return document;
-    }
+    ReportDocument NewDocument() { return velgor::test::DocumentForStorage(directory_); }
 
     QTemporaryDir directory_;
 
@@ -134,20 +111,10 @@ class ReportDocumentTest : public QObject {
     void cutsAndPutsKeepTheIndex();
     void eraseThatJoinsCrAndLfMakesOneBreak();
     void limit();
-    void caretSteps_data();
-    void caretSteps();
-    void wordAround_data();
-    void wordAround();
-    void clickedWord_data();
-    void clickedWord();
-    void historyMergesTypingAndForgetsRedo();
-    void historyDropsWhatIsTooLarge();
 };
 
 void ReportDocumentTest::initTestCase_data() {
-    QTest::addColumn<bool>("onDisk");
-    QTest::newRow("in memory") << false;
-    QTest::newRow("on disk, 4 blocks cached") << true;
+    velgor::test::AddStorageRows();
 }
 
 void ReportDocumentTest::appendsInChunksKeepTheLines_data() {
@@ -356,168 +323,6 @@ void ReportDocumentTest::limit() {
     QCOMPARE(document.Limit(), std::size_t{10});  // emptying keeps the limit
     QVERIFY(!document.Append(std::string(11, 'z')));
     QVERIFY(document.IsEmpty());
-}
-
-void ReportDocumentTest::caretSteps_data() {
-    QTest::addColumn<std::string>("text");
-    QTest::addColumn<Step>("step");
-    QTest::addColumn<std::size_t>("from");
-    QTest::addColumn<std::size_t>("to");
-
-    const std::string umlauts = "a\u00e4b";  // a, two bytes, b
-    QTest::newRow("right over an umlaut")
-        << umlauts << Step::Right << std::size_t{1} << std::size_t{3};
-    QTest::newRow("left over an umlaut")
-        << umlauts << Step::Left << std::size_t{3} << std::size_t{1};
-    const std::string lines = "ab\r\ncd";
-    QTest::newRow("right over CR LF") << lines << Step::Right << std::size_t{2} << std::size_t{4};
-    QTest::newRow("left over CR LF") << lines << Step::Left << std::size_t{4} << std::size_t{2};
-    QTest::newRow("right at the end") << lines << Step::Right << std::size_t{6} << std::size_t{6};
-    QTest::newRow("left at the start") << lines << Step::Left << std::size_t{0} << std::size_t{0};
-    QTest::newRow("right stops before an open CR")
-        << std::string("ab\r") << Step::Right << std::size_t{2} << std::size_t{2};
-    const std::string words = " 12 =  2 * 2 * 3";
-    QTest::newRow("word right from a word")
-        << words << Step::WordRight << std::size_t{1} << std::size_t{4};
-    QTest::newRow("word right from blanks")
-        << words << Step::WordRight << std::size_t{0} << std::size_t{1};
-    QTest::newRow("word right over punctuation")
-        << words << Step::WordRight << std::size_t{4} << std::size_t{7};
-    QTest::newRow("word left to the word start")
-        << words << Step::WordLeft << std::size_t{3} << std::size_t{1};
-    QTest::newRow("word left over blanks")
-        << words << Step::WordLeft << std::size_t{7} << std::size_t{4};
-    QTest::newRow("word right to the line break")
-        << std::string("ab\r\ncd") << Step::WordRight << std::size_t{0} << std::size_t{2};
-    QTest::newRow("word right over the line break")
-        << std::string("ab\r\ncd") << Step::WordRight << std::size_t{2} << std::size_t{4};
-    QTest::newRow("word left over the line break")
-        << std::string("ab\r\ncd") << Step::WordLeft << std::size_t{4} << std::size_t{2};
-    QTest::newRow("word right over umlauts") << std::string("gr\u00fc\u00dfe dich")
-                                             << Step::WordRight << std::size_t{0} << std::size_t{8};
-}
-
-void ReportDocumentTest::caretSteps() {
-    QFETCH(std::string, text);
-    QFETCH(Step, step);
-    QFETCH(std::size_t, from);
-    QFETCH(std::size_t, to);
-
-    ReportDocument document = NewDocument();
-    QVERIFY(document.Append(text));
-    std::size_t reached = 0;
-    switch (step) {
-        case Step::Right:
-            reached = velgor::NextPosition(document, from);
-            break;
-        case Step::Left:
-            reached = velgor::PreviousPosition(document, from);
-            break;
-        case Step::WordRight:
-            reached = velgor::NextWordStart(document, from);
-            break;
-        case Step::WordLeft:
-            reached = velgor::PreviousWordStart(document, from);
-            break;
-    }
-    QCOMPARE(reached, to);
-}
-
-void ReportDocumentTest::wordAround_data() {
-    QTest::addColumn<std::size_t>("at");
-    QTest::addColumn<std::string>("word");
-    QTest::newRow("inside a number") << std::size_t{2} << std::string("120");
-    QTest::newRow("just after a word") << std::size_t{4} << std::string("120");
-    QTest::newRow("in a run of blanks") << std::size_t{7} << std::string("  ");
-    QTest::newRow("an umlaut word") << std::size_t{12} << std::string("l\u00e4uft");
-}
-
-void ReportDocumentTest::clickedWord_data() {
-    QTest::addColumn<std::string>("line");
-    QTest::addColumn<std::size_t>("at");
-    QTest::addColumn<std::string>("word");
-    // As a QPlainTextEdit selects them, measured on the report's lines.
-    const std::string factors = " 100 =  2 * 2 * 5 * 5";
-    const std::string squares =
-        "                        1 Quadratzahl:   100    (Quadrate von   10)";
-    const std::string roots = "(Quadrate von   1, 1, 7, 7)";
-    QTest::newRow("inside a number") << factors << std::size_t{2} << std::string("100");
-    QTest::newRow("just after a number") << factors << std::size_t{4} << std::string("100");
-    QTest::newRow("blanks after a separator") << factors << std::size_t{7} << std::string("=");
-    QTest::newRow("the blank that starts the line") << factors << std::size_t{0} << std::string();
-    QTest::newRow("past the line's last word") << factors << factors.size() << std::string("5");
-    QTest::newRow("in the blanks that start a line") << squares << std::size_t{10} << std::string();
-    QTest::newRow("between a number and a bracket")
-        << squares << squares.size() - 1 << std::string(")");
-    QTest::newRow("past a closing bracket") << squares << squares.size() << std::string();
-    QTest::newRow("just after a colon") << squares << std::size_t{38} << std::string(":");
-    QTest::newRow("between a digit and a comma") << roots << std::size_t{17} << std::string(",");
-    QTest::newRow("an umlaut word")
-        << std::string(" l\u00e4uft ") << std::size_t{3} << std::string("l\u00e4uft");
-}
-
-void ReportDocumentTest::clickedWord() {
-    QFETCH(std::string, line);
-    QFETCH(std::size_t, at);
-    QFETCH(std::string, word);
-    ReportDocument document = NewDocument();
-    QVERIFY(document.Append("x\r\n" + line + "\r\ny"));
-    const auto [start, end] = velgor::ClickedWord(document, 3 + at);
-    QCOMPARE(document.Slice(start, end - start), word);
-}
-
-void ReportDocumentTest::wordAround() {
-    QFETCH(std::size_t, at);
-    QFETCH(std::string, word);
-    ReportDocument document = NewDocument();
-    QVERIFY(document.Append(" 120 =  l\u00e4uft\r\n"));
-    const auto [start, end] = velgor::WordAround(document, at);
-    QCOMPARE(document.Slice(start, end - start), word);
-}
-
-void ReportDocumentTest::historyMergesTypingAndForgetsRedo() {
-    EditHistory history;
-    history.Record({0, "", "a"}, EditKind::kTyping);
-    history.Record({1, "", "b"}, EditKind::kTyping);  // typing on: the same step
-    history.Record({2, "", "\r\n"}, EditKind::kOther);
-    const TextEdit* undone = history.NextUndo();
-    QVERIFY(undone != nullptr);
-    QCOMPARE(undone->inserted, std::string("\r\n"));
-    history.Undone();
-    undone = history.NextUndo();
-    QVERIFY(undone != nullptr);
-    QCOMPARE(undone->inserted, std::string("ab"));
-    history.Undone();
-    QVERIFY(!history.CanUndo());
-    QVERIFY(history.CanRedo());
-    history.Record({0, "", "z"}, EditKind::kTyping);  // it ends what could be redone
-    QVERIFY(!history.CanRedo());
-    history.Seal();
-    history.Record({1, "", "y"}, EditKind::kTyping);
-    for (const char* step : {"y", "z"}) {  // two steps
-        QVERIFY(history.NextUndo() != nullptr);
-        QCOMPARE(history.NextUndo()->inserted, std::string(step));
-        history.Undone();
-    }
-    QVERIFY(!history.CanUndo());
-    QVERIFY(history.NextRedo() != nullptr);
-    QCOMPARE(history.NextRedo()->inserted, std::string("z"));
-    history.Redone();
-    QVERIFY(history.CanUndo());
-}
-
-void ReportDocumentTest::historyDropsWhatIsTooLarge() {
-    EditHistory history;
-    history.Record({0, "", "a", 0, 0}, EditKind::kTyping);
-    TextEdit huge{0, std::string(EditHistory::kMaxBytes + 1, 'r'), "", 0, 0};
-    history.Record(std::move(huge), EditKind::kOther);
-    QVERIFY(!history.CanUndo());  // not undoable, and nothing older either
-    const std::string half(EditHistory::kMaxBytes / 2 + 1, 'h');
-    history.Record({0, half, "", 0, 0}, EditKind::kOther);
-    history.Record({0, half, "", 0, 0}, EditKind::kOther);
-    QVERIFY(history.NextUndo() != nullptr);
-    history.Undone();
-    QVERIFY(!history.CanUndo());  // the older one was dropped to stay in bounds
 }
 
 QTEST_APPLESS_MAIN(ReportDocumentTest)

@@ -28,14 +28,9 @@ using velgor::ReportView;
 namespace {
 
 // A view the program writes into, as a run does: nothing to undo.
-class View : public ReportView {
+class View : public velgor::test::ProgramView {
   public:
-    View() : ReportView(nullptr) {}
-    void Add(const std::string& text) {
-        const std::size_t lines = Document().LineCount();
-        QVERIFY(AppendByProgram(text));
-        AppendedAtEnd(lines);
-    }
+    void Add(const std::string& text) { QVERIFY(Append(text)); }
 };
 
 const std::string kText =

@@ -1,14 +1,25 @@
 // The editor without a widget: caret steps, selections, Up and Down with
-// their goal column, the edit commands, undo grouping and the size limit.
+// their goal column, the edit commands, undo grouping and the size limit;
+// the steps and words of the caret on a document, and the undo history.
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "caret_steps.h"
+#include "edit_history.h"
 #include "text_editor.h"
+#include "textbox_test_support.h"
 
 using velgor::CaretStep;
+using velgor::EditHistory;
+using velgor::EditKind;
+using velgor::ReportDocument;
+using velgor::TextEdit;
 using velgor::TextEditor;
+
+Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
@@ -115,7 +126,11 @@ std::string TextOf(const TextEditor& editor) {
     return editor.Document().Text();
 }
 
+enum class Step { Right, Left, WordRight, WordLeft };
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Step)
 
 class TextEditorTest : public QObject {
     Q_OBJECT
@@ -130,6 +145,8 @@ class TextEditorTest : public QObject {
     void wholeEditsUndoExactly_data();
     void wholeEditsUndoExactly();
     void historyStaysWithinTheLimit();
+    void historyMergesTypingAndForgetsRedo();
+    void historyDropsWhatIsTooLarge();
 };
 
 void TextEditorTest::commands_data() {
@@ -548,5 +565,193 @@ void TextEditorTest::historyStaysWithinTheLimit() {
     QVERIFY(!editor.CanUndo());
 }
 
-QTEST_APPLESS_MAIN(TextEditorTest)
+void TextEditorTest::historyMergesTypingAndForgetsRedo() {
+    EditHistory history;
+    history.Record({0, "", "a"}, EditKind::kTyping);
+    history.Record({1, "", "b"}, EditKind::kTyping);  // typing on: the same step
+    history.Record({2, "", "\r\n"}, EditKind::kOther);
+    const TextEdit* undone = history.NextUndo();
+    QVERIFY(undone != nullptr);
+    QCOMPARE(undone->inserted, std::string("\r\n"));
+    history.Undone();
+    undone = history.NextUndo();
+    QVERIFY(undone != nullptr);
+    QCOMPARE(undone->inserted, std::string("ab"));
+    history.Undone();
+    QVERIFY(!history.CanUndo());
+    QVERIFY(history.CanRedo());
+    history.Record({0, "", "z"}, EditKind::kTyping);  // it ends what could be redone
+    QVERIFY(!history.CanRedo());
+    history.Seal();
+    history.Record({1, "", "y"}, EditKind::kTyping);
+    for (const char* step : {"y", "z"}) {  // two steps
+        QVERIFY(history.NextUndo() != nullptr);
+        QCOMPARE(history.NextUndo()->inserted, std::string(step));
+        history.Undone();
+    }
+    QVERIFY(!history.CanUndo());
+    QVERIFY(history.NextRedo() != nullptr);
+    QCOMPARE(history.NextRedo()->inserted, std::string("z"));
+    history.Redone();
+    QVERIFY(history.CanUndo());
+}
+
+void TextEditorTest::historyDropsWhatIsTooLarge() {
+    EditHistory history;
+    history.Record({0, "", "a", 0, 0}, EditKind::kTyping);
+    TextEdit huge{0, std::string(EditHistory::kMaxBytes + 1, 'r'), "", 0, 0};
+    history.Record(std::move(huge), EditKind::kOther);
+    QVERIFY(!history.CanUndo());  // not undoable, and nothing older either
+    const std::string half(EditHistory::kMaxBytes / 2 + 1, 'h');
+    history.Record({0, half, "", 0, 0}, EditKind::kOther);
+    history.Record({0, half, "", 0, 0}, EditKind::kOther);
+    QVERIFY(history.NextUndo() != nullptr);
+    history.Undone();
+    QVERIFY(!history.CanUndo());  // the older one was dropped to stay in bounds
+}
+
+// The caret's steps and the words it selects, read from a document: each
+// case runs with the text in memory and again in a block file with a cache
+// of four blocks.
+class CaretStepsTest : public QObject {
+    Q_OBJECT
+
+    ReportDocument NewDocument() { return velgor::test::DocumentForStorage(directory_); }
+
+    QTemporaryDir directory_;
+
+  private slots:
+    void initTestCase_data() { velgor::test::AddStorageRows(); }
+    void caretSteps_data();
+    void caretSteps();
+    void wordAround_data();
+    void wordAround();
+    void clickedWord_data();
+    void clickedWord();
+};
+
+void CaretStepsTest::caretSteps_data() {
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<std::size_t>("from");
+    QTest::addColumn<std::size_t>("to");
+
+    const std::string umlauts = "a\u00e4b";  // a, two bytes, b
+    QTest::newRow("right over an umlaut")
+        << umlauts << Step::Right << std::size_t{1} << std::size_t{3};
+    QTest::newRow("left over an umlaut")
+        << umlauts << Step::Left << std::size_t{3} << std::size_t{1};
+    const std::string lines = "ab\r\ncd";
+    QTest::newRow("right over CR LF") << lines << Step::Right << std::size_t{2} << std::size_t{4};
+    QTest::newRow("left over CR LF") << lines << Step::Left << std::size_t{4} << std::size_t{2};
+    QTest::newRow("right at the end") << lines << Step::Right << std::size_t{6} << std::size_t{6};
+    QTest::newRow("left at the start") << lines << Step::Left << std::size_t{0} << std::size_t{0};
+    QTest::newRow("right stops before an open CR")
+        << std::string("ab\r") << Step::Right << std::size_t{2} << std::size_t{2};
+    const std::string words = " 12 =  2 * 2 * 3";
+    QTest::newRow("word right from a word")
+        << words << Step::WordRight << std::size_t{1} << std::size_t{4};
+    QTest::newRow("word right from blanks")
+        << words << Step::WordRight << std::size_t{0} << std::size_t{1};
+    QTest::newRow("word right over punctuation")
+        << words << Step::WordRight << std::size_t{4} << std::size_t{7};
+    QTest::newRow("word left to the word start")
+        << words << Step::WordLeft << std::size_t{3} << std::size_t{1};
+    QTest::newRow("word left over blanks")
+        << words << Step::WordLeft << std::size_t{7} << std::size_t{4};
+    QTest::newRow("word right to the line break")
+        << std::string("ab\r\ncd") << Step::WordRight << std::size_t{0} << std::size_t{2};
+    QTest::newRow("word right over the line break")
+        << std::string("ab\r\ncd") << Step::WordRight << std::size_t{2} << std::size_t{4};
+    QTest::newRow("word left over the line break")
+        << std::string("ab\r\ncd") << Step::WordLeft << std::size_t{4} << std::size_t{2};
+    QTest::newRow("word right over umlauts") << std::string("gr\u00fc\u00dfe dich")
+                                             << Step::WordRight << std::size_t{0} << std::size_t{8};
+}
+
+void CaretStepsTest::caretSteps() {
+    QFETCH(std::string, text);
+    QFETCH(Step, step);
+    QFETCH(std::size_t, from);
+    QFETCH(std::size_t, to);
+
+    ReportDocument document = NewDocument();
+    QVERIFY(document.Append(text));
+    std::size_t reached = 0;
+    switch (step) {
+        case Step::Right:
+            reached = velgor::NextPosition(document, from);
+            break;
+        case Step::Left:
+            reached = velgor::PreviousPosition(document, from);
+            break;
+        case Step::WordRight:
+            reached = velgor::NextWordStart(document, from);
+            break;
+        case Step::WordLeft:
+            reached = velgor::PreviousWordStart(document, from);
+            break;
+    }
+    QCOMPARE(reached, to);
+}
+
+void CaretStepsTest::wordAround_data() {
+    QTest::addColumn<std::size_t>("at");
+    QTest::addColumn<std::string>("word");
+    QTest::newRow("inside a number") << std::size_t{2} << std::string("120");
+    QTest::newRow("just after a word") << std::size_t{4} << std::string("120");
+    QTest::newRow("in a run of blanks") << std::size_t{7} << std::string("  ");
+    QTest::newRow("an umlaut word") << std::size_t{12} << std::string("l\u00e4uft");
+}
+
+void CaretStepsTest::wordAround() {
+    QFETCH(std::size_t, at);
+    QFETCH(std::string, word);
+    ReportDocument document = NewDocument();
+    QVERIFY(document.Append(" 120 =  l\u00e4uft\r\n"));
+    const auto [start, end] = velgor::WordAround(document, at);
+    QCOMPARE(document.Slice(start, end - start), word);
+}
+
+void CaretStepsTest::clickedWord_data() {
+    QTest::addColumn<std::string>("line");
+    QTest::addColumn<std::size_t>("at");
+    QTest::addColumn<std::string>("word");
+    // As a QPlainTextEdit selects them, measured on the report's lines.
+    const std::string factors = " 100 =  2 * 2 * 5 * 5";
+    const std::string squares =
+        "                        1 Quadratzahl:   100    (Quadrate von   10)";
+    const std::string roots = "(Quadrate von   1, 1, 7, 7)";
+    QTest::newRow("inside a number") << factors << std::size_t{2} << std::string("100");
+    QTest::newRow("just after a number") << factors << std::size_t{4} << std::string("100");
+    QTest::newRow("blanks after a separator") << factors << std::size_t{7} << std::string("=");
+    QTest::newRow("the blank that starts the line") << factors << std::size_t{0} << std::string();
+    QTest::newRow("past the line's last word") << factors << factors.size() << std::string("5");
+    QTest::newRow("in the blanks that start a line") << squares << std::size_t{10} << std::string();
+    QTest::newRow("between a number and a bracket")
+        << squares << squares.size() - 1 << std::string(")");
+    QTest::newRow("past a closing bracket") << squares << squares.size() << std::string();
+    QTest::newRow("just after a colon") << squares << std::size_t{38} << std::string(":");
+    QTest::newRow("between a digit and a comma") << roots << std::size_t{17} << std::string(",");
+    QTest::newRow("an umlaut word")
+        << std::string(" l\u00e4uft ") << std::size_t{3} << std::string("l\u00e4uft");
+}
+
+void CaretStepsTest::clickedWord() {
+    QFETCH(std::string, line);
+    QFETCH(std::size_t, at);
+    QFETCH(std::string, word);
+    ReportDocument document = NewDocument();
+    QVERIFY(document.Append("x\r\n" + line + "\r\ny"));
+    const auto [start, end] = velgor::ClickedWord(document, 3 + at);
+    QCOMPARE(document.Slice(start, end - start), word);
+}
+
+int main(int argc, char** argv) {
+    TextEditorTest editor;
+    CaretStepsTest steps;
+    const int editorFailures = QTest::qExec(&editor, argc, argv);
+    return editorFailures + QTest::qExec(&steps, argc, argv);
+}
+
 #include "tst_text_editor.moc"

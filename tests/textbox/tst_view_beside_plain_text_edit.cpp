@@ -16,17 +16,11 @@
 namespace {
 
 // The view with the program's appends within reach.
-class View : public velgor::ReportView {
+class View : public velgor::test::ProgramView {
   public:
-    View() : ReportView(nullptr) {}
     void Load(const std::string& text) {
         Append(text);
         SetSelection(0, 0);  // where setPlainText leaves the caret
-    }
-    void Append(const std::string& text) {
-        const std::size_t lines = Document().LineCount();
-        AppendByProgram(text);
-        AppendedAtEnd(lines);
     }
 };
 

@@ -1,10 +1,16 @@
-// The report box: chunked appending that keeps the text exact, and the
-// user's caret and view.
+// The report box: chunked appending that keeps the text exact, the user's
+// caret and view, its limit, and its context menu with the save entry.
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
+#include <memory>
 
+#include "fonts.h"
 #include "form1.h"
 #include "report_box.h"
 #include "window_test_support.h"
@@ -26,6 +32,25 @@ QString Lines(int from, int to) {
 void AppendAndFlush(ReportBox* box, const QString& text) {
     box->Append(text.toStdString());
     box->Flush();
+}
+
+// A shown report box with the window's font and size, holding `text`, the
+// caret at the start.
+struct Box {
+    explicit Box(const QString& text) {
+        box.setFont(velgor::SerifFont(10.8));
+        box.resize(609, 505);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        box.setFocus();
+        AppendAndFlush(&box, text);
+        box.SetSelection(0, 0);
+    }
+    ReportBox box{nullptr};
+};
+
+QString Text(ReportBox& box) {
+    return BoxText(box);
 }
 
 // The text of the line at the top of the report's view.
@@ -50,6 +75,9 @@ class ReportBoxTest : public QObject {
     void collectedTextLandsBeforeInput();
     void copiedTextHasLfLineBreaks();
     void undoTakesBackTheNoteNotTheReport();
+    void contextMenu();
+    void saveEntryAsksForSaving();
+    void appendPastTheLimitIsRefused();
 };
 
 void ReportBoxTest::lineBreaksSurviveChunking_data() {
@@ -236,6 +264,81 @@ void ReportBoxTest::undoTakesBackTheNoteNotTheReport() {
     QCOMPARE(BoxText(*box), QStringLiteral("\r\n 5 = "));
     QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(BoxText(*box), QStringLiteral("Notiz\r\n 5 = "));
+}
+
+void ReportBoxTest::contextMenu() {
+    Box fixture(QStringLiteral("abc"));
+    ReportBox& box = fixture.box;
+    QTest::keyClicks(&box, QStringLiteral("x"));
+    box.SetSelection(0, 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("y"));
+    std::unique_ptr<QMenu> menu(box.CreateContextMenu());
+    QStringList texts;
+    QStringList enabled;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            texts << action->text().section(QLatin1Char('\t'), 0, 0);
+            enabled << (action->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+        }
+    }
+    // Qt's own German texts and access keys: no two entries share a key.
+    QCOMPARE(texts,
+             QStringList({"&R\u00fcckg\u00e4ngig", "Wieder&herstellen", "&Ausschneiden",
+                          "&Kopieren", "Einf&\u00fcgen", "L\u00f6schen", "Alles ausw\u00e4hlen",
+                          "&Suchen \u2026", "&Weitersuchen", "Bericht speichern \u2026"}));
+    QSet<QChar> keys;
+    for (const QString& text : texts) {
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0) {
+            QVERIFY2(!keys.contains(text.at(amp + 1).toLower()), qPrintable(text));
+            keys.insert(text.at(amp + 1).toLower());
+        }
+    }
+    QCOMPARE(enabled, QStringList({"on", "off", "on", "on", "on", "on", "on", "on", "on", "on"}));
+    // The shortcut stands beside the entry, as the platform writes it.
+    QCOMPARE(menu->actions().first()->text().section(QLatin1Char('\t'), 1),
+             QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText));
+    QCOMPARE(menu->findChild<QAction*>(QStringLiteral("findNext"))->text().section('\t', 1),
+             QKeySequence(QKeySequence::FindNext).toString(QKeySequence::NativeText));
+    menu->findChild<QAction*>(QStringLiteral("delete"))->trigger();
+    QCOMPARE(Text(box), QStringLiteral("bc"));
+}
+
+void ReportBoxTest::saveEntryAsksForSaving() {
+    Box fixture{QString()};
+    ReportBox& box = fixture.box;
+    QSignalSpy asked(&box, &ReportBox::SaveRequested);
+    std::unique_ptr<QMenu> menu(box.CreateContextMenu());
+    menu->findChild<QAction*>(QStringLiteral("saveReport"))->trigger();
+    QCOMPARE(asked.count(), 1);
+    box.SetSaveEnabled(false);  // while a save runs
+    menu.reset(box.CreateContextMenu());
+    QVERIFY(!menu->findChild<QAction*>(QStringLiteral("saveReport"))->isEnabled());
+}
+
+void ReportBoxTest::appendPastTheLimitIsRefused() {
+    Box fixture{QString()};
+    ReportBox& box = fixture.box;
+    box.SetLimit(10);
+    QVERIFY(box.Append("12345"));
+    QVERIFY(!box.Append("678901"));  // whole or not at all
+    QVERIFY(!box.Append("6"));       // full until emptied or shrunk
+    QCOMPARE(BoxText(box), QStringLiteral("12345"));
+    box.SetSelection(0, 2);
+    QTest::keyClick(&box, Qt::Key_Delete);  // the user makes room
+    QVERIFY(box.Append("6"));
+    QCOMPARE(BoxText(box), QStringLiteral("3456"));
+    QVERIFY(!box.Append("1234567"));
+    QVERIFY(box.IsFull());
+    QVERIFY(!box.Append("7"));
+    box.BeginRun();  // a new run tries again with what room there is
+    QVERIFY(!box.IsFull());
+    QVERIFY(box.Append("78"));
+    box.EndRun();
+    QCOMPARE(BoxText(box), QStringLiteral("345678"));
+    box.Clear();
+    QVERIFY(box.Append("1234567890"));
+    QCOMPARE(BoxText(box), QStringLiteral("1234567890"));
 }
 
 QTEST_MAIN(ReportBoxTest)

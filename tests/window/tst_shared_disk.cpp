@@ -162,14 +162,14 @@ void SharedDiskTest::fullDiskDoesNotStick() {
         box.BeginRun();
         taken = Fill(box);
         box.EndRun();
-        QCOMPARE(box.StorageError(), writeFails ? EFBIG : 0);
+        QCOMPARE(box.Document().StorageError(), writeFails ? EFBIG : 0);
         QVERIFY(writeFails || box.LimitIsDiskRoom());
         if (writeFails) {
             // A new run while the write still fails is refused again.
             box.BeginRun();
             QVERIFY(!box.Append(Piece()));
             box.EndRun();
-            QCOMPARE(box.StorageError(), EFBIG);
+            QCOMPARE(box.Document().StorageError(), EFBIG);
         }
         limit.Lift();
     }
@@ -177,7 +177,7 @@ void SharedDiskTest::fullDiskDoesNotStick() {
     box.BeginRun();
     QVERIFY(box.Append(Piece()));
     box.EndRun();
-    QCOMPARE(box.StorageError(), 0);
+    QCOMPARE(box.Document().StorageError(), 0);
     QVERIFY(box.Document().Text() == taken + Piece());
 }
 

@@ -47,7 +47,7 @@ void ReportDocument::UseFile(std::unique_ptr<BlockFile> file, std::size_t cacheB
 }
 
 bool ReportDocument::Append(std::string_view bytes) {
-    if (!Fits(bytes.size()) || storageError_ != 0) {
+    if (!TakesAppend(bytes.size())) {
         return false;
     }
     while (!bytes.empty()) {
@@ -78,7 +78,9 @@ bool ReportDocument::Insert(std::size_t at, std::string_view bytes) {
         return false;
     }
     if (at >= size_) {
-        return Append(bytes);
+        // The user's typing at the end leaves a failed write alone; the
+        // program's next append tries it again.
+        return storageError_ == 0 && Append(bytes);
     }
     const Place place = Locate(at);
     Slot& slot = Changed(place.block);
@@ -211,7 +213,8 @@ std::string ReportDocument::Text() const {
     return Slice(0, size_);
 }
 
-std::vector<ReportDocument::FileExtent> ReportDocument::Persist(std::size_t at, std::size_t count) {
+std::vector<ReportDocument::FileExtent> ReportDocument::Persist(std::size_t at,
+                                                                std::size_t count) const {
     std::vector<FileExtent> extents;
     if (file_ == nullptr || at >= size_) {
         return extents;

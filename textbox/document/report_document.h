@@ -51,10 +51,12 @@ class ReportDocument {
     const BlockFile* File() const { return file_.get(); }
     // The errno of the first write or read of the file that failed since the
     // document was last emptied, 0 when none did. Once a write has failed,
-    // Append refuses everything: the bytes it could not write stay in memory.
+    // nothing more is added at the end (the bytes it could not write stay in
+    // memory) until the writes succeed: Append tries them again first, so
+    // that the program's appends go on once the disk has room; an insertion
+    // at the end does not.
     int StorageError() const { return storageError_; }
-    // Tries the failed writes again; true when the error is gone, so that
-    // appends go on (the disk has room again).
+    // Tries the failed writes again; true when the error is gone.
     bool RetryStorage();
 
     // The most bytes the text may hold; edits that would pass it are refused.
@@ -63,8 +65,11 @@ class ReportDocument {
     bool Fits(std::size_t extra) const { return extra <= limit_ && size_ <= limit_ - extra; }
 
     // Each returns false, changing nothing, when the text would pass the
-    // limit; Append also after a failed write.
+    // limit; Append also when the failed writes fail again (TakesAppend).
     bool Append(std::string_view bytes);
+    // Whether Append would take `extra` bytes now: the one place that
+    // decides it, before whoever appends changes anything of its own.
+    bool TakesAppend(std::size_t extra) { return Fits(extra) && RetryStorage(); }
     bool Insert(std::size_t at, std::string_view bytes);
     void Erase(std::size_t at, std::size_t count);
     void Clear();
@@ -103,8 +108,10 @@ class ReportDocument {
     // only ever added to, and an emptied document moves to a fresh file.
     // Empty when there is no file, when the text is empty, or when a write
     // fails. Of a part of the text, [at, at + count), the same.
-    std::vector<FileExtent> Persist() { return Persist(0, size_); }
-    std::vector<FileExtent> Persist(std::size_t at, std::size_t count);
+    // Writing out changes where the bytes lie, not the text, as the cache's
+    // evictions do: a const member.
+    std::vector<FileExtent> Persist() const { return Persist(0, size_); }
+    std::vector<FileExtent> Persist(std::size_t at, std::size_t count) const;
 
     // Where each block's bytes lie now, for a reader that must leave the
     // document alone (a search on other threads): its size, and the offset

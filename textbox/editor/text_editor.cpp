@@ -393,11 +393,12 @@ void TextEditor::MakeRoom(std::size_t size) {
 }
 
 bool TextEditor::AppendByProgram(std::string_view bytes) {
+    if (!document_.TakesAppend(bytes.size())) {
+        return false;
+    }
     // Only the end of the text moves, so every step of the history still
     // finds its text where it left it.
-    if (document_.Fits(bytes.size())) {
-        MakeRoom(document_.Size() + bytes.size());
-    }
+    MakeRoom(document_.Size() + bytes.size());
     // Looked at before the text grows: at most the last byte is read, and
     // only where the caret stands just before it.
     const bool caretAtEnd = AtEnd(caret_);
@@ -433,9 +434,19 @@ std::size_t TextEditor::EndOfText() const {
     return document_.LineEnd(document_.LineCount() - 1);
 }
 
+void TextEditor::UseFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks) {
+    history_.Clear();
+    document_.UseFile(std::move(file), cacheBlocks);
+    Emptied();
+}
+
 void TextEditor::Clear() {
     history_.Clear();
     document_.Clear();
+    Emptied();
+}
+
+void TextEditor::Emptied() {
     caret_ = 0;
     anchor_ = 0;
     ForgetGoal();

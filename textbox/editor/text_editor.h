@@ -57,20 +57,8 @@ class TextEditor {
     using ChangeListener = std::function<void(const TextChange&)>;
 
     const ReportDocument& Document() const { return document_; }
-    void SetLimit(std::size_t bytes) { document_.SetLimit(bytes); }
-    bool RetryStorage() { return document_.RetryStorage(); }
-    // See ReportDocument::Persist: the block file's stretches that hold the text.
-    std::vector<ReportDocument::FileExtent> PersistText() { return document_.Persist(); }
-    std::vector<ReportDocument::FileExtent> PersistSelection() {
-        return document_.Persist(SelectionStart(), SelectionEnd() - SelectionStart());
-    }
     // See ReportDocument::BlockPlaces: where a search reads the text.
     std::vector<ReportDocument::BlockPlace> BlockPlaces() { return document_.BlockPlaces(); }
-    // Keeps the text's blocks in `file` (see ReportDocument::UseFile); empties it.
-    void UseBlockFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks) {
-        Clear();
-        document_.UseFile(std::move(file), cacheBlocks);
-    }
     // Told of every change of the text, after it is made.
     void SetChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
 
@@ -133,10 +121,21 @@ class TextEditor {
     bool Undo();
     bool Redo();
 
-    // The program's writes at the end of the text. The oldest steps of the
-    // history go where the texts it keeps leave no room for them. A caret or
-    // anchor at the end stays at the end.
+    // The program's side of the text box: the one way the writes of whoever
+    // fills the box (a report run) take, to the editor here and from it to
+    // the document. The editor keeps what is its own right as the program
+    // grows or empties the text: a caret or anchor at the end goes on with
+    // the text, the oldest steps of the history go where the texts it keeps
+    // leave no room beside the text, and an emptied text has no history. The
+    // document stores, and alone decides whether it takes a write: its
+    // limit, and a failed write to its file. The view is not on this path;
+    // the writer tells it when to show what changed (ReportView::AppendedAtEnd,
+    // ReportView::Emptied).
     bool AppendByProgram(std::string_view bytes);
+    void SetLimit(std::size_t bytes) { document_.SetLimit(bytes); }
+    // Keeps the text's blocks in `file` (see ReportDocument::UseFile); empties
+    // the text and the history.
+    void UseFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks);
     // Empties the text and the history.
     void Clear();
 
@@ -159,6 +158,7 @@ class TextEditor {
     bool MoveStretch(std::size_t from, std::size_t count, std::size_t to);
     void ReplaceInDocument(std::size_t at, std::size_t count, std::string_view bytes);
     void MakeRoom(std::size_t size);
+    void Emptied();
     void Tell(const TextChange& change) const;
 
     // Texts longer than this of the user's edits are not copied for undo:

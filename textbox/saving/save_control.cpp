@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <utility>
 
+#include "save_source.h"
+
 namespace velgor {
 
 CloseDuringSave AskWhetherToWaitForSave(QWidget* window) {
@@ -30,6 +32,9 @@ SaveControl::SaveControl(QWidget* window, SaveText text)
       text_(std::move(text)),
       askPath_(AskForSavePath),
       askClose_(AskWhetherToWaitForSave) {}
+
+SaveControl::SaveControl(QWidget* window, const ReportDocument& document)
+    : SaveControl(window, [&document] { return SaveSourceOf(document); }) {}
 
 void SaveControl::SetQuestions(SavePathQuestion askPath, CloseQuestion askClose) {
     askPath_ = std::move(askPath);

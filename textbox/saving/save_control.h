@@ -27,6 +27,8 @@ class SaveControl : public QObject {
   public:
     // The window owns the control; `text` gives the report when a save starts.
     SaveControl(QWidget* window, SaveText text);
+    // Saves `document` as it stands when each save starts.
+    SaveControl(QWidget* window, const ReportDocument& document);
 
     // The questions put to the user: the file dialog and the German box,
     // unless set otherwise.

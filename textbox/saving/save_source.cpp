@@ -48,15 +48,15 @@ std::uint64_t SaveSource::Size() const {
     return bytes;
 }
 
-SaveSource SaveSourceOf(const ReportDocument& document,
-                        std::vector<ReportDocument::FileExtent> extents) {
+SaveSource SaveSourceOf(const ReportDocument& document, std::size_t at, std::size_t count) {
+    std::vector<ReportDocument::FileExtent> extents = document.Persist(at, count);
     if (document.File() != nullptr && !extents.empty()) {
         SaveSource source = SaveSource::FromFile(document.File()->Descriptor(), std::move(extents));
         if (source.InFile()) {
             return source;
         }
     }
-    return document.Text();
+    return document.Slice(at, count);
 }
 
 }  // namespace velgor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -39,10 +40,13 @@ class SaveSource {
     std::vector<ReportDocument::FileExtent> extents_;
 };
 
-// The source for saving `document`: the stretches of its block file that
-// `extents` names (what ReportDocument::Persist returned just now), else,
-// when there are none, a copy of its text.
-SaveSource SaveSourceOf(const ReportDocument& document,
-                        std::vector<ReportDocument::FileExtent> extents);
+// What saving or copying [at, at + count) of `document` hands on: the
+// stretches of its block file that hold it (ReportDocument::Persist), else,
+// with no file or when a write fails, a copy of its bytes.
+SaveSource SaveSourceOf(const ReportDocument& document, std::size_t at, std::size_t count);
+// Of the whole text.
+inline SaveSource SaveSourceOf(const ReportDocument& document) {
+    return SaveSourceOf(document, 0, document.Size());
+}
 
 }  // namespace velgor

@@ -413,8 +413,7 @@ void ReportView::AppendedAtEnd(std::size_t oldLineCount) {
     }
 }
 
-void ReportView::EmptyAll() {
-    editor_.Clear();
+void ReportView::Emptied() {
     widths_->Forget();
     preedit_.clear();
     ForgetWidest();

@@ -104,18 +104,15 @@ class ReportView : public QAbstractScrollArea, private LineMeasure {
     bool ReplaceWithText(const QString& text);
 
   protected:
-    // The program's writes: they are shown at the next AppendedAtEnd, and
-    // the user's edits before them can no longer be undone.
-    bool AppendByProgram(std::string_view bytes) { return editor_.AppendByProgram(bytes); }
-    void SetDocumentLimit(std::size_t bytes) { editor_.SetLimit(bytes); }
-    bool RetryStorage() { return editor_.RetryStorage(); }
-    std::vector<ReportDocument::FileExtent> PersistText() { return editor_.PersistText(); }
-    void UseBlockFile(std::unique_ptr<BlockFile> file, std::size_t cacheBlocks) {
-        editor_.UseBlockFile(std::move(file), cacheBlocks);
-    }
+    // The program's side of the box: its writes go straight to the editor
+    // (TextEditor::AppendByProgram, SetLimit, UseFile, Clear), not through
+    // the view, and the user's edits before them can no longer be undone.
+    // The view only shows them, when told.
+    TextEditor& ProgramSide() { return editor_; }
     // After text was added at the end by the program: the view follows.
     void AppendedAtEnd(std::size_t oldLineCount);
-    void EmptyAll();
+    // After the program emptied the text: the view starts afresh.
+    void Emptied();
     // Entries a subclass adds at the end of the context menu.
     virtual void ExtendContextMenu(QMenu& menu);
     // Runs a drag of the selection to its drop, as QDrag::exec does, and

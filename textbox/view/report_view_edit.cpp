@@ -252,14 +252,8 @@ bool ReportView::copy() {
         [this] {
             // The text is made when a program pastes it; on disk the copy is
             // where the block file holds the selection, else its bytes.
-            std::vector<ReportDocument::FileExtent> extents = editor_.PersistSelection();
-            SaveSource source =
-                Document().File() != nullptr && !extents.empty()
-                    ? SaveSource::FromFile(Document().File()->Descriptor(), std::move(extents))
-                    : SaveSource();
-            if (!source.InFile()) {
-                source = SaveSource(editor_.SelectedBytes());
-            }
+            SaveSource source = SaveSourceOf(Document(), editor_.SelectionStart(),
+                                             editor_.SelectionEnd() - editor_.SelectionStart());
             QGuiApplication::clipboard()->setMimeData(new ClipboardText(std::move(source), this));
         },
         kNoMemoryToCopy);

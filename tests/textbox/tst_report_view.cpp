@@ -1,7 +1,7 @@
-// The report box as a text box: what keys and mouse actions do to the
-// caret, the selection and the text; paging, dragging beyond the view, the
-// clipboard, the input method, the context menu, the size limit and how the
-// box presents itself to screen readers.
+// The report's text box: what keys and mouse actions do to the caret, the
+// selection and the text; paging, dragging beyond the view, the clipboard,
+// the input method, the size limit and how the box presents itself to
+// screen readers.
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QApplication>
@@ -20,35 +20,32 @@
 #include <QTimer>
 
 #include "block_file.h"
-#include "fonts.h"
 #include "report_accessible.h"
-#include "report_box.h"
 #include "selection_mime_data.h"
-#include "window_test_support.h"
+#include "textbox_test_support.h"
 
-using velgor::ReportBox;
+using velgor::test::ProgramView;
 
 namespace {
 
-// A shown report box with the window's font and size, holding `text`.
+// A shown text box with the report box's font and size, holding `text`.
 struct Box {
     explicit Box(const QString& text) {
-        box.setFont(velgor::SerifFont(10.8));
+        box.setFont(velgor::test::ReportBoxFont());
         box.resize(609, 505);
         box.show();
         QApplication::setActiveWindow(&box);
         box.setFocus();
         box.Append(text.toStdString());
-        box.Flush();
         // The caret at the start, as after setting a text box's text: the
         // program's writes took it along to the end.
         box.SetSelection(0, 0);
     }
-    ReportBox box{nullptr};
+    ProgramView box;
 };
 
 // The viewport point at which the caret stands at `position`.
-QPoint PointOf(ReportBox& box, std::size_t position) {
+QPoint PointOf(ProgramView& box, std::size_t position) {
     return box.RectAt(position).center();
 }
 
@@ -73,7 +70,7 @@ Qt::KeyboardModifiers ModifiersOf(const QString& prefix) {
 //   "click:below"                          a click below the last line
 //   "drag:N-M"                             press at N, move to M, release
 //   "worddrag:N-M"                         double-click at N, move to M, release
-void Perform(ReportBox& box, const QString& action) {
+void Perform(ProgramView& box, const QString& action) {
     QWidget* viewport = box.viewport();
     const QString kind = action.section(QLatin1Char(':'), 0, 0);
     const QString argument = action.section(QLatin1Char(':'), 1);
@@ -124,8 +121,8 @@ void Perform(ReportBox& box, const QString& action) {
     }
 }
 
-QString Text(ReportBox& box) {
-    return velgor::test::BoxText(box);
+QString Text(ProgramView& box) {
+    return velgor::test::ViewText(box);
 }
 
 }  // namespace
@@ -144,8 +141,6 @@ class ReportViewTest : public QObject {
     void pasteGetsReportLineBreaks();
     void selectionPastTheClipboardLimitStays();
     void inputMethodComposes();
-    void contextMenu();
-    void saveEntryAsksForSaving();
     void hugeDeletionIsUndone();
     void hugeSelectionIsDraggedWithoutACopy();
     void hugeDeletionAndUndoTouchOnlyBlocks();
@@ -155,7 +150,6 @@ class ReportViewTest : public QObject {
     void horizontalRangeFitsTheText();
     void textDroppedInGoesToTheDropPoint_data();
     void textDroppedInGoesToTheDropPoint();
-    void appendPastTheLimitIsRefused();
     void typingPastTheLimitIsRefused();
     void readsAsEditableTextToScreenReaders();
 };
@@ -287,7 +281,7 @@ void ReportViewTest::behaviour() {
     QFETCH(int, caretAfter);
 
     Box fixture(text);
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     box.SetSelection(anchor, caret);
     for (const QString& action : actions) {
         Perform(box, action);
@@ -303,7 +297,7 @@ void ReportViewTest::pagesMoveCaretAndView() {
         text += QStringLiteral("Zeile %1\r\n").arg(i);
     }
     Box fixture(text);
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     const std::size_t page = static_cast<std::size_t>(box.verticalScrollBar()->pageStep());
     QVERIFY(page > 5);
     // Scrolled down, the top line loses the margin above it, so the caret,
@@ -332,7 +326,7 @@ void ReportViewTest::pagesNearTheEndMoveAsFarAsTheView() {
     }
     text.chop(2);
     Box fixture(text);
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     const auto page = static_cast<std::size_t>(box.verticalScrollBar()->pageStep());
     const auto maxTop = static_cast<std::size_t>(box.verticalScrollBar()->maximum());
     QCOMPARE(maxTop, 100 - page);
@@ -357,7 +351,7 @@ void ReportViewTest::upAndDownKeepTheColumn() {
     // Down through a short line and back to a long one: the caret returns
     // to where it started across the page.
     Box fixture(QStringLiteral("abcdefghij\r\nab\r\nabcdefghij"));
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     box.SetSelection(8, 8);
     QTest::keyClick(&box, Qt::Key_Down);
     QCOMPARE(box.CaretPosition(), std::size_t{14});  // the end of the short line
@@ -374,7 +368,7 @@ void ReportViewTest::draggingBelowTheViewScrolls() {
         text += QStringLiteral("Zeile %1\r\n").arg(i);
     }
     Box fixture(text);
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     QWidget* viewport = box.viewport();
     auto* timer = box.findChild<QTimer*>(QStringLiteral("autoScroll"));
     QVERIFY(timer != nullptr);
@@ -406,7 +400,7 @@ void ReportViewTest::draggingBelowTheViewScrolls() {
 
 void ReportViewTest::pasteGetsReportLineBreaks() {
     Box fixture(QStringLiteral("ab"));
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     QGuiApplication::clipboard()->setText(QStringLiteral("x\ny\r\nz\r"));
     box.SetSelection(1, 1);
     box.paste();
@@ -418,7 +412,7 @@ void ReportViewTest::pasteGetsReportLineBreaks() {
 
 void ReportViewTest::selectionPastTheClipboardLimitStays() {
     Box fixture(QStringLiteral("0123456789"));
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     box.SetClipboardLimit(4);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QString told;
@@ -437,7 +431,7 @@ void ReportViewTest::selectionPastTheClipboardLimitStays() {
 
 void ReportViewTest::inputMethodComposes() {
     Box fixture(QStringLiteral("ab"));
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     box.SetSelection(1, 1);
     const QImage plain = box.viewport()->grab().toImage();
     QInputMethodEvent composing(QStringLiteral("\u00b4"), {});
@@ -454,66 +448,15 @@ void ReportViewTest::inputMethodComposes() {
     QVERIFY(box.inputMethodQuery(Qt::ImEnabled).toBool());
 }
 
-void ReportViewTest::contextMenu() {
-    Box fixture(QStringLiteral("abc"));
-    ReportBox& box = fixture.box;
-    QTest::keyClicks(&box, QStringLiteral("x"));
-    box.SetSelection(0, 2);
-    QGuiApplication::clipboard()->setText(QStringLiteral("y"));
-    std::unique_ptr<QMenu> menu(box.CreateContextMenu());
-    QStringList texts;
-    QStringList enabled;
-    for (QAction* action : menu->actions()) {
-        if (!action->isSeparator()) {
-            texts << action->text().section(QLatin1Char('\t'), 0, 0);
-            enabled << (action->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
-        }
-    }
-    // Qt's own German texts and access keys: no two entries share a key.
-    QCOMPARE(texts,
-             QStringList({"&R\u00fcckg\u00e4ngig", "Wieder&herstellen", "&Ausschneiden",
-                          "&Kopieren", "Einf&\u00fcgen", "L\u00f6schen", "Alles ausw\u00e4hlen",
-                          "&Suchen \u2026", "&Weitersuchen", "Bericht speichern \u2026"}));
-    QSet<QChar> keys;
-    for (const QString& text : texts) {
-        const qsizetype amp = text.indexOf(QLatin1Char('&'));
-        if (amp >= 0) {
-            QVERIFY2(!keys.contains(text.at(amp + 1).toLower()), qPrintable(text));
-            keys.insert(text.at(amp + 1).toLower());
-        }
-    }
-    QCOMPARE(enabled, QStringList({"on", "off", "on", "on", "on", "on", "on", "on", "on", "on"}));
-    // The shortcut stands beside the entry, as the platform writes it.
-    QCOMPARE(menu->actions().first()->text().section(QLatin1Char('\t'), 1),
-             QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText));
-    QCOMPARE(menu->findChild<QAction*>(QStringLiteral("findNext"))->text().section('\t', 1),
-             QKeySequence(QKeySequence::FindNext).toString(QKeySequence::NativeText));
-    menu->findChild<QAction*>(QStringLiteral("delete"))->trigger();
-    QCOMPARE(Text(box), QStringLiteral("bc"));
-}
-
-void ReportViewTest::saveEntryAsksForSaving() {
-    Box fixture{QString()};
-    ReportBox& box = fixture.box;
-    QSignalSpy asked(&box, &ReportBox::SaveRequested);
-    std::unique_ptr<QMenu> menu(box.CreateContextMenu());
-    menu->findChild<QAction*>(QStringLiteral("saveReport"))->trigger();
-    QCOMPARE(asked.count(), 1);
-    box.SetSaveEnabled(false);  // while a save runs
-    menu.reset(box.CreateContextMenu());
-    QVERIFY(!menu->findChild<QAction*>(QStringLiteral("saveReport"))->isEnabled());
-}
-
 void ReportViewTest::hugeDeletionIsUndone() {
     // A deletion larger than the history's memory is undone whole, and the
     // edit before it too: its blocks are kept as they were, not copied.
     Box fixture{QString()};
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     const std::string line = std::string(98, 'x') + "\r\n";
     for (std::size_t bytes = 0; bytes <= velgor::EditHistory::kMaxBytes; bytes += line.size()) {
         box.Append(line);
     }
-    box.Flush();
     box.SetSelection(0, 0);
     const std::size_t size = box.Document().Size();
     QTest::keyClicks(&box, QStringLiteral("ab"));
@@ -542,8 +485,22 @@ std::string NumberedLines(std::size_t bytes) {
     return text;
 }
 
+// Puts `text` into the box on a block file in `directory`, a block at a
+// time as a run writes it, then writes the file out, so that no write is
+// left on its way. False when a piece or the write-out is refused.
+bool FillOnDisk(ProgramView& box, const QTemporaryDir& directory, const std::string& text) {
+    box.UseFile(velgor::OpenBlockFile({directory.path().toStdString()}));
+    constexpr std::size_t kChunk = velgor::ReportDocument::kBlockBytes;
+    for (std::size_t at = 0; at < text.size(); at += kChunk) {
+        if (!box.Append(std::string_view(text).substr(at, kChunk))) {
+            return false;
+        }
+    }
+    return !box.Document().Persist().empty();
+}
+
 // The text another program gets: LF line breaks, as from Qt's text boxes.
-std::string HandedOver(std::string text) {
+std::string HandedOver(const std::string& text) {
     std::string lf;
     for (const char byte : text) {
         if (byte != '\r') {
@@ -557,13 +514,13 @@ std::string HandedOver(std::string text) {
 
 namespace {
 
-// A report box whose drags run on events sent to it rather than through the
+// A text box whose drags run on events sent to it rather than through the
 // window system, which the offscreen platform leaves out: the drag enters
 // at `target`, moves there and is dropped there as a move.
-class DraggingBox : public ReportBox {
+class DraggingBox : public ProgramView {
   public:
-    DraggingBox() : ReportBox(nullptr) {
-        setFont(velgor::SerifFont(10.8));
+    DraggingBox() {
+        setFont(velgor::test::ReportBoxFont());
         resize(609, 505);
         show();
     }
@@ -596,7 +553,6 @@ void ReportViewTest::hugeSelectionIsDraggedWithoutACopy() {
     DraggingBox box;
     const std::string text = NumberedLines(std::size_t{3} << 20);
     box.Append(text);
-    box.Flush();
     const velgor::ReportDocument& document = box.Document();
     const std::size_t second = document.LineStart(1);
     const std::size_t fourth = document.LineStart(3);
@@ -633,14 +589,10 @@ void ReportViewTest::hugeDeletionAndUndoTouchOnlyBlocks() {
     // view, whatever the report's size.
     QTemporaryDir directory;
     Box fixture{QString()};
-    ReportBox& box = fixture.box;
-    box.UseFile(velgor::OpenBlockFile({directory.path().toStdString()}));
+    ProgramView& box = fixture.box;
     const std::string text = NumberedLines(std::size_t{24} << 20);
     constexpr std::size_t kChunk = velgor::ReportDocument::kBlockBytes;
-    for (std::size_t at = 0; at < text.size(); at += kChunk) {
-        QVERIFY(box.Append(std::string_view(text).substr(at, kChunk)));
-    }
-    (void)box.SaveSourceNow();  // the file written out, no writes left on their way
+    QVERIFY(FillOnDisk(box, directory, text));
     box.viewport()->repaint();
     const auto io = [] {
         return velgor::test::ProcessIoBytes("rchar") + velgor::test::ProcessIoBytes("wchar");
@@ -664,7 +616,7 @@ void ReportViewTest::replacementWithoutRoomForItsUndoIsRefused() {
     // and the deletion's undo gives way to the paste after it.
     const std::string text = NumberedLines(std::size_t{3} << 20);
     Box fixture(QString::fromStdString(text));
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     box.SetLimit(text.size());
     const std::size_t selected = std::size_t{2} << 20;
     box.SetSelection(0, selected);
@@ -697,14 +649,10 @@ void ReportViewTest::copyOnDiskIsMadeTextWhenPasted() {
     // was copied.
     QTemporaryDir directory;
     Box fixture{QString()};
-    ReportBox& box = fixture.box;
-    box.UseFile(velgor::OpenBlockFile({directory.path().toStdString()}));
+    ProgramView& box = fixture.box;
     const std::string text = NumberedLines(std::size_t{6} << 20);
     constexpr std::size_t kChunk = velgor::ReportDocument::kBlockBytes;
-    for (std::size_t at = 0; at < text.size(); at += kChunk) {
-        QVERIFY(box.Append(std::string_view(text).substr(at, kChunk)));
-    }
-    (void)box.SaveSourceNow();
+    QVERIFY(FillOnDisk(box, directory, text));
     const std::size_t from = 1000;
     const std::size_t to = text.size() - 1000;
     box.SetSelection(from, to);
@@ -723,7 +671,7 @@ namespace {
 
 // Whether any pixel of a row of the viewport, between x `from` and `to`, is
 // drawn in the text's colour rather than the background's.
-bool HasTextBetween(ReportBox& box, int top, int from, int to) {
+bool HasTextBetween(ProgramView& box, int top, int from, int to) {
     const QImage image = box.viewport()->grab().toImage();
     const QColor base = box.palette().color(QPalette::Base);
     for (int y = top; y < top + box.CaretRect().height() && y < image.height(); ++y) {
@@ -746,9 +694,8 @@ void ReportViewTest::hugeLineIsShownAndEditedWhereTheCaretIs() {
         huge += "1234567890 ";
     }
     Box fixture{QString()};
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     box.Append(huge + "\r\nnext");
-    box.Flush();
     box.SetSelection(0, 0);
     QTest::keyClick(&box, Qt::Key_End);
     QCOMPARE(box.CaretPosition(), huge.size());
@@ -788,7 +735,7 @@ void ReportViewTest::horizontalRangeFitsTheText() {
     // No blank page to scroll into: the range ends where the widest line
     // does, and shrinks again when that line is undone.
     Box fixture(QStringLiteral(" 12 =  2 * 2 * 3\r\n        = Summe von"));
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     QScrollBar* horizontal = box.horizontalScrollBar();
     QCOMPARE(horizontal->maximum(), 0);
     box.SetSelection(box.Document().Size(), box.Document().Size());
@@ -808,7 +755,7 @@ namespace {
 
 // Drags `data` from another program over the box and drops it at `at`.
 // Whether the box took it.
-bool DropOn(ReportBox& box, QMimeData& data, QPoint at) {
+bool DropOn(ProgramView& box, QMimeData& data, QPoint at) {
     QWidget* viewport = box.viewport();
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
     QCoreApplication::sendEvent(viewport, &enter);
@@ -840,7 +787,7 @@ void ReportViewTest::textDroppedInGoesToTheDropPoint() {
     QFETCH(bool, taken);
     QFETCH(QString, textAfter);
     Box fixture(QStringLiteral("abcd"));
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     box.SetLimit(static_cast<std::size_t>(limit));
     QMimeData data;
     data.setText(dropped);
@@ -855,34 +802,9 @@ void ReportViewTest::textDroppedInGoesToTheDropPoint() {
     }
 }
 
-void ReportViewTest::appendPastTheLimitIsRefused() {
-    Box fixture{QString()};
-    ReportBox& box = fixture.box;
-    box.SetLimit(10);
-    QVERIFY(box.Append("12345"));
-    QVERIFY(!box.Append("678901"));  // whole or not at all
-    QVERIFY(!box.Append("6"));       // full until emptied or shrunk
-    QCOMPARE(velgor::test::BoxText(box), QStringLiteral("12345"));
-    box.SetSelection(0, 2);
-    QTest::keyClick(&box, Qt::Key_Delete);  // the user makes room
-    QVERIFY(box.Append("6"));
-    QCOMPARE(velgor::test::BoxText(box), QStringLiteral("3456"));
-    QVERIFY(!box.Append("1234567"));
-    QVERIFY(box.IsFull());
-    QVERIFY(!box.Append("7"));
-    box.BeginRun();  // a new run tries again with what room there is
-    QVERIFY(!box.IsFull());
-    QVERIFY(box.Append("78"));
-    box.EndRun();
-    QCOMPARE(velgor::test::BoxText(box), QStringLiteral("345678"));
-    box.Clear();
-    QVERIFY(box.Append("1234567890"));
-    QCOMPARE(velgor::test::BoxText(box), QStringLiteral("1234567890"));
-}
-
 void ReportViewTest::typingPastTheLimitIsRefused() {
     Box fixture(QStringLiteral("abcd"));
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     box.SetLimit(6);
     box.SetSelection(4, 4);
     QTest::keyClicks(&box, QStringLiteral("xyz"));
@@ -902,7 +824,7 @@ void ReportViewTest::typingPastTheLimitIsRefused() {
 
 void ReportViewTest::readsAsEditableTextToScreenReaders() {
     Box fixture(QStringLiteral(" 5 =  5\r\n        = Summe von\r\n"));
-    ReportBox& box = fixture.box;
+    ProgramView& box = fixture.box;
     box.SetSelection(10, 10);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&box);
     QVERIFY(accessible != nullptr);
