@@ -83,9 +83,9 @@ bool ReportDocument::Insert(std::size_t at, std::string_view bytes) {
         return storageError_ == 0 && Append(bytes);
     }
     const Place place = Locate(at);
-    Slot& slot = Changed(place.block);
-    slot.bytes.Change().insert(place.offset, bytes);
-    auto& starts = slot.lineStarts;
+    CachedBlock& cached = Changed(place.block);
+    cached.bytes.Change().insert(place.offset, bytes);
+    auto& starts = cached.lineStarts;
     const auto first = std::upper_bound(starts.begin(), starts.end(), place.offset);
     const auto index = first - starts.begin();
     for (auto it = first; it != starts.end(); ++it) {
@@ -127,7 +127,7 @@ void ReportDocument::Erase(std::size_t at, std::size_t count) {
         count -= blocks_[wholeEnd].size;
         size_ -= blocks_[wholeEnd].size;
         lineBreaks_ -= blocks_[wholeEnd].breaks;
-        FreeSlot(wholeEnd);
+        DropFromCache(wholeEnd);
         ++wholeEnd;
     }
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(block),
@@ -169,9 +169,9 @@ void ReportDocument::Reclaim() {
 void ReportDocument::DropBlocks() {
     blocks_.clear();
     blocks_.shrink_to_fit();
-    slots_.clear();
-    slots_.shrink_to_fit();
-    freeSlots_.clear();
+    cache_.clear();
+    cache_.shrink_to_fit();
+    freeInCache_.clear();
     bytesBefore_.clear();
     breaksBefore_.clear();
     firstStale_ = 0;
@@ -253,8 +253,8 @@ std::vector<ReportDocument::BlockPlace> ReportDocument::BlockPlaces() {
             places.push_back({block.size, block.fileOffset, nullptr});
         } else {
             // Only a file that cannot be read makes a block be loaded here.
-            const Slot& slot = block.slot != kNoSlot ? slots_[block.slot] : Load(b);
-            places.push_back({block.size, kOnlyInMemory, slot.bytes.Share()});
+            const CachedBlock& cached = block.cached != kNone ? cache_[block.cached] : Load(b);
+            places.push_back({block.size, kOnlyInMemory, cached.bytes.Share()});
         }
     }
     return places;
@@ -323,13 +323,13 @@ void ReportDocument::Invalidate(std::size_t fromBlock) const {
     unitsStale_ = std::min(unitsStale_, fromBlock);
 }
 
-ReportDocument::Slot& ReportDocument::Load(std::size_t block) const {
+ReportDocument::CachedBlock& ReportDocument::Load(std::size_t block) const {
     Block& entry = blocks_[block];
-    if (entry.slot == kNoSlot) {
-        entry.slot = TakeSlot();
-        Slot& slot = slots_[entry.slot];
-        slot.owner = block;
-        BlockBytes& bytes = slot.bytes.Change();
+    if (entry.cached == kNone) {
+        entry.cached = TakeCacheEntry();
+        CachedBlock& cached = cache_[entry.cached];
+        cached.owner = block;
+        BlockBytes& bytes = cached.bytes.Change();
         bytes.resize(entry.size);
         if (!file_->Read(entry.fileOffset, entry.size, bytes.data())) {
             // Our own file failing to give back what it took: the block
@@ -341,66 +341,66 @@ ReportDocument::Slot& ReportDocument::Load(std::size_t block) const {
                 storageError_ = file_->LastError();
             }
         }
-        AddLineStarts(slot.lineStarts, bytes, 0);
+        AddLineStarts(cached.lineStarts, bytes, 0);
     }
-    Slot& slot = slots_[entry.slot];
-    slot.lastUse = ++useClock_;
-    return slot;
+    CachedBlock& cached = cache_[entry.cached];
+    cached.lastUse = ++useClock_;
+    return cached;
 }
 
 // The block's bytes in memory, to be changed: the file's copy and the
 // count of units are stale.
-ReportDocument::Slot& ReportDocument::Changed(std::size_t block) {
-    Slot& slot = Load(block);
+ReportDocument::CachedBlock& ReportDocument::Changed(std::size_t block) {
+    CachedBlock& cached = Load(block);
     blocks_[block].fileOffset = kNowhere;
     blocks_[block].units = kUncounted;
-    return slot;
+    return cached;
 }
 
-std::size_t ReportDocument::TakeSlot() const {
-    if (!freeSlots_.empty()) {
-        const std::size_t slot = freeSlots_.back();
-        freeSlots_.pop_back();
-        return slot;
+std::size_t ReportDocument::TakeCacheEntry() const {
+    if (!freeInCache_.empty()) {
+        const std::size_t cached = freeInCache_.back();
+        freeInCache_.pop_back();
+        return cached;
     }
     if (BlocksInMemory() < cacheBlocks_) {
-        slots_.emplace_back();
-        return slots_.size() - 1;
+        cache_.emplace_back();
+        return cache_.size() - 1;
     }
     // The least recently used block goes; one that cannot be written stays,
     // and the next one is tried. The block used last is never taken: a
     // caller may hold it while it loads another. Only when none can go does
     // the cache grow.
     std::vector<std::size_t> order;
-    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
-        if (slots_[slot].owner != kNoSlot && slots_[slot].lastUse != useClock_) {
-            order.push_back(slot);
+    for (std::size_t cached = 0; cached < cache_.size(); ++cached) {
+        if (cache_[cached].owner != kNone && cache_[cached].lastUse != useClock_) {
+            order.push_back(cached);
         }
     }
     const auto older = [this](std::size_t a, std::size_t b) {
-        return slots_[a].lastUse < slots_[b].lastUse;
+        return cache_[a].lastUse < cache_[b].lastUse;
     };
     const auto oldest = std::min_element(order.begin(), order.end(), older);
     if (oldest != order.end() && Evict(*oldest)) {
         return *oldest;
     }
     std::sort(order.begin(), order.end(), older);
-    for (const std::size_t slot : order) {
-        if (Evict(slot)) {
-            return slot;
+    for (const std::size_t cached : order) {
+        if (Evict(cached)) {
+            return cached;
         }
     }
-    slots_.emplace_back();
-    return slots_.size() - 1;
+    cache_.emplace_back();
+    return cache_.size() - 1;
 }
 
-bool ReportDocument::Evict(std::size_t slot) const {
-    Slot& victim = slots_[slot];
+bool ReportDocument::Evict(std::size_t cached) const {
+    CachedBlock& victim = cache_[cached];
     if (!WriteOut(victim.owner)) {
         return false;
     }
-    blocks_[victim.owner].slot = kNoSlot;
-    victim.owner = kNoSlot;
+    blocks_[victim.owner].cached = kNone;
+    victim.owner = kNone;
     victim.bytes.Clear();  // keeps its memory for the next block, unless a reader holds it
     victim.lineStarts.clear();
     return true;
@@ -415,7 +415,7 @@ bool ReportDocument::WriteOut(std::size_t block) const {
     if (file_ == nullptr) {
         return false;
     }
-    const BlockBytes& bytes = slots_[entry.slot].bytes.Bytes();
+    const BlockBytes& bytes = cache_[entry.cached].bytes.Bytes();
     if (!file_->Add(std::string_view(bytes.data(), bytes.size()), entry.fileOffset)) {
         if (storageError_ == 0) {
             storageError_ = file_->LastError();
@@ -425,41 +425,41 @@ bool ReportDocument::WriteOut(std::size_t block) const {
     return true;
 }
 
-void ReportDocument::FreeSlot(std::size_t block) {
-    const std::size_t slot = std::exchange(blocks_[block].slot, kNoSlot);
-    if (slot == kNoSlot) {
+void ReportDocument::DropFromCache(std::size_t block) {
+    const std::size_t cached = std::exchange(blocks_[block].cached, kNone);
+    if (cached == kNone) {
         return;
     }
-    slots_[slot] = Slot();
-    freeSlots_.push_back(slot);
+    cache_[cached] = CachedBlock();
+    freeInCache_.push_back(cached);
 }
 
-// After blocks were inserted or erased: each slot names its block again.
+// After blocks were inserted or erased: each cache entry names its block again.
 void ReportDocument::RenumberOwners() const {
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
-        if (blocks_[b].slot != kNoSlot) {
-            slots_[blocks_[b].slot].owner = b;
+        if (blocks_[b].cached != kNone) {
+            cache_[blocks_[b].cached].owner = b;
         }
     }
 }
 
 void ReportDocument::AppendToLastBlock(std::string_view bytes) {
     const std::size_t last = blocks_.size() - 1;
-    Slot& slot = Changed(last);
-    BlockBytes& text = slot.bytes.Change();
+    CachedBlock& cached = Changed(last);
+    BlockBytes& text = cached.bytes.Change();
     const std::size_t oldSize = text.size();
-    const std::size_t before = slot.lineStarts.size();
+    const std::size_t before = cached.lineStarts.size();
     text.append(bytes);
     try {
-        AddLineStarts(slot.lineStarts, bytes, oldSize);
+        AddLineStarts(cached.lineStarts, bytes, oldSize);
     } catch (const std::bad_alloc&) {
         // An append that finds no memory for its index leaves the text and
         // the index as they were; shrinking allocates nothing.
-        slot.lineStarts.resize(before);
+        cached.lineStarts.resize(before);
         text.resize(oldSize);
         throw;
     }
-    const std::size_t added = slot.lineStarts.size() - before;
+    const std::size_t added = cached.lineStarts.size() - before;
     Block& block = blocks_[last];
     block.size += bytes.size();
     block.breaks += added;
@@ -513,28 +513,28 @@ void ReportDocument::StartBlock() {
     }
     Invalidate(blocks_.size());
     blocks_.emplace_back();
-    std::size_t taken = kNoSlot;
+    std::size_t taken = kNone;
     try {
-        taken = TakeSlot();
+        taken = TakeCacheEntry();
     } catch (const std::bad_alloc&) {
         blocks_.pop_back();  // a block without memory is not begun
         throw;
     }
-    blocks_.back().slot = taken;
-    Slot& slot = slots_[taken];
-    slot.owner = blocks_.size() - 1;
-    slot.lastUse = ++useClock_;
-    slot.bytes.Change().reserve(kBlockBytes);
+    blocks_.back().cached = taken;
+    CachedBlock& cached = cache_[taken];
+    cached.owner = blocks_.size() - 1;
+    cached.lastUse = ++useClock_;
+    cached.bytes.Change().reserve(kBlockBytes);
 }
 
 void ReportDocument::SplitIfLarge(std::size_t block) {
     if (blocks_[block].size <= 2 * kBlockBytes) {
         return;
     }
-    // Held, not copied: FreeSlot lets the slot's share go.
+    // Held, not copied: DropFromCache lets the cache entry's share go.
     const std::shared_ptr<const BlockBytes> held = Load(block).bytes.Share();
     const BlockBytes& whole = *held;
-    FreeSlot(block);
+    DropFromCache(block);
     const std::size_t pieces = (whole.size() + kBlockBytes - 1) / kBlockBytes;
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1, pieces - 1, Block());
     RenumberOwners();
@@ -543,20 +543,20 @@ void ReportDocument::SplitIfLarge(std::size_t block) {
         const std::size_t cut = std::min(from + kBlockBytes, whole.size());
         Block& entry = blocks_[block + piece];
         entry = Block();
-        entry.slot = TakeSlot();
-        Slot& slot = slots_[entry.slot];
-        slot.owner = block + piece;
-        slot.lastUse = ++useClock_;
-        const BlockBytes& part = slot.bytes.Change().assign(whole, from, cut - from);
-        AddLineStarts(slot.lineStarts, part, 0);
+        entry.cached = TakeCacheEntry();
+        CachedBlock& cached = cache_[entry.cached];
+        cached.owner = block + piece;
+        cached.lastUse = ++useClock_;
+        const BlockBytes& part = cached.bytes.Change().assign(whole, from, cut - from);
+        AddLineStarts(cached.lineStarts, part, 0);
         entry.size = part.size();
-        entry.breaks = slot.lineStarts.size();
+        entry.breaks = cached.lineStarts.size();
     }
     Invalidate(block + 1);
 }
 
 void ReportDocument::EraseInBlock(std::size_t block, std::size_t offset, std::size_t count) {
-    Slot& target = Changed(block);
+    CachedBlock& target = Changed(block);
     target.bytes.Change().erase(offset, count);
     auto& starts = target.lineStarts;
     // LFs at offset..offset+count-1 are gone; starts after them move back.
@@ -574,8 +574,8 @@ void ReportDocument::EraseInBlock(std::size_t block, std::size_t offset, std::si
 }
 
 void ReportDocument::MergeWithNext(std::size_t block) {
-    const Slot& next = Load(block + 1);
-    Slot& target = Changed(block);
+    const CachedBlock& next = Load(block + 1);
+    CachedBlock& target = Changed(block);
     BlockBytes& joined = target.bytes.Change();
     const auto base = static_cast<std::uint32_t>(joined.size());
     joined += next.bytes.Bytes();
@@ -584,7 +584,7 @@ void ReportDocument::MergeWithNext(std::size_t block) {
     }
     blocks_[block].size = joined.size();
     blocks_[block].breaks = target.lineStarts.size();
-    FreeSlot(block + 1);
+    DropFromCache(block + 1);
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1);
     RenumberOwners();
     Invalidate(block + 1);

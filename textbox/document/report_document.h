@@ -151,17 +151,17 @@ class ReportDocument {
     // The tests read the blocks and the cache.
     friend class test::DocumentProbe;
 
-    std::size_t BlocksInMemory() const { return slots_.size() - freeSlots_.size(); }
+    std::size_t BlocksInMemory() const { return cache_.size() - freeInCache_.size(); }
 
     static constexpr std::uint64_t kNowhere = std::numeric_limits<std::uint64_t>::max();
-    static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     static constexpr std::uint32_t kUncounted = std::numeric_limits<std::uint32_t>::max();
 
     struct Block {
         std::size_t size = 0;
         std::size_t breaks = 0;               // LFs in it
         std::uint64_t fileOffset = kNowhere;  // of a copy of its bytes as they are
-        std::size_t slot = kNoSlot;           // of its bytes in memory, if there
+        std::size_t cached = kNone;           // of its bytes in memory, if there
         // Its UTF-16 units, or kUncounted; and whether all its bytes are
         // ASCII, so that a position in it is its offset. (A count equal to
         // the size does not tell that: a block's edge may cut a character
@@ -170,10 +170,10 @@ class ReportDocument {
         bool ascii = false;
     };
     // A block's bytes in memory, with the offsets just after each LF.
-    struct Slot {
+    struct CachedBlock {
         BlockBuffer bytes;
         std::vector<std::uint32_t> lineStarts;
-        std::size_t owner = kNoSlot;  // the block's index
+        std::size_t owner = kNone;  // the block's index
         std::uint64_t lastUse = 0;
     };
     struct Place {
@@ -187,12 +187,12 @@ class ReportDocument {
     const Block& Counted(std::size_t block) const;
     void SumUnitsThrough(std::size_t block) const;
     std::size_t BlockOfUtf16(std::size_t offset) const;
-    Slot& Load(std::size_t block) const;
-    Slot& Changed(std::size_t block);
-    std::size_t TakeSlot() const;
-    bool Evict(std::size_t slot) const;
+    CachedBlock& Load(std::size_t block) const;
+    CachedBlock& Changed(std::size_t block);
+    std::size_t TakeCacheEntry() const;
+    bool Evict(std::size_t cached) const;
     bool WriteOut(std::size_t block) const;
-    void FreeSlot(std::size_t block);
+    void DropFromCache(std::size_t block);
     void RenumberOwners() const;
     bool AppendWholeBlocksToFile(std::string_view& bytes);
     void AppendToLastBlock(std::string_view bytes);
@@ -203,14 +203,14 @@ class ReportDocument {
     void MergeIfSmall(std::size_t block);
     std::size_t SplitAt(std::size_t position);
     void TakeOut(std::size_t block, CutText& into);
-    void PutIn(std::size_t block, CutText::Part& part, std::size_t slot);
+    void PutIn(std::size_t block, CutText::Part& part, std::size_t cached);
     bool StretchesOut() const { return cutSource_ != nullptr && cutSource_.use_count() > 1; }
     void DropBlocks();
 
     // The cache may load and evict in const members: it is not the text.
     mutable std::vector<Block> blocks_;
-    mutable std::deque<Slot> slots_;  // a deque, so that a Slot& stays valid
-    mutable std::vector<std::size_t> freeSlots_;
+    mutable std::deque<CachedBlock> cache_;  // a deque, so that a CachedBlock& stays valid
+    mutable std::vector<std::size_t> freeInCache_;
     mutable std::uint64_t useClock_ = 0;
     mutable int storageError_ = 0;
     std::unique_ptr<BlockFile> file_;

@@ -21,7 +21,7 @@ CutText ReportDocument::Cut(std::size_t at, std::size_t count) {
     const std::size_t first = SplitAt(at);
     const std::size_t end = SplitAt(at + count);
     cut.parts_.reserve(end - first);
-    freeSlots_.reserve(freeSlots_.size() + (end - first));
+    freeInCache_.reserve(freeInCache_.size() + (end - first));
     for (std::size_t block = first; block < end; ++block) {
         (void)WriteOut(block);  // a block the file cannot take keeps its bytes
     }
@@ -51,26 +51,26 @@ bool ReportDocument::Put(std::size_t at, CutText& text) {
     }
     const std::size_t count = text.parts_.size();
     blocks_.reserve(blocks_.size() + count + 1);
-    freeSlots_.reserve(freeSlots_.size() + count);
+    freeInCache_.reserve(freeInCache_.size() + count);
     const std::size_t first = SplitAt(std::min(at, size_));
-    // Slots for the parts whose bytes are in memory, before anything changes.
-    std::vector<std::size_t> slots;
-    slots.reserve(count);
+    // Cache entries for the parts whose bytes are in memory, before anything changes.
+    std::vector<std::size_t> entries;
+    entries.reserve(count);
     try {
         for (const CutText::Part& part : text.parts_) {
             if (!part.inFile) {
-                slots.push_back(TakeSlot());
+                entries.push_back(TakeCacheEntry());
             }
         }
     } catch (const std::bad_alloc&) {
-        freeSlots_.insert(freeSlots_.end(), slots.begin(), slots.end());
+        freeInCache_.insert(freeInCache_.end(), entries.begin(), entries.end());
         throw;
     }
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(first), count, Block());
-    auto slot = slots.begin();
+    auto cached = entries.begin();
     for (std::size_t part = 0; part < count; ++part) {
         CutText::Part& piece = text.parts_[part];
-        PutIn(first + part, piece, piece.inFile ? kNoSlot : *slot++);
+        PutIn(first + part, piece, piece.inFile ? kNone : *cached++);
     }
     RenumberOwners();
     Invalidate(first);
@@ -95,9 +95,9 @@ std::size_t ReportDocument::SplitAt(std::size_t position) {
     }
     blocks_.reserve(blocks_.size() + 1);
     Load(place.block);
-    const std::size_t taken = TakeSlot();  // never the block just loaded
-    Slot& head = slots_[blocks_[place.block].slot];
-    Slot& tail = slots_[taken];
+    const std::size_t taken = TakeCacheEntry();  // never the block just loaded
+    CachedBlock& head = cache_[blocks_[place.block].cached];
+    CachedBlock& tail = cache_[taken];
     auto& starts = head.lineStarts;
     const auto cut =
         std::upper_bound(starts.begin(), starts.end(), static_cast<std::uint32_t>(place.offset));
@@ -107,8 +107,8 @@ std::size_t ReportDocument::SplitAt(std::size_t position) {
         tail.bytes.Change().assign(*headBytes, place.offset);
         tail.lineStarts.reserve(static_cast<std::size_t>(starts.end() - cut));
     } catch (const std::bad_alloc&) {
-        tail = Slot();
-        freeSlots_.push_back(taken);
+        tail = CachedBlock();
+        freeInCache_.push_back(taken);
         throw;
     }
     for (auto it = cut; it != starts.end(); ++it) {
@@ -122,7 +122,7 @@ std::size_t ReportDocument::SplitAt(std::size_t position) {
     after.size = entry.size - place.offset;
     after.breaks = tail.lineStarts.size();
     after.fileOffset = entry.fileOffset == kNowhere ? kNowhere : entry.fileOffset + place.offset;
-    after.slot = taken;
+    after.cached = taken;
     entry.size = place.offset;
     entry.breaks -= after.breaks;
     tail.lastUse = ++useClock_;
@@ -143,26 +143,26 @@ void ReportDocument::TakeOut(std::size_t block, CutText& into) {
     if (part.inFile) {
         part.fileOffset = entry.fileOffset;
     } else {
-        Slot& slot = slots_[entry.slot];
-        part.bytes = std::move(slot.bytes);
-        part.lineStarts = std::move(slot.lineStarts);
+        CachedBlock& cached = cache_[entry.cached];
+        part.bytes = std::move(cached.bytes);
+        part.lineStarts = std::move(cached.lineStarts);
         into.inMemory_ += entry.size;
     }
     into.size_ += entry.size;
     size_ -= entry.size;
     lineBreaks_ -= entry.breaks;
-    FreeSlot(block);
+    DropFromCache(block);
     into.parts_.push_back(std::move(part));
 }
 
-void ReportDocument::PutIn(std::size_t block, CutText::Part& part, std::size_t slot) {
+void ReportDocument::PutIn(std::size_t block, CutText::Part& part, std::size_t cached) {
     Block& entry = blocks_[block];
     entry.size = part.size;
     entry.breaks = part.breaks;
     entry.fileOffset = part.inFile ? part.fileOffset : kNowhere;
-    entry.slot = slot;
-    if (slot != kNoSlot) {
-        Slot& held = slots_[slot];
+    entry.cached = cached;
+    if (cached != kNone) {
+        CachedBlock& held = cache_[cached];
         held.bytes = std::move(part.bytes);
         held.lineStarts = std::move(part.lineStarts);
         held.lastUse = ++useClock_;
@@ -182,7 +182,7 @@ void ReportDocument::MergeIfSmall(std::size_t block) {
     }
     try {
         Load(block + 1);
-        Slot& target = Load(block);  // keeps the next one, just used
+        CachedBlock& target = Load(block);  // keeps the next one, just used
         target.bytes.Change().reserve(blocks_[block].size + blocks_[block + 1].size);
         target.lineStarts.reserve(blocks_[block].breaks + blocks_[block + 1].breaks);
     } catch (const std::bad_alloc&) {
