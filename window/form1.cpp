@@ -8,15 +8,15 @@
 #include <limits>
 #include <optional>
 
-#include "block_file.h"
+#include "accessibility/report_accessible.h"
 #include "controls.h"
+#include "document/block_file.h"
 #include "form_host.h"
 #include "machine/processor_count.h"
-#include "report_accessible.h"
 #include "report_box.h"
 #include "report_limit.h"
 #include "run/report_engine.h"
-#include "save_control.h"
+#include "saving/save_control.h"
 #include "system_error_text.h"
 #include "text/number_text.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "report_view.h"
+#include "view/report_view.h"
 
 class QMenu;
 

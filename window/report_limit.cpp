@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "block_file.h"
-#include "report_document.h"
+#include "document/block_file.h"
+#include "document/report_document.h"
 
 namespace velgor {
 

@@ -51,13 +51,13 @@
 #include <memory>
 #include <string>
 
-#include "block_file.h"
-#include "find_dialog.h"
+#include "document/block_file.h"
+#include "find/find_dialog.h"
+#include "find/report_find.h"
 #include "fonts.h"
 #include "form1.h"
 #include "host/plain_host.h"
 #include "report_box.h"
-#include "report_find.h"
 #include "run/report_engine.h"
 #include "sink_host.h"
 #include "whole_report.h"

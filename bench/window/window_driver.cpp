@@ -53,9 +53,9 @@
 #include "host/plain_host.h"
 #include "offscreen.h"
 #include "report_box.h"
-#include "report_file_writer.h"
 #include "run/report_engine.h"
-#include "save_source.h"
+#include "saving/report_file_writer.h"
+#include "saving/save_source.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string_view>
 
-#include "report_document.h"
-#include "report_view.h"
+#include "document/report_document.h"
+#include "view/report_view.h"
 
 class QPlainTextEdit;
 class QTemporaryDir;

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "block_file.h"
-#include "extent_copy.h"
-#include "report_document.h"
-#include "report_file_writer.h"
-#include "save_source.h"
-#include "text_editor.h"
+#include "document/block_file.h"
+#include "document/report_document.h"
+#include "editor/text_editor.h"
+#include "saving/extent_copy.h"
+#include "saving/report_file_writer.h"
+#include "saving/save_source.h"
 #include "textbox_test_support.h"
 #include "threads_refused.h"
 

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <string>
 
-#include "block_file.h"
-#include "report_document.h"
+#include "document/block_file.h"
+#include "document/report_document.h"
 
 namespace {
 

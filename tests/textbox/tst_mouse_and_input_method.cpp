@@ -13,8 +13,8 @@
 #include <QTest>
 #include <memory>
 
-#include "report_view.h"
 #include "textbox_test_support.h"
+#include "view/report_view.h"
 
 using velgor::ReportView;
 

@@ -13,11 +13,11 @@
 #include <new>
 #include <string>
 
-#include "report_document.h"
-#include "report_view.h"
-#include "save_source.h"
-#include "selection_mime_data.h"
+#include "document/report_document.h"
+#include "saving/save_source.h"
 #include "textbox_test_support.h"
+#include "view/report_view.h"
+#include "view/selection_mime_data.h"
 
 namespace {
 

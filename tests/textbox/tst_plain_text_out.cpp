@@ -5,7 +5,7 @@
 #include <QTextDocument>
 #include <string>
 
-#include "plain_text_out.h"
+#include "view/plain_text_out.h"
 
 class PlainTextOutTest : public QObject {
     Q_OBJECT

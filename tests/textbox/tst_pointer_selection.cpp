@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "pointer_selection.h"
-#include "report_document.h"
-#include "text_editor.h"
+#include "document/report_document.h"
+#include "editor/text_editor.h"
+#include "view/pointer_selection.h"
 
 using velgor::PointerSelection;
 

@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QTest>
 
-#include "report_accessible.h"
-#include "report_view.h"
+#include "accessibility/report_accessible.h"
+#include "view/report_view.h"
 
 using velgor::ReportView;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "report_document.h"
+#include "document/report_document.h"
 #include "textbox_test_support.h"
 
 using velgor::ReportDocument;

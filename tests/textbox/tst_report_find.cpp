@@ -17,10 +17,10 @@
 #include <memory>
 #include <string>
 
-#include "find_dialog.h"
-#include "report_find.h"
-#include "report_view.h"
+#include "find/find_dialog.h"
+#include "find/report_find.h"
 #include "textbox_test_support.h"
+#include "view/report_view.h"
 
 using velgor::FindDialog;
 using velgor::ReportView;

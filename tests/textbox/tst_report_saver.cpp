@@ -26,10 +26,10 @@
 #include <utility>
 #include <vector>
 
-#include "report_file_writer.h"
-#include "report_save_dialog.h"
-#include "report_saver.h"
-#include "temporary_file.h"
+#include "saving/report_file_writer.h"
+#include "saving/report_save_dialog.h"
+#include "saving/report_saver.h"
+#include "saving/temporary_file.h"
 #include "textbox_test_support.h"
 
 using velgor::ReportFileWriter;

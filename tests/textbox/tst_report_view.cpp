@@ -19,10 +19,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "block_file.h"
-#include "report_accessible.h"
-#include "selection_mime_data.h"
+#include "accessibility/report_accessible.h"
+#include "document/block_file.h"
 #include "textbox_test_support.h"
+#include "view/selection_mime_data.h"
 
 using velgor::test::ProgramView;
 

@@ -17,9 +17,9 @@
 #include <new>
 #include <string>
 
-#include "report_save_dialog.h"
-#include "report_saver.h"
-#include "save_control.h"
+#include "saving/report_save_dialog.h"
+#include "saving/report_saver.h"
+#include "saving/save_control.h"
 #include "textbox_test_support.h"
 
 using velgor::CloseDuringSave;

@@ -21,8 +21,8 @@
 #include <string>
 #include <utility>
 
-#include "report_file_writer.h"
-#include "temporary_file.h"
+#include "saving/report_file_writer.h"
+#include "saving/temporary_file.h"
 
 using velgor::ReportFileWriter;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "caret_steps.h"
-#include "edit_history.h"
-#include "text_editor.h"
+#include "editor/caret_steps.h"
+#include "editor/edit_history.h"
+#include "editor/text_editor.h"
 #include "textbox_test_support.h"
 
 using velgor::CaretStep;

@@ -10,12 +10,12 @@
 #include <mutex>
 #include <string>
 
-#include "block_file.h"
-#include "case_fold.h"
-#include "edit_trail.h"
-#include "report_document.h"
-#include "text_search.h"
-#include "text_snapshot.h"
+#include "document/block_file.h"
+#include "document/report_document.h"
+#include "search/case_fold.h"
+#include "search/edit_trail.h"
+#include "search/text_search.h"
+#include "search/text_snapshot.h"
 #include "threads_refused.h"
 
 using velgor::EditTrail;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "utf8.h"
+#include "document/utf8.h"
 
 namespace {
 

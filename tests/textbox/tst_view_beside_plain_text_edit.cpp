@@ -10,8 +10,8 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "report_view.h"
 #include "textbox_test_support.h"
+#include "view/report_view.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "block_file.h"
+#include "document/block_file.h"
 #include "form1.h"
 #include "report_box.h"
-#include "save_control.h"
+#include "saving/save_control.h"
 #include "window_test_support.h"
 
 using velgor::Form1;

@@ -19,14 +19,14 @@
 #include <new>
 #include <string>
 
-#include "block_file.h"
-#include "report_file_writer.h"
-#include "report_saver.h"
-#include "report_view.h"
-#include "save_source.h"
-#include "selection_mime_data.h"
+#include "document/block_file.h"
+#include "saving/report_file_writer.h"
+#include "saving/report_saver.h"
+#include "saving/save_source.h"
 #include "startup_limits.h"
 #include "threads_refused.h"
+#include "view/report_view.h"
+#include "view/selection_mime_data.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "block_file.h"
+#include "document/block_file.h"
 #include "report_box.h"
 #include "report_limit.h"
 #include "textbox_test_support.h"

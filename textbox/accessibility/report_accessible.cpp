@@ -1,10 +1,10 @@
-#include "report_accessible.h"
+#include "accessibility/report_accessible.h"
 
 #include <QScrollBar>
 #include <algorithm>
 
-#include "caret_steps.h"
-#include "report_view.h"
+#include "editor/caret_steps.h"
+#include "view/report_view.h"
 
 namespace velgor {
 

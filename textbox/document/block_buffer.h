@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "block_memory.h"
+#include "document/block_memory.h"
 
 namespace velgor {
 

@@ -1,4 +1,4 @@
-#include "block_file.h"
+#include "document/block_file.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>

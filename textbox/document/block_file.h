@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "write_behind.h"
+#include "document/write_behind.h"
 
 namespace velgor {
 

@@ -1,4 +1,4 @@
-#include "block_memory.h"
+#include "document/block_memory.h"
 
 #include <sys/mman.h>
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "block_buffer.h"
+#include "document/block_buffer.h"
 
 namespace velgor {
 

@@ -1,4 +1,4 @@
-#include "report_document.h"
+#include "document/report_document.h"
 
 #include <algorithm>
 #include <cstring>

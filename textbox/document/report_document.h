@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "block_buffer.h"
-#include "block_file.h"
-#include "cut_text.h"
+#include "document/block_buffer.h"
+#include "document/block_file.h"
+#include "document/cut_text.h"
 
 namespace velgor {
 

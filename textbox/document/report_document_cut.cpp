@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "report_document.h"
+#include "document/report_document.h"
 
 namespace velgor {
 

@@ -2,8 +2,8 @@
 // line breaks, and their sums before each block beside the others.
 #include <algorithm>
 
-#include "report_document.h"
-#include "utf8.h"
+#include "document/report_document.h"
+#include "document/utf8.h"
 
 namespace velgor {
 

@@ -1,4 +1,4 @@
-#include "write_behind.h"
+#include "document/write_behind.h"
 
 #include <algorithm>
 #include <cstring>

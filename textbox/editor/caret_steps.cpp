@@ -1,13 +1,13 @@
-#include "caret_steps.h"
+#include "editor/caret_steps.h"
 
 #include <QChar>
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "line_reader.h"
-#include "report_document.h"
-#include "utf8.h"
+#include "document/report_document.h"
+#include "document/utf8.h"
+#include "editor/line_reader.h"
 
 namespace velgor {
 

@@ -1,4 +1,4 @@
-#include "edit_history.h"
+#include "editor/edit_history.h"
 
 #include <algorithm>
 

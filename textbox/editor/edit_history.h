@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cut_text.h"
+#include "document/cut_text.h"
 
 namespace velgor {
 

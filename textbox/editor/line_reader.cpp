@@ -1,9 +1,9 @@
-#include "line_reader.h"
+#include "editor/line_reader.h"
 
 #include <algorithm>
 
-#include "report_document.h"
-#include "utf8.h"
+#include "document/report_document.h"
+#include "document/utf8.h"
 
 namespace velgor {
 

@@ -1,9 +1,9 @@
-#include "text_editor.h"
+#include "editor/text_editor.h"
 
 #include <algorithm>
 #include <new>
 
-#include "caret_steps.h"
+#include "editor/caret_steps.h"
 
 namespace velgor {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "edit_history.h"
-#include "report_document.h"
+#include "document/report_document.h"
+#include "editor/edit_history.h"
 
 namespace velgor {
 

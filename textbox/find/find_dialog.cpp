@@ -1,4 +1,4 @@
-#include "find_dialog.h"
+#include "find/find_dialog.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
-#include "report_find.h"
+#include "find/report_find.h"
 
 #include <QMessageBox>
 #include <algorithm>
 #include <thread>
 
-#include "case_fold.h"
-#include "find_dialog.h"
-#include "report_view.h"
+#include "find/find_dialog.h"
+#include "search/case_fold.h"
+#include "view/report_view.h"
 
 namespace velgor {
 

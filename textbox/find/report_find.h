@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <memory>
 
-#include "edit_trail.h"
-#include "text_editor.h"
-#include "text_search.h"
+#include "editor/text_editor.h"
+#include "search/edit_trail.h"
+#include "search/text_search.h"
 
 namespace velgor {
 

@@ -1,4 +1,4 @@
-#include "extent_copy.h"
+#include "saving/extent_copy.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "report_document.h"
+#include "document/report_document.h"
 
 namespace velgor {
 

@@ -1,4 +1,4 @@
-#include "file_attributes.h"
+#include "saving/file_attributes.h"
 
 #include <sys/xattr.h>
 #include <unistd.h>

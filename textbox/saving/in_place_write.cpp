@@ -1,11 +1,11 @@
-#include "in_place_write.h"
+#include "saving/in_place_write.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "extent_copy.h"
+#include "saving/extent_copy.h"
 
 namespace velgor {
 

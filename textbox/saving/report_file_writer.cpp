@@ -1,4 +1,4 @@
-#include "report_file_writer.h"
+#include "saving/report_file_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "file_attributes.h"
-#include "in_place_write.h"
+#include "saving/file_attributes.h"
+#include "saving/in_place_write.h"
 #include "system_error_text.h"
 #include "write_all.h"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "extent_copy.h"
-#include "temporary_file.h"
+#include "saving/extent_copy.h"
+#include "saving/temporary_file.h"
 
 namespace velgor {
 

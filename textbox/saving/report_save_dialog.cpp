@@ -1,4 +1,4 @@
-#include "report_save_dialog.h"
+#include "saving/report_save_dialog.h"
 
 #include <unistd.h>
 
@@ -17,7 +17,7 @@
 #include <new>
 #include <utility>
 
-#include "report_file_writer.h"
+#include "saving/report_file_writer.h"
 #include "system_error_text.h"
 
 namespace velgor {

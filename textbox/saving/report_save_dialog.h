@@ -3,8 +3,8 @@
 #include <QString>
 #include <functional>
 
-#include "report_saver.h"
-#include "save_source.h"
+#include "saving/report_saver.h"
+#include "saving/save_source.h"
 
 class QWidget;
 

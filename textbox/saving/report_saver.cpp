@@ -1,11 +1,11 @@
-#include "report_saver.h"
+#include "saving/report_saver.h"
 
 #include <QFile>
 #include <cstdint>
 #include <system_error>
 #include <utility>
 
-#include "report_file_writer.h"
+#include "saving/report_file_writer.h"
 
 namespace velgor {
 

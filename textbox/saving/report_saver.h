@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "save_source.h"
+#include "saving/save_source.h"
 
 namespace velgor {
 

@@ -1,4 +1,4 @@
-#include "save_control.h"
+#include "saving/save_control.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <utility>
 
-#include "save_source.h"
+#include "saving/save_source.h"
 
 namespace velgor {
 

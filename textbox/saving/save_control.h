@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <functional>
 
-#include "report_save_dialog.h"
-#include "report_saver.h"
+#include "saving/report_save_dialog.h"
+#include "saving/report_saver.h"
 
 class QWidget;
 

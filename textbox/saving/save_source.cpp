@@ -1,4 +1,4 @@
-#include "save_source.h"
+#include "saving/save_source.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "report_document.h"
+#include "document/report_document.h"
 
 namespace velgor {
 

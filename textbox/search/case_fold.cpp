@@ -1,4 +1,4 @@
-#include "case_fold.h"
+#include "search/case_fold.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "edit_trail.h"
+#include "search/edit_trail.h"
 
 namespace velgor {
 

@@ -1,4 +1,4 @@
-#include "text_search.h"
+#include "search/text_search.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <tuple>
 
-#include "case_fold.h"
+#include "search/case_fold.h"
 
 namespace velgor {
 

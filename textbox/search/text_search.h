@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "text_snapshot.h"
+#include "search/text_snapshot.h"
 
 namespace velgor {
 

@@ -1,4 +1,4 @@
-#include "text_snapshot.h"
+#include "search/text_snapshot.h"
 
 #include <fcntl.h>
 #include <unistd.h>

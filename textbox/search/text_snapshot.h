@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "report_document.h"
+#include "document/report_document.h"
 
 namespace velgor {
 

@@ -1,12 +1,12 @@
-#include "line_widths.h"
+#include "view/line_widths.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "report_document.h"
-#include "report_line.h"
-#include "utf8.h"
+#include "document/report_document.h"
+#include "document/utf8.h"
+#include "view/report_line.h"
 
 namespace velgor {
 

@@ -1,4 +1,4 @@
-#include "plain_text_out.h"
+#include "view/plain_text_out.h"
 
 namespace velgor {
 

@@ -1,10 +1,10 @@
-#include "pointer_selection.h"
+#include "view/pointer_selection.h"
 
 #include <cstdlib>
 
-#include "caret_steps.h"
-#include "report_document.h"
-#include "text_editor.h"
+#include "document/report_document.h"
+#include "editor/caret_steps.h"
+#include "editor/text_editor.h"
 
 namespace velgor {
 

@@ -1,4 +1,4 @@
-#include "report_line.h"
+#include "view/report_line.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "utf8.h"
+#include "document/utf8.h"
 
 namespace velgor {
 

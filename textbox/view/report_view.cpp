@@ -1,6 +1,6 @@
 // The report view's painting, scrolling and geometry.
-#include "report_view.h"
-#include "report_find.h"
+#include "view/report_view.h"
+#include "find/report_find.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "report_line.h"
-#include "utf8.h"
+#include "document/utf8.h"
+#include "view/report_line.h"
 
 namespace velgor {
 

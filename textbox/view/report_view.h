@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "line_widths.h"
-#include "pointer_selection.h"
-#include "report_document.h"
-#include "text_editor.h"
+#include "document/report_document.h"
+#include "editor/text_editor.h"
+#include "view/line_widths.h"
+#include "view/pointer_selection.h"
 
 class QDrag;
 class QMenu;

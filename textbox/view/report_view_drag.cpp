@@ -6,8 +6,8 @@
 #include <QMimeData>
 #include <QPointer>
 
-#include "report_view.h"
-#include "selection_mime_data.h"
+#include "view/report_view.h"
+#include "view/selection_mime_data.h"
 
 namespace velgor {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <new>
 
-#include "report_find.h"
-#include "report_line.h"
-#include "report_view.h"
-#include "selection_mime_data.h"
+#include "find/report_find.h"
+#include "view/report_line.h"
+#include "view/report_view.h"
+#include "view/selection_mime_data.h"
 
 namespace velgor {
 

@@ -2,8 +2,8 @@
 // search runs.
 #include <QKeyEvent>
 
-#include "report_find.h"
-#include "report_view.h"
+#include "find/report_find.h"
+#include "view/report_view.h"
 
 namespace velgor {
 

@@ -9,8 +9,8 @@
 #include <array>
 #include <cstdint>
 
-#include "auto_scroll.h"
-#include "report_view.h"
+#include "view/auto_scroll.h"
+#include "view/report_view.h"
 
 namespace velgor {
 

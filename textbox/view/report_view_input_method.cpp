@@ -7,10 +7,10 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "caret_steps.h"
-#include "report_line.h"
-#include "report_view.h"
-#include "utf8.h"
+#include "document/utf8.h"
+#include "editor/caret_steps.h"
+#include "view/report_line.h"
+#include "view/report_view.h"
 
 namespace velgor {
 

@@ -6,8 +6,8 @@
 #include <QMenu>
 #include <QMimeData>
 
-#include "report_find.h"
-#include "report_view.h"
+#include "find/report_find.h"
+#include "view/report_view.h"
 
 namespace velgor {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "report_view.h"
+#include "view/report_view.h"
 
 namespace velgor {
 

@@ -1,4 +1,4 @@
-#include "selection_mime_data.h"
+#include "view/selection_mime_data.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
-#include "plain_text_out.h"
-#include "report_view.h"
+#include "view/plain_text_out.h"
+#include "view/report_view.h"
 
 namespace velgor {
 

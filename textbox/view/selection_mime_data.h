@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "save_source.h"
+#include "saving/save_source.h"
 
 namespace velgor {
 
