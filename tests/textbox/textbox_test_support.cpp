@@ -74,6 +74,21 @@ void AddStorageRows() {
     QTest::newRow("on disk, 4 blocks cached") << true;
 }
 
+void AddEditColumns() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<int>("anchorAfter");
+    QTest::addColumn<int>("caretAfter");
+}
+
+void AddEditRow(const char* name, const QString& text, int anchor, int caret,
+                const QStringList& actions, const QString& after, int anchorAfter, int caretAfter) {
+    QTest::newRow(name) << text << anchor << caret << actions << after << anchorAfter << caretAfter;
+}
+
 ReportDocument DocumentForStorage(const QTemporaryDir& directory) {
     QFETCH_GLOBAL(bool, onDisk);
     ReportDocument document;

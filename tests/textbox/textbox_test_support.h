@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QFont>
 #include <QPoint>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +53,12 @@ class DocumentProbe {
 void AddStorageRows();
 // A document as the running case's storage wants it, its file in `directory`.
 ReportDocument DocumentForStorage(const QTemporaryDir& directory);
+
+// The columns of a table of edits: the text and its selection (anchor,
+// caret) before, the actions done, and the text and selection after.
+void AddEditColumns();
+void AddEditRow(const char* name, const QString& text, int anchor, int caret,
+                const QStringList& actions, const QString& after, int anchorAfter, int caretAfter);
 
 // A text box the program writes into, as a run does, through its program
 // side; what it writes is shown at once.

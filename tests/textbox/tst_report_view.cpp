@@ -158,22 +158,11 @@ class ReportViewTest : public QObject {
 // editor without a widget; these rows check that each key and mouse action
 // reaches its command, and what the view adds to it.
 void ReportViewTest::behaviour_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("anchor");  // the selection before the actions
-    QTest::addColumn<int>("caret");
-    QTest::addColumn<QStringList>("actions");
-    QTest::addColumn<QString>("textAfter");
-    QTest::addColumn<int>("anchorAfter");
-    QTest::addColumn<int>("caretAfter");
+    velgor::test::AddEditColumns();
 
     const QString two = QStringLiteral(" 12 =  2 * 2 * 3\r\n        = Summe von");
     // Positions: line 0 is 0..16, its CR LF 16..18, line 1 is 18..37.
-    auto row = [](const char* name, const QString& text, int anchor, int caret,
-                  const QStringList& actions, const QString& after, int anchorAfter,
-                  int caretAfter) {
-        QTest::newRow(name) << text << anchor << caret << actions << after << anchorAfter
-                            << caretAfter;
-    };
+    const auto row = velgor::test::AddEditRow;
     row("Right", two, 0, 0, {"Right"}, two, 1, 1);
     row("Left collapses a selection", two, 3, 9, {"Left"}, two, 3, 3);
     row("Shift+Right selects", two, 1, 1, {"S+Right", "S+Right"}, two, 1, 3);

@@ -150,24 +150,13 @@ class TextEditorTest : public QObject {
 };
 
 void TextEditorTest::commands_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("anchor");  // the selection before the commands
-    QTest::addColumn<int>("caret");
-    QTest::addColumn<QStringList>("actions");
-    QTest::addColumn<QString>("textAfter");
-    QTest::addColumn<int>("anchorAfter");
-    QTest::addColumn<int>("caretAfter");
+    velgor::test::AddEditColumns();
 
     const QString two = QStringLiteral(" 12 =  2 * 2 * 3\r\n        = Summe von");
     // Positions: line 0 is 0..16, its CR LF 16..18, line 1 is 18..37.
     const QString umlaut = QStringLiteral("l\u00e4uft");  // the umlaut is two bytes
     const QString columns = QStringLiteral("abcdefghij\r\nab\r\nabcdefghij");
-    auto row = [](const char* name, const QString& text, int anchor, int caret,
-                  const QStringList& actions, const QString& after, int anchorAfter,
-                  int caretAfter) {
-        QTest::newRow(name) << text << anchor << caret << actions << after << anchorAfter
-                            << caretAfter;
-    };
+    const auto row = velgor::test::AddEditRow;
     row("next over the line break", two, 16, 16, {"next"}, two, 18, 18);
     row("previous over the line break", two, 18, 18, {"previous"}, two, 16, 16);
     row("next over an umlaut", umlaut, 1, 1, {"next"}, umlaut, 3, 3);
