@@ -46,17 +46,29 @@ struct Case {
     const char* label;
     const char* start;
     const char* last;
-    int at;  // the number at whose middle pump the user acts
+    int at;  // the number at one of whose pumps the user acts
+    // Worker threads of the run; 0: as many as the window takes itself.
+    unsigned workers = 0;
+    // That pump, counted from the number's first; 0: its middle one.
+    int pump = 0;
 };
 
 constexpr int kIterations = 10;
 
-const std::array<Case, 5> kCases = {{
+// Near 2147483647 a number's outer roots are listed on workers, ahead of
+// the join, unless the run is held to one thread. At a = 1999 each outer
+// root has some 5000 lines, so each worker is in the middle of listing one
+// when the user acts.
+const std::array<Case, 7> kCases = {{
     {"10", "10", "10", 10},
     {"1000", "1000", "1000", 1000},
     {"100000", "100000", "100000", 100000},
     {"1000000", "1000000", "1000000", 1000000},
     {"1..1000000 at 1000", "1", "1000000", 1000},
+    {"2147483000..2147483647 at a = 1999, workers", "2147483000", "2147483647", 2147483000, 0,
+     2001},
+    {"2147483000..2147483647 at a = 1999, one thread", "2147483000", "2147483647", 2147483000, 1,
+     2001},
 }};
 
 class PumpCounter final : public velgor::PlainHost {
@@ -74,10 +86,12 @@ int PumpsOf(const std::string& start, const std::string& last) {
     return host.pumps;
 }
 
-// The middle one of the pumps of the number `at`, counted from the start of
-// the run.
+// The case's pump of the number `at`, counted from the start of the run.
 int ActingPump(const Case& c) {
     const int before = PumpsOf(c.start, std::to_string(c.at - 1));
+    if (c.pump != 0) {
+        return before + c.pump;
+    }
     const int own = PumpsOf(std::to_string(c.at), std::to_string(c.at));
     return before + (own + 1) / 2;
 }
@@ -120,6 +134,9 @@ std::unique_ptr<velgor::Form1> ShownForm(const Case& c) {
     auto form = std::make_unique<velgor::Form1>();
     form->findChild<QLineEdit*>(QStringLiteral("txtStart"))->setText(QString::fromLatin1(c.start));
     form->findChild<QLineEdit*>(QStringLiteral("txtEnde"))->setText(QString::fromLatin1(c.last));
+    if (c.workers != 0) {
+        form->SetRunOptions(velgor::RunOptions{c.workers});
+    }
     form->show();
     QCoreApplication::processEvents();
     return form;
@@ -283,8 +300,10 @@ void CloseToProcessExit(benchmark::State& state) {
     state.counters["pump"] = at;
     state.counters["max_ms"] = slowestMs;
 }
+// window_driver runs with the window's own workers: the last case, held to
+// one thread, is left out.
 BENCHMARK(CloseToProcessExit)
-    ->DenseRange(0, static_cast<int>(kCases.size()) - 1)
+    ->DenseRange(0, static_cast<int>(kCases.size()) - 2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kIterations);

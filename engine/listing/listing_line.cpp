@@ -107,4 +107,11 @@ void AppendListingLine(const Roots& roots, std::int32_t& lastTermCount, ReportBu
     lastTermCount = termCount;
 }
 
+void AppendOpeningFourSquares(std::string_view lines, std::string_view lineBreak,
+                              std::vector<std::string_view>& pieces) {
+    pieces.push_back(lineBreak);
+    pieces.push_back(texts::kLabel4);
+    pieces.push_back(lines.substr(texts::kFiller.size()));
+}
+
 }  // namespace velgor

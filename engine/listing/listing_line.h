@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "text/number_slots.h"
 #include "text/report_buffer.h"
@@ -23,5 +25,12 @@ using Roots = std::array<std::int64_t, 4>;
 // (kNoLineYet before a number's first line), is set to the line's.
 void AppendListingLine(const Roots& roots, std::int32_t& lastTermCount, ReportBuffer& out,
                        const NumberSlots& slots);
+
+// Lines of four squares listed apart from the lines before them are written
+// as if their group were open: the first begins with the filler. Appends the
+// pieces of `lines` as they read when they open the group instead, with the
+// blank line and the label in place of that filler.
+void AppendOpeningFourSquares(std::string_view lines, std::string_view lineBreak,
+                              std::vector<std::string_view>& pieces);
 
 }  // namespace velgor

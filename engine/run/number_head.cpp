@@ -6,10 +6,12 @@
 
 namespace velgor {
 
-namespace {
+void NameNumber(ReportHost& host, double n) {
+    host.SetIndicatorText(std::string(texts::kRunningAt) + NumberText(n));
+}
 
-void AppendHead(const std::string& number, double n, ReportBuffer& out) {
-    out.Put(number);
+void AppendNumberHead(double n, ReportBuffer& out) {
+    out.Put(NumberText(n));
     out.Put(texts::kEquals);
     if (n > 1) {
         // The range's reading has checked that every n of it converts.
@@ -22,16 +24,8 @@ void AppendHead(const std::string& number, double n, ReportBuffer& out) {
     out.Put(out.LineBreak());
 }
 
-}  // namespace
-
-void AppendNumberHead(double n, ReportHost& host, ReportBuffer& out) {
-    const std::string number = NumberText(n);
-    host.SetIndicatorText(std::string(texts::kRunningAt) + number);
-    AppendHead(number, n, out);
-}
-
-void AppendNumberHeadText(double n, ReportBuffer& out) {
-    AppendHead(NumberText(n), n, out);
+void AppendNumberEnd(ReportBuffer& out) {
+    out.Put(out.LineBreak());
 }
 
 }  // namespace velgor

@@ -1,7 +1,10 @@
 #include "run/parallel_report.h"
 
+#include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -10,15 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "host/plain_host.h"
 #include "listing/listing_line.h"
 #include "listing/square_sum_listing.h"
 #include "machine/memory_budget.h"
 #include "run/number_head.h"
-#include "run/run_pace.h"
+#include "run/number_schedule.h"
 #include "run/unit_ring.h"
-#include "text/number_text.h"
-#include "text/report_texts.h"
+#include "text/report_buffer.h"
 
 namespace velgor {
 
@@ -28,16 +29,17 @@ namespace {
 // memory shows as fewer workers instead of a failed run.
 struct Worker {
     Worker(std::int64_t last, std::string_view lineBreak)
-        : listing(SquareSumListing::Method::Sieve, last), out{host, lineBreak} {}
+        : listing(SquareSumListing::Method::Sieve, last), out(lineBreak) {}
     // Touches room for a unit's text at once: fresh pages are slow to come
     // by while the other threads make their tables.
     void PrepareText() {
-        host.report.resize(std::size_t{1} << 20);
-        host.report.clear();
+        constexpr std::size_t kRoom = std::size_t{1} << 20;
+        out.Reserve(kRoom);
+        std::memset(out.Cursor(), 0, kRoom);
     }
     SquareSumListing listing;
-    StringHost host;
-    ReportBuffer out;
+    ReportBuffer out;  // the text of the unit being listed
+    std::size_t headEnd = 0;
     std::vector<std::size_t> lineEnds;
     std::int32_t lastTermCount = kNoLineYet;
 };
@@ -53,6 +55,9 @@ class WorkerRun {
     // once, then lists units. A worker whose tables do not fit leaves the
     // work to the others.
     void Work(std::int64_t last) {
+        if (ring_.Stopped()) {
+            return;
+        }
         std::unique_ptr<Worker> worker;
         try {
             worker = std::make_unique<Worker>(last, lineBreak_);
@@ -68,18 +73,30 @@ class WorkerRun {
     }
 
     // Hands the units on in order; runs on the calling thread, which lists
-    // a unit itself with `joiner` when no worker has taken it.
+    // a unit itself with `joiner` when no worker has taken it. The workers
+    // are let go however the joining ends.
     RunOutcome Join(ReportHost& host, Worker& joiner) {
         joiner_ = &joiner;
-        const RunOutcome outcome = host.HandlesEvents() ? JoinExactly(host) : JoinInBatches(host);
-        // What came before a checkpoint that stopped the run stays.
-        HandOn(host);
-        Stop();
-        return outcome;
+        try {
+            const RunOutcome outcome =
+                host.HandlesEvents() ? JoinExactly(host) : JoinInBatches(host);
+            // What came before a checkpoint that stopped the run stays.
+            HandOn(host);
+            Stop();
+            return outcome;
+        } catch (...) {
+            Stop();  // a host that throws ends the run
+            throw;
+        }
     }
 
-    // Lets the workers go when the joining ends.
-    void Stop() { ring_.Stop(); }
+    // Lets the workers go: what they list from now on is dropped.
+    void Stop() {
+        joiner_ = nullptr;
+        ring_.Stop();
+    }
+
+    bool Stopped() const { return ring_.Stopped(); }
 
   private:
     static constexpr std::size_t kMostUnitsPerBatch = 16;
@@ -94,13 +111,15 @@ class WorkerRun {
         if (beforeListing_) {
             beforeListing_(taken->index, taken->again);
         }
-        Deposit(*taken, Write(taken->unit, worker), worker);
+        ListAndDeposit(*taken, worker);
         return true;
     }
 
-    void Deposit(const TakenUnit& taken, std::size_t headEnd, Worker& worker) {
+    void ListAndDeposit(const TakenUnit& taken, Worker& worker) {
         // The other listing of a late unit may have come first.
-        ring_.Deposit(taken, worker.host.report, worker.lineEnds, headEnd, worker.lastTermCount);
+        if (Write(taken.unit, worker)) {
+            ring_.Deposit(taken, worker.out, worker.lineEnds, worker.headEnd, worker.lastTermCount);
+        }
     }
 
     // Lists the next unit on the joining thread when no worker has taken it
@@ -110,32 +129,34 @@ class WorkerRun {
             return;
         }
         if (const std::optional<TakenUnit> taken = ring_.TakeIfUntaken()) {
-            Deposit(*taken, Write(taken->unit, *joiner_), *joiner_);
+            ListAndDeposit(*taken, *joiner_);
         }
     }
 
-    // Writes the unit's text into the worker's host; returns the head's end.
-    static std::size_t Write(const Unit& unit, Worker& worker) {
-        worker.host.report.clear();
+    // Writes the unit's text into the worker's buffer; false when the run
+    // stopped first: the unit is left unfinished, its text is past the stop.
+    bool Write(const Unit& unit, Worker& worker) {
+        worker.out.Clear();
         worker.lineEnds.clear();
-        auto written = [&] { return worker.host.report.size() + worker.out.Pending(); };
         if (unit.from == 0) {
-            AppendNumberHeadText(static_cast<double>(unit.n), worker.out);
+            AppendNumberHead(static_cast<double>(unit.n), worker.out);
         }
-        const std::size_t headEnd = written();
+        worker.headEnd = worker.out.Pending();
         // For a >= 1 every line has four squares; written as if their group
         // were open, the join opens it where no earlier a has.
         std::int32_t lastTermCount = unit.from == 0 ? kNoLineYet : kFourSquareLine;
         for (std::int64_t a = unit.from; a <= unit.to; ++a) {
+            if (ring_.Stopped()) {
+                return false;
+            }
             worker.listing.AppendLines(unit.n, a, lastTermCount, worker.out);
-            worker.lineEnds.push_back(written());
+            worker.lineEnds.push_back(worker.out.Pending());
         }
         if (unit.lastOfNumber) {
-            worker.out.Put(worker.out.LineBreak());
+            AppendNumberEnd(worker.out);
         }
-        worker.out.Flush();
         worker.lastTermCount = lastTermCount;
-        return headEnd;
+        return true;
     }
 
     // The text of the unit `ahead` places past the next one, once listed;
@@ -147,17 +168,23 @@ class WorkerRun {
         return ring_.WaitForListed(ahead);
     }
 
+    // The number's head, when the unit starts the number.
+    void AddHead(const ListedUnit& listed, NumberSchedule& schedule) {
+        if (listed.unit.from == 0) {
+            schedule.Name(static_cast<double>(listed.unit.n));
+            pieces_.push_back(listed.text.Text().substr(0, listed.headEnd));
+        }
+    }
+
     // Adds the lines [begin, end) of a listed unit, opening the group of four
     // squares when a span after the first brings the number's first line.
     void AddLines(const ListedUnit& listed, std::size_t begin, std::size_t end) {
         if (begin == end) {
             return;
         }
-        const std::string_view lines = std::string_view(listed.text).substr(begin, end - begin);
+        const std::string_view lines = listed.text.Text().substr(begin, end - begin);
         if (listed.unit.from > 0 && !fourOpen_) {
-            pieces_.push_back(lineBreak_);
-            pieces_.push_back(texts::kLabel4);
-            pieces_.push_back(lines.substr(texts::kFiller.size()));
+            AppendOpeningFourSquares(lines, lineBreak_, pieces_);
         } else {
             pieces_.push_back(lines);
         }
@@ -166,13 +193,33 @@ class WorkerRun {
         }
     }
 
+    // The lines of each outer root of the unit, each after its pump and
+    // checkpoints; false when one of those ends the run.
+    bool AddEachRoot(const ListedUnit& listed, NumberSchedule& schedule) {
+        const Unit& unit = listed.unit;
+        std::size_t begin = listed.headEnd;
+        for (std::int64_t a = unit.from; a <= unit.to; ++a) {
+            if (schedule.Enter(a) == NumberSchedule::Step::Stop) {
+                return false;
+            }
+            // Every a of a unit has a b iteration, since 4a² <= n.
+            const std::size_t end = listed.lineEnds[static_cast<std::size_t>(a - unit.from)];
+            AddLines(listed, begin, end);
+            begin = end;
+        }
+        // The outer roots past the last that can have lines.
+        return !unit.lastOfNumber || schedule.PassRootsFrom(unit.to + 1);
+    }
+
+    // The number's closing line break, when the unit ends the number.
     void AddTail(const ListedUnit& listed) {
         if (listed.unit.from == 0) {
             fourOpen_ = listed.lastTermCount == kFourSquareLine;
         }
+        const std::string_view text = listed.text.Text();
         const std::size_t linesEnd = listed.lineEnds.back();
-        if (linesEnd < listed.text.size()) {
-            pieces_.push_back(std::string_view(listed.text).substr(linesEnd));
+        if (linesEnd < text.size()) {
+            pieces_.push_back(text.substr(linesEnd));
         }
     }
 
@@ -183,58 +230,28 @@ class WorkerRun {
         }
     }
 
-    static void NameNumber(ReportHost& host, std::int64_t n) {
-        host.SetIndicatorText(std::string(texts::kRunningAt) + NumberText(n));
-    }
-
     // With the one-thread run's pumps and checkpoints, and every piece handed
     // on before the pump after it.
     RunOutcome JoinExactly(ReportHost& host) {
-        auto pump = [&] {
-            HandOn(host);
-            host.PumpEvents();
-        };
+        NumberSchedule schedule(host, [&] { HandOn(host); });
         bool numberOpen = false;
         for (;;) {
             // The number's pump and checkpoint come before anything of it.
-            if (!numberOpen) {
-                pump();
-                if (!PassCheckpoint(host)) {
-                    return RunOutcome::Interrupted;
-                }
+            if (!numberOpen && !schedule.Begin()) {
+                return RunOutcome::Interrupted;
             }
             const ListedUnit* listed = WaitForListed(0);
             if (listed == nullptr) {
                 return RunOutcome::OutOfMemory;
             }
-            const Unit& unit = listed->unit;
-            numberOpen = !unit.lastOfNumber;
-            if (unit.from == 0) {
-                NameNumber(host, unit.n);
-                pieces_.push_back(std::string_view(listed->text).substr(0, listed->headEnd));
-                pace_.emplace(host, static_cast<double>(unit.n));
-            }
-            std::size_t begin = listed->headEnd;
-            for (std::int64_t a = unit.from; a <= unit.to; ++a) {
-                if (pace_->Enter(a, pump) == OuterRootPace::Step::Stop) {
-                    return RunOutcome::Interrupted;
-                }
-                // Every a of a unit has a b iteration, since 4a² <= n.
-                const std::size_t end = listed->lineEnds[static_cast<std::size_t>(a - unit.from)];
-                AddLines(*listed, begin, end);
-                begin = end;
-            }
-            if (unit.lastOfNumber) {
-                // The outer roots past the last that can have lines.
-                for (std::int64_t a = unit.to + 1; pace_->Covers(a); ++a) {
-                    if (pace_->Enter(a, pump) == OuterRootPace::Step::Stop) {
-                        return RunOutcome::Interrupted;
-                    }
-                }
+            numberOpen = !listed->unit.lastOfNumber;
+            AddHead(*listed, schedule);
+            if (!AddEachRoot(*listed, schedule)) {
+                return RunOutcome::Interrupted;
             }
             AddTail(*listed);
             HandOn(host);
-            const bool lastOfRun = unit.lastOfRun;
+            const bool lastOfRun = listed->unit.lastOfRun;
             ring_.Release(1);
             if (lastOfRun) {
                 return RunOutcome::Completed;
@@ -245,9 +262,9 @@ class WorkerRun {
     // A pump and a checkpoint per batch: the listed units that are ready, handed on
     // together so that a host can write them in one go.
     RunOutcome JoinInBatches(ReportHost& host) {
+        NumberSchedule schedule(host, [] {});
         for (;;) {
-            host.PumpEvents();
-            if (!PassCheckpoint(host)) {
+            if (!schedule.Begin()) {
                 return RunOutcome::Interrupted;
             }
             std::size_t count = 0;
@@ -257,10 +274,8 @@ class WorkerRun {
                 if (listed == nullptr) {
                     return RunOutcome::OutOfMemory;
                 }
-                if (listed->unit.from == 0) {
-                    NameNumber(host, listed->unit.n);
-                }
-                AddLines(*listed, 0, listed->lineEnds.back());
+                AddHead(*listed, schedule);
+                AddLines(*listed, listed->headEnd, listed->lineEnds.back());
                 AddTail(*listed);
                 ++count;
                 lastOfRun = listed->unit.lastOfRun;
@@ -279,62 +294,124 @@ class WorkerRun {
     Worker* joiner_ = nullptr;
     // The join's own state.
     std::vector<std::string_view> pieces_;
-    std::optional<OuterRootPace> pace_;
     bool fourOpen_ = false;  // whether the number's group of four squares is open
 };
 
 }  // namespace
 
-std::optional<RunOutcome> ListWithWorkers(ReportHost& host, std::int64_t first, std::int64_t last,
-                                          const RunOptions& options) {
+// The workers of one run, their threads, and the joining thread's own
+// worker.
+class ParallelReport::Crew {
+  public:
+    // The joining thread's worker is made first, so that its making is not
+    // slowed by theirs: the run's first pumps wait for it, as for the
+    // one-thread run's.
+    Crew(std::int64_t first, std::int64_t last, unsigned workers, const RunOptions& options)
+        : joiner_(last, LineBreakOf(options)), run_(first, last, workers, options) {
+        joiner_.PrepareText();
+    }
+
+    ~Crew() {
+        run_.Stop();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+
+    // On a thread of its own: starts the workers, then waits for the join
+    // to end. Starting a thread waits for the address space's lock, which
+    // the workers already started hold while they make their tables, and
+    // the join's first pumps should not wait for that.
+    void Keep(std::int64_t last, unsigned workers) {
+        try {
+            threads_.reserve(workers);
+            while (threads_.size() < workers && !run_.Stopped()) {
+                threads_.emplace_back([this, last] { run_.Work(last); });
+            }
+        } catch (const std::exception&) {
+            // No more threads to be had: the ones running and the joining
+            // thread do the work.
+        }
+        std::unique_lock lock(mutex_);
+        joinEnded_.wait(lock, [&] { return joined_; });
+    }
+
+    // On the calling thread; the keeper may free the crew once it returns.
+    RunOutcome Join(ReportHost& host) {
+        const EndOfJoin end(*this);
+        return run_.Join(host, joiner_);
+    }
+
+  private:
+    // Tells the keeper, however the join ends.
+    class EndOfJoin {
+      public:
+        explicit EndOfJoin(Crew& crew) : crew_(crew) {}
+        ~EndOfJoin() {
+            // Notified under the lock: the keeper may free the crew as soon
+            // as it has it.
+            const std::lock_guard lock(crew_.mutex_);
+            crew_.joined_ = true;
+            crew_.joinEnded_.notify_one();
+        }
+        EndOfJoin(const EndOfJoin&) = delete;
+        EndOfJoin& operator=(const EndOfJoin&) = delete;
+
+      private:
+        Crew& crew_;
+    };
+
+    Worker joiner_;
+    WorkerRun run_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable joinEnded_;
+    bool joined_ = false;
+};
+
+ParallelReport::ParallelReport() = default;
+
+ParallelReport::~ParallelReport() {
+    Reap();
+}
+
+std::optional<RunOutcome> ParallelReport::List(ReportHost& host, std::int64_t first,
+                                               std::int64_t last, const RunOptions& options) {
+    Reap();
     const unsigned wanted = WorkersWithinAddressSpace(options.workers, last);
     if (wanted < 2) {
         return std::nullopt;  // one worker beside the join gains nothing
     }
-    // Made before the workers start, so that its making is not slowed by
-    // theirs: the run's first pumps wait for it, as for the one-thread run's.
-    Worker joiner(last, LineBreakOf(options));
-    joiner.PrepareText();
-    WorkerRun run(first, last, wanted, options);
-    // The workers are started from a thread of their own: starting a thread
-    // waits for the address space's lock, which the ones already started
-    // hold while they make their tables, and the join's first pumps should
-    // not wait for that.
-    std::vector<std::thread> threads;
-    std::thread starter;
+    auto crew = std::make_unique<Crew>(first, last, wanted, options);
+    Crew& running = *crew;
     try {
-        starter = std::thread([&] {
-            try {
-                threads.reserve(wanted);
-                while (threads.size() < wanted) {
-                    threads.emplace_back([&run, last] { run.Work(last); });
-                }
-            } catch (const std::exception&) {
-                // No more threads to be had: the ones running and the
-                // joining thread do the work.
-            }
+        // The keeper starts the workers, and after the join waits for them
+        // and frees the run's memory, which takes milliseconds: after a stop
+        // the caller returns at once, while the workers still listing end at
+        // their next outer root.
+        keeper_ = std::thread([&running, last, wanted] {
+            const std::unique_ptr<Crew> kept(&running);
+            kept->Keep(last, wanted);
         });
+        static_cast<void>(crew.release());  // the keeper's now
     } catch (const std::system_error&) {
-        // Not even one: the joining thread does it all.
+        // Not even one thread: the joining thread does it all.
     }
-    auto joinAll = [&] {
-        if (starter.joinable()) {
-            starter.join();
-        }
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-    };
-    RunOutcome outcome = RunOutcome::Completed;
-    try {
-        outcome = run.Join(host, joiner);
-    } catch (...) {
-        run.Stop();  // a host that throws ends the run; the threads end first
-        joinAll();
-        throw;
+    const RunOutcome outcome = running.Join(host);
+    // A run that ends otherwise leaves no thread behind.
+    if (outcome != RunOutcome::Interrupted) {
+        Reap();
     }
-    joinAll();
     return outcome;
+}
+
+void ParallelReport::Reap() {
+    if (keeper_.joinable()) {
+        keeper_.join();
+    }
 }
 
 }  // namespace velgor

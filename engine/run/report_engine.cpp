@@ -5,9 +5,8 @@
 
 #include "listing/two_square_table.h"
 #include "run/number_head.h"
-#include "run/parallel_report.h"
+#include "run/number_schedule.h"
 #include "run/range_limits.h"
-#include "run/run_pace.h"
 #include "text/number_text.h"
 #include "text/report_texts.h"
 
@@ -133,7 +132,7 @@ RunOutcome ReportEngine::RunRange(double start, double last) {
     }
     out_.Flush();  // the workers' texts are handed on past this buffer
     const std::optional<RunOutcome> outcome =
-        ListWithWorkers(host_, *first, LargestWholeReached(last), options_);
+        workers_.List(host_, *first, LargestWholeReached(last), options_);
     // Without room for workers the range goes on here.
     return outcome ? *outcome : RunOnThisThread(static_cast<double>(*first), last);
 }
@@ -143,17 +142,18 @@ RunOutcome ReportEngine::RunOnThisThread(double start, double last) {
     const std::int64_t largestWhole = LargestWholeReached(last);
     listing_.emplace(SquareSumListing::ChooseMethod(std::floor(last - start) + 1, largestWhole),
                      largestWhole);
+    NumberSchedule schedule(host_, [this] { out_.Flush(); });
     do {
         loop_.lastTermCount = kNoLineYet;
-        PumpEvents();
-        if (!PassCheckpoint(host_)) {
+        if (!schedule.Begin()) {
             return RunOutcome::Interrupted;
         }
-        AppendNumberHead(loop_.n, host_, out_);
-        if (!AppendSquareSumListing()) {
+        schedule.Name(loop_.n);
+        AppendNumberHead(loop_.n, out_);
+        if (!AppendSquareSumListing(schedule)) {
             return RunOutcome::Interrupted;
         }
-        out_.Put(out_.LineBreak());
+        AppendNumberEnd(out_);
         loop_.n += 1;
     } while (loop_.n <= last);
     return RunOutcome::Completed;
@@ -161,17 +161,16 @@ RunOutcome ReportEngine::RunOnThisThread(double start, double last) {
 
 // A fractional n matches nothing, so for it only the pumps and the
 // checkpoints remain.
-bool ReportEngine::AppendSquareSumListing() {
+bool ReportEngine::AppendSquareSumListing(NumberSchedule& schedule) {
     const double n = loop_.n;
     const bool whole = n == std::floor(n);
-    OuterRootPace pace(host_, n);
-    for (loop_.a = 0; pace.Covers(loop_.a); ++loop_.a) {
-        switch (pace.Enter(loop_.a, [this] { PumpEvents(); })) {
-            case OuterRootPace::Step::Stop:
+    for (loop_.a = 0; schedule.Covers(loop_.a); ++loop_.a) {
+        switch (schedule.Enter(loop_.a)) {
+            case NumberSchedule::Step::Stop:
                 return false;
-            case OuterRootPace::Step::NoLines:
+            case NumberSchedule::Step::NoLines:
                 break;
-            case OuterRootPace::Step::Lines:
+            case NumberSchedule::Step::Lines:
                 if (whole) {
                     listing_->AppendLines(static_cast<std::int64_t>(n), loop_.a,
                                           loop_.lastTermCount, out_);
@@ -180,23 +179,6 @@ bool ReportEngine::AppendSquareSumListing() {
         }
     }
     return true;
-}
-
-void ReportEngine::PumpEvents() {
-    // What the handlers run by the pump see must be the whole report so far.
-    out_.Flush();
-    host_.PumpEvents();
-}
-
-bool PassCheckpoint(ReportHost& host) {
-    const std::string request = host.InterruptionRequest();
-    // "0" is by far the most common answer; anything else is read as a number.
-    if (request == "0" || FieldValue(request) != 1) {
-        return true;
-    }
-    host.SetInterruptionRequest("0");
-    host.SetIndicatorVisible(false);
-    return false;
 }
 
 }  // namespace velgor

@@ -8,6 +8,8 @@
 #include "host/report_host.h"
 #include "listing/square_sum_listing.h"
 #include "run/loop_variables.h"
+#include "run/number_schedule.h"
+#include "run/parallel_report.h"
 #include "run/run_options.h"
 #include "text/report_buffer.h"
 
@@ -33,8 +35,7 @@ class ReportEngine {
   private:
     RunOutcome RunRange(double start, double last);
     RunOutcome RunOnThisThread(double start, double last);
-    bool AppendSquareSumListing();
-    void PumpEvents();
+    bool AppendSquareSumListing(NumberSchedule& schedule);
 
     ReportHost& host_;
     RunOptions options_;
@@ -43,6 +44,7 @@ class ReportEngine {
     bool running_ = false;
     // Made afresh for each run, sized by its length and last number.
     std::optional<SquareSumListing> listing_;
+    ParallelReport workers_;
 };
 
 }  // namespace velgor

@@ -44,18 +44,21 @@ std::optional<TakenUnit> UnitRing::TakeIfUntaken() {
     return TakenUnit{next_.Take(valuesPerUnit_), taken_++, false};
 }
 
-bool UnitRing::Deposit(const TakenUnit& taken, std::string& text,
+bool UnitRing::Deposit(const TakenUnit& taken, ReportBuffer& text,
                        std::vector<std::size_t>& lineEnds, std::size_t headEnd,
                        std::int32_t lastTermCount) {
     {
         const std::lock_guard lock(mutex_);
+        if (stopped_) {
+            return false;
+        }
         ListedUnit& listed = places_[taken.index % places_.size()];
         if (taken.index < written_ || listed.ready) {
             return false;
         }
         inFlight_.erase(taken.index);
         listed.unit = taken.unit;
-        listed.text.swap(text);
+        listed.text.SwapText(text);
         listed.lineEnds.swap(lineEnds);
         listed.headEnd = headEnd;
         listed.lastTermCount = lastTermCount;
@@ -70,6 +73,7 @@ void UnitRing::FailOutOfMemory() {
         const std::lock_guard lock(mutex_);
         outOfMemory_ = true;
         stopped_ = true;
+        stopping_ = true;
     }
     unitReady_.notify_all();
     roomFree_.notify_all();
@@ -97,7 +101,7 @@ void UnitRing::Release(std::size_t count) {
         const std::lock_guard lock(mutex_);
         for (std::size_t k = 0; k < count; ++k) {
             ListedUnit& listed = places_[written_ % places_.size()];
-            listed.text.clear();
+            listed.text.Clear();
             listed.ready = false;
             ++written_;
         }
@@ -113,6 +117,7 @@ void UnitRing::Stop() {
     {
         const std::lock_guard lock(mutex_);
         stopped_ = true;
+        stopping_ = true;
     }
     roomFree_.notify_all();
 }

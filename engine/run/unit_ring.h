@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -7,11 +8,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "listing/listing_line.h"
 #include "run/outer_root_units.h"
+#include "text/report_buffer.h"
 
 namespace velgor {
 
@@ -20,7 +21,7 @@ namespace velgor {
 // break when it ends the number.
 struct ListedUnit {
     Unit unit;
-    std::string text;
+    ReportBuffer text;
     std::size_t headEnd = 0;
     std::vector<std::size_t> lineEnds;        // where the lines of each a end
     std::int32_t lastTermCount = kNoLineYet;  // as the lines leave it
@@ -52,8 +53,8 @@ class UnitRing {
 
     // Puts a listed unit's text into its place in the ring, by swapping: the
     // emptied text keeps its room for the lister's next unit. False when
-    // the other listing of a late unit came first.
-    bool Deposit(const TakenUnit& taken, std::string& text, std::vector<std::size_t>& lineEnds,
+    // the other listing of a late unit came first, or the ring is stopped.
+    bool Deposit(const TakenUnit& taken, ReportBuffer& text, std::vector<std::size_t>& lineEnds,
                  std::size_t headEnd, std::int32_t lastTermCount);
 
     // A worker ran out of memory: the unit it took can never be handed on.
@@ -68,8 +69,13 @@ class UnitRing {
     // Frees the next `count` places for the workers.
     void Release(std::size_t count);
 
-    // Lets the workers go when the joining ends.
+    // Lets the workers go when the joining ends: the units listed and not
+    // handed on are dropped, and so is any listed from now on.
     void Stop();
+
+    // For a worker, between the outer roots of a unit: whether the ring is
+    // stopped, so that the unit can be left unfinished. Without the lock.
+    bool Stopped() const { return stopping_.load(std::memory_order_relaxed); }
 
   private:
     bool HasRoom() const;
@@ -89,6 +95,7 @@ class UnitRing {
     // The late unit listed a second time, if any.
     std::size_t retaken_ = std::numeric_limits<std::size_t>::max();
     bool stopped_ = false;
+    std::atomic<bool> stopping_ = false;  // stopped_, for reading without the lock
     bool outOfMemory_ = false;
 };
 

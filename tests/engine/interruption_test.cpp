@@ -230,6 +230,62 @@ TEST(Interruption, ALateUnitIsListedAgainByAnIdleWorker) {
     }
 }
 
+// A worker held on a unit ahead of the join while the user clicks: the run
+// ends at the checkpoint after the click, where the one-thread run ends,
+// without waiting for the held worker, and nothing listed past the stop
+// reaches the report. The click waits until the worker is held, so the unit
+// is in flight whatever the threads' speed; a run that waited for its
+// workers would never return, since the worker is let go only after it.
+// The same engine then runs the range again once the worker has ended.
+TEST(Interruption, UnitsInFlightAreDroppedAndTheRunReturnsAtOnce) {
+    constexpr std::size_t kHeld = 10;  // a = 20 and 21 of 4194305, two a per unit
+    constexpr int kClick = 5;          // the pump of a = 3
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool letGo = false;
+    RunOptions options{3, 1};
+    options.beforeListing = [&](std::size_t index, bool /*again*/) {
+        std::unique_lock lock(mutex);
+        if (index != kHeld || held) {
+            return;
+        }
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return letGo; });
+    };
+    ScriptedHost alone = Prepared("4194305", "4194306", [](ScriptedHost& h) {
+        if (h.pumps == kClick) {
+            h.ClickInterrupt();
+        }
+    });
+    ASSERT_EQ(ReportEngine(alone).Run(), RunOutcome::Interrupted);
+    ScriptedHost workers = Prepared("4194305", "4194306", [&](ScriptedHost& h) {
+        if (h.pumps == kClick) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return held; });
+            h.ClickInterrupt();
+        }
+    });
+    ReportEngine engine(workers, options);
+    EXPECT_EQ(engine.Run(), RunOutcome::Interrupted);
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_TRUE(held);
+        letGo = true;
+        changed.notify_all();
+    }
+    EXPECT_EQ(workers.report, alone.report);
+    EXPECT_EQ(workers.indicatorLog, alone.indicatorLog);
+    EXPECT_EQ(workers.pumps, kClick);
+    EXPECT_EQ(workers.tag, "0");
+
+    workers.onPump = nullptr;
+    workers.report = "Notiz\r\n";
+    EXPECT_EQ(engine.Run(), RunOutcome::Completed);
+    EXPECT_EQ(workers.report, "Notiz\r\n" + ReportOf("4194305", "4194306"));
+}
+
 TEST(Interruption, TwoClicksEndTheRunAtTheSameCheckpointAsOne) {
     ExpectSameAsLiteralRun(
         "100", "102",

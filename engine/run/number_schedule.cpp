@@ -1,0 +1,27 @@
+#include "run/number_schedule.h"
+
+#include <string>
+
+#include "run/number_head.h"
+#include "text/number_text.h"
+
+namespace velgor {
+
+bool PassCheckpoint(ReportHost& host) {
+    const std::string request = host.InterruptionRequest();
+    // "0" is by far the most common answer; anything else is read as a number.
+    if (request == "0" || FieldValue(request) != 1) {
+        return true;
+    }
+    host.SetInterruptionRequest("0");
+    host.SetIndicatorVisible(false);
+    return false;
+}
+
+void NumberSchedule::Name(double n) {
+    NameNumber(host_, n);
+    n_ = n;
+    end_ = std::sqrt(n);
+}
+
+}  // namespace velgor
