@@ -24,10 +24,6 @@
 #include <bit>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "listing/two_square_table.h"
 
 namespace velgor {
@@ -85,7 +81,7 @@ std::vector<SquarePair> SplitsUpTo(std::int64_t limit, const std::vector<std::ui
 
 }  // namespace
 
-SieveListing::SieveListing(std::int64_t last) {
+SieveListing::SieveListing(std::int64_t last, PowerLanes lanes) : lanes_(lanes), powers_(lanes) {
     const std::int64_t root = TwoSquareTable::IntegerSqrt(last);
     const std::vector<std::uint32_t> primes = OddPrimesUpTo(root);
     const std::vector<SquarePair> splits = SplitsUpTo(root, primes);
@@ -109,10 +105,12 @@ SieveListing::SieveListing(std::int64_t last) {
     rooted_.resize(primes_.size() + 1);
     // Room for a whole last chunk of PowerChunk; the spare entries are a
     // harmless modulus 3.
-    const std::size_t room = (primes_.size() + kPowerChunk - 1) / kPowerChunk * kPowerChunk;
+    const std::size_t room =
+        (primes_.size() + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom;
     primeValue_.resize(room, 3);
     primeFraction_.resize(room, (std::uint64_t{1} << 32) / 3);
     primeHalfOddPart_.resize(room, 0);
+    primeOne_.assign(room, 1);
     residue_.resize(room);
     power_.resize(room);
 }
@@ -225,16 +223,15 @@ void SieveListing::SplitLeftOverPrimes() {
 void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
     // Whole chunks: the entries past primeCount get values below their
     // primes and powers nobody reads.
-    const std::size_t chunked = (primeCount + kPowerChunk - 1) / kPowerChunk * kPowerChunk;
+    const std::size_t chunked =
+        (primeCount + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom;
     for (std::size_t j = 0; j < chunked; ++j) {
         residue_[j] = j < primes_.size() ? primes_[j].modulus.Reduce(m) : 0;
     }
-    for (std::size_t j = 0; j < chunked; j += kPowerChunk) {
-        // Each exponent is below p / 4, and the primes ascend: the chunk's
-        // last one bounds them all (a spare modulus 3 has exponent 0).
-        const std::size_t last = std::min(j + kPowerChunk, primes_.size()) - 1;
-        PowerChunk(j, std::bit_width(primeValue_[last] / 4));
-    }
+    RunPowers(ModulusKind::Small,
+              {primeValue_.data(), primeFraction_.data(), primeOne_.data(),
+               primeHalfOddPart_.data(), residue_.data(), power_.data()},
+              chunked, lanes_);
     // With w = x^((q-1)/2): r = x w is a root when t = x^q = r w is 1, and
     // when x = 0 (r is 0 then). Otherwise, for a prime 3 mod 4 t is -1 and
     // x no square; for a prime 5 mod 8 r i is the root when t is -1 (i a
@@ -279,77 +276,6 @@ void SieveListing::GatherRooted(std::size_t primeCount) {
             rootedCount_ += take;
         }
     }
-}
-
-// All `bits` steps of the powers of the chunk from j on: power *= base
-// when the exponent has the bit, base *= base, starting from base m mod p.
-// With SSE2 four pairs of primes, one per 64-bit lane, by the same steps
-// as MultiplySmall, their values in registers throughout: four
-// independent chains keep the multiplier busy with no load or store per
-// step.
-void SieveListing::PowerChunk(std::size_t j, int bits) {
-#if defined(__SSE2__)
-    const __m128i one = _mm_set1_epi64x(1);
-    const auto multiply = [](__m128i x, __m128i y, __m128i p, __m128i fraction) {
-        const __m128i product = _mm_mul_epu32(x, y);
-        const __m128i quotient = _mm_srli_epi64(_mm_mul_epu32(product, fraction), 32);
-        const __m128i rest = _mm_sub_epi64(product, _mm_mul_epu32(quotient, p));
-        // rest < 2p < 2^31 sits in the low half of each lane, the high half 0.
-        return _mm_sub_epi32(rest, _mm_andnot_si128(_mm_cmpgt_epi32(p, rest), p));
-    };
-    constexpr std::size_t kPairs = kPowerChunk / 2;
-    const auto load = [j](const std::vector<std::uint64_t>& values, std::size_t pair) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data() + j + 2 * pair));
-    };
-    // The values of one pair of lanes.
-    struct Pair {
-        __m128i p;
-        __m128i fraction;
-        __m128i exponent;
-        __m128i base;
-        __m128i power;
-    };
-    std::array<Pair, kPairs> pairs{};
-    for (std::size_t pair = 0; pair < kPairs; ++pair) {
-        pairs[pair].p = load(primeValue_, pair);
-        pairs[pair].fraction = load(primeFraction_, pair);
-        pairs[pair].exponent = load(primeHalfOddPart_, pair);
-        pairs[pair].base = load(residue_, pair);
-        pairs[pair].power = one;
-    }
-    for (int bit = 0; bit < bits; ++bit) {
-#pragma GCC unroll 4
-        for (std::size_t pair = 0; pair < kPairs; ++pair) {
-            const __m128i hasBit =
-                _mm_sub_epi64(_mm_setzero_si128(), _mm_and_si128(pairs[pair].exponent, one));
-            const __m128i factor = _mm_or_si128(_mm_and_si128(hasBit, pairs[pair].base),
-                                                _mm_andnot_si128(hasBit, one));
-            pairs[pair].power =
-                multiply(pairs[pair].power, factor, pairs[pair].p, pairs[pair].fraction);
-            pairs[pair].base =
-                multiply(pairs[pair].base, pairs[pair].base, pairs[pair].p, pairs[pair].fraction);
-            pairs[pair].exponent = _mm_srli_epi64(pairs[pair].exponent, 1);
-        }
-    }
-    for (std::size_t pair = 0; pair < kPairs; ++pair) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(power_.data() + j + 2 * pair),
-                         pairs[pair].power);
-    }
-#else
-    for (std::size_t k = j; k < j + kPowerChunk; ++k) {
-        const auto p = static_cast<std::uint32_t>(primeValue_[k]);
-        const auto fraction = static_cast<std::uint32_t>(primeFraction_[k]);
-        auto base = static_cast<std::uint32_t>(residue_[k]);
-        std::uint32_t power = 1;
-        for (int bit = 0; bit < bits; ++bit) {
-            if (((primeHalfOddPart_[k] >> bit) & 1) != 0) {
-                power = MultiplySmall(power, base, p, fraction);
-            }
-            base = MultiplySmall(base, base, p, fraction);
-        }
-        power_[k] = power;
-    }
-#endif
 }
 
 // The rest of Tonelli-Shanks for a prime 1 mod 8 and x != 0 mod it, with
