@@ -1,6 +1,30 @@
 #include "listing/batch_powers.h"
 
+#include <bit>
+
 namespace velgor {
+
+namespace {
+
+// x * R mod p, given R mod p, by doubling and adding over the bits of x:
+// no 64-bit division, and few steps for the small bases of the square
+// roots of -1.
+std::uint64_t InMontgomeryForm(std::uint32_t x, std::uint64_t one, std::uint32_t p) {
+    const auto add = [p](std::uint64_t u, std::uint64_t v) {
+        const std::uint64_t sum = u + v;
+        return sum >= p ? sum - p : sum;
+    };
+    std::uint64_t form = 0;
+    for (int bit = std::bit_width(x) - 1; bit >= 0; --bit) {
+        form = add(form, form);
+        if (((x >> bit) & 1) != 0) {
+            form = add(form, one);
+        }
+    }
+    return form;
+}
+
+}  // namespace
 
 void BatchPowers::Clear() {
     count_ = 0;
@@ -22,7 +46,7 @@ void BatchPowers::Add(std::uint32_t modulus, std::uint32_t base, std::uint32_t e
     negativeInverse_.push_back(static_cast<std::uint32_t>(0u - inverse));
     one_.push_back(one);
     exponent_.push_back(exponent);
-    base_.push_back(std::uint64_t{base % modulus} * one % modulus);
+    base_.push_back(InMontgomeryForm(base % modulus, one, modulus));
     power_.push_back(one);
     ++count_;
 }

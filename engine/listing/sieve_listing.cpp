@@ -45,7 +45,7 @@ std::vector<std::uint32_t> OddPrimesUpTo(std::int64_t limit) {
     return primes;
 }
 
-// refused_ values besides 0 (still a candidate)
+// Entry::refused values besides 0 (still a candidate)
 constexpr std::uint8_t kNoSum = 1;  // not a sum of two squares
 constexpr std::uint8_t kZero = 2;   // t = 0, only in n = 0: the way 0² + 0²
 
@@ -144,26 +144,23 @@ std::span<const std::uint32_t> SieveListing::SieveBlock(std::int64_t n, std::int
         return {};
     }
     const auto size = static_cast<std::size_t>(count);
-    if (cofactor_.size() < size) {
-        cofactor_.resize(size);
-        twos_.resize(size);
+    if (block_.size() < size) {
+        block_.resize(size);
         realFactor_.resize(size);
-        refused_.resize(size);
-        factorCount_.resize(size);
         split_.resize(size);
         sums_.resize(size);
-        factors_.resize(size * kMaxSplitPrimes);
     }
     for (std::size_t i = 0; i < size; ++i) {
         const std::int64_t b = a + static_cast<std::int64_t>(i);
         auto t = static_cast<std::uint32_t>(m - b * b);
         const int twos = t == 0 ? 0 : std::countr_zero(t);
         t >>= twos;
-        cofactor_[i] = t;
-        twos_[i] = static_cast<std::uint8_t>(twos);
+        Entry& entry = block_[i];
+        entry.cofactor = t;
+        entry.twos = static_cast<std::uint8_t>(twos);
+        entry.refused = t == 0 ? kZero : (t % 4 == 3 ? kNoSum : 0);
+        entry.factorCount = 0;
         realFactor_[i] = 1;
-        refused_[i] = t == 0 ? kZero : (t % 4 == 3 ? kNoSum : 0);
-        factorCount_[i] = 0;
     }
     const std::int64_t largestT = m - a * a;
     const auto primeCount = static_cast<std::size_t>(
@@ -187,8 +184,8 @@ void SieveListing::FindSums(std::int64_t count) {
     sumCount_ = 0;
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         // t = 0, marked kZero, has the rest 0.
-        const auto sum = static_cast<unsigned>(refused_[i] != kNoSum) &
-                         static_cast<unsigned>(cofactor_[i] % 4 != 3);
+        const auto sum = static_cast<unsigned>(block_[i].refused != kNoSum) &
+                         static_cast<unsigned>(block_[i].cofactor % 4 != 3);
         sums_[sumCount_] = static_cast<std::uint32_t>(i);
         sumCount_ += sum;
     }
@@ -202,8 +199,8 @@ void SieveListing::SplitLeftOverPrimes() {
     leftOverAt_.clear();
     for (std::size_t k = 0; k < sumCount_; ++k) {
         const std::uint32_t i = sums_[k];
-        const std::uint32_t p = cofactor_[i];
-        if (refused_[i] == 0 && p > 1) {
+        const std::uint32_t p = block_[i].cofactor;
+        if (block_[i].refused == 0 && p > 1) {
             // A non-square to the power (p - 1) / 4 is a square root of -1.
             powers_.Add(p, QuickNonResidue(p), (p - 1) / 4);
             leftOverAt_.push_back(static_cast<std::uint32_t>(i));
@@ -212,7 +209,7 @@ void SieveListing::SplitLeftOverPrimes() {
     powers_.Run();
     for (std::size_t k = 0; k < leftOverAt_.size(); ++k) {
         const std::uint32_t at = leftOverAt_[k];
-        split_[at] = SplitWithRootOfMinusOne(cofactor_[at], powers_.Result(k));
+        split_[at] = SplitWithRootOfMinusOne(block_[at].cofactor, powers_.Result(k));
     }
 }
 
@@ -335,12 +332,13 @@ void SieveListing::WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std
     const std::uint32_t p = modulus.Value();
     for (; i < count; i += p) {
         const auto at = static_cast<std::size_t>(i);
-        if (refused_[at] != 0) {
+        Entry& entry = block_[at];
+        if (entry.refused != 0) {
             continue;
         }
-        const int exponent = DivideOutPowers(modulus, cofactor_[at]);
+        const int exponent = DivideOutPowers(modulus, entry.cofactor);
         if (exponent % 2 != 0) {
-            refused_[at] = kNoSum;
+            entry.refused = kNoSum;
             continue;
         }
         for (int k = 0; k < exponent / 2; ++k) {
@@ -354,13 +352,12 @@ void SieveListing::WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIn
                                   std::int64_t count) {
     const std::uint32_t p = modulus.Value();
     for (; i < count; i += p) {
-        const auto at = static_cast<std::size_t>(i);
-        if (refused_[at] != 0) {
+        Entry& entry = block_[static_cast<std::size_t>(i)];
+        if (entry.refused != 0) {
             continue;
         }
-        const int exponent = DivideOutPowers(modulus, cofactor_[at]);
-        const std::size_t entry = at * kMaxSplitPrimes + factorCount_[at]++;
-        factors_[entry] =
+        const int exponent = DivideOutPowers(modulus, entry.cofactor);
+        entry.factors[entry.factorCount++] =
             Factor{static_cast<std::uint16_t>(primeIndex), static_cast<std::uint8_t>(exponent)};
     }
 }
@@ -370,11 +367,12 @@ void SieveListing::WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIn
 // pair, (s x, s y) for even e and (s (y-x), s (x+y)) for odd e; p = 1 is
 // x = 0, y = 1. The general products give the same, slower.
 std::span<const TwoSquareWay> SieveListing::OnlyWay(std::size_t at, std::int64_t b) {
-    const std::int64_t scale = std::int64_t{realFactor_[at]} << (twos_[at] / 2);
-    const SquarePair split = cofactor_[at] > 1 ? split_[at] : SquarePair{0, 1};
+    const Entry& entry = block_[at];
+    const std::int64_t scale = std::int64_t{realFactor_[at]} << (entry.twos / 2);
+    const SquarePair split = entry.cofactor > 1 ? split_[at] : SquarePair{0, 1};
     const std::int64_t x = split.x;
     const std::int64_t y = split.y;
-    onlyWay_ = twos_[at] % 2 == 0 ? TwoSquareWay{scale * x, scale * y}
+    onlyWay_ = entry.twos % 2 == 0 ? TwoSquareWay{scale * x, scale * y}
                                   : TwoSquareWay{scale * (y - x), scale * (x + y)};
     if (onlyWay_.c < b) {
         return {};
@@ -384,24 +382,25 @@ std::span<const TwoSquareWay> SieveListing::OnlyWay(std::size_t at, std::int64_t
 
 std::span<const TwoSquareWay> SieveListing::WaysAt(std::int64_t i, std::int64_t b) {
     const auto at = static_cast<std::size_t>(i);
-    if (refused_[at] == kZero) {
+    const Entry& entry = block_[at];
+    if (entry.refused == kZero) {
         ways_.Start(0, 0);
         return ways_.Ways(b);
     }
     // What is left is 1 or a prime 1 mod 4: FindSums took no other t.
-    const std::uint32_t rest = cofactor_[at];
-    if (factorCount_[at] == 0) {
+    const std::uint32_t rest = entry.cofactor;
+    if (entry.factorCount == 0) {
         return OnlyWay(at, b);
     }
-    ways_.Start(realFactor_[at], twos_[at]);
+    ways_.Start(realFactor_[at], entry.twos);
     // One prime of odd power, taken on one side of its conjugates only,
     // halves the products: the prime left over if any, else the first.
     bool halved = rest > 1;
     if (halved) {
         ways_.MultiplyByPrimeOnce(split_[at]);
     }
-    for (std::size_t k = 0; k < factorCount_[at]; ++k) {
-        const Factor& factor = factors_[at * kMaxSplitPrimes + k];
+    for (std::size_t k = 0; k < entry.factorCount; ++k) {
+        const Factor& factor = entry.factors[k];
         const int fromS = !halved && factor.exponent % 2 != 0 ? (factor.exponent + 1) / 2 : 0;
         halved = halved || fromS > 0;
         ways_.MultiplyByPrime(primes_[factor.prime].split, factor.exponent, fromS);

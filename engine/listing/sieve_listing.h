@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -94,15 +95,20 @@ class SieveListing {
     std::vector<std::uint64_t> residue_;
     std::vector<std::uint64_t> power_;
     // Per b of the block, b - a as index: t = n - a² - b² with its factors
-    // found so far divided out, the power of 2, the product of the halved
-    // powers of primes 3 mod 4, whether t is already known to be no sum of
-    // two squares, and its primes 1 mod 4.
-    std::vector<std::uint32_t> cofactor_;
-    std::vector<std::uint8_t> twos_;
+    // found so far divided out, whether t is already known to be no sum of
+    // two squares, the power of 2 and its primes 1 mod 4. All that a walk
+    // reads and writes of one t lies in one 32-byte entry: one cache line.
+    struct alignas(32) Entry {
+        std::uint32_t cofactor;
+        std::uint8_t refused;
+        std::uint8_t twos;
+        std::uint8_t factorCount;
+        std::array<Factor, kMaxSplitPrimes> factors;
+    };
+    static_assert(sizeof(Entry) == 32);
+    std::vector<Entry> block_;
+    // The product of the halved powers of primes 3 mod 4, rarely written.
     std::vector<std::uint32_t> realFactor_;
-    std::vector<std::uint8_t> refused_;
-    std::vector<std::uint8_t> factorCount_;
-    std::vector<Factor> factors_;
     std::vector<SquarePair> split_;    // of the prime left over, when 1 mod 4
     std::vector<std::uint32_t> sums_;  // the block's b - a whose t are sums
     std::size_t sumCount_ = 0;

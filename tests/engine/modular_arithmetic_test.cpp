@@ -214,6 +214,33 @@ TEST(TwoSquaresOfPrime, EveryPrime1Mod4UpTo100000AndNear2To31) {
     }
 }
 
+TEST(SplitWithRootOfMinusOne, EitherRootGivesThePairOfEveryPrime1Mod4) {
+    // All primes 1 mod 4 up to 2^17 and those closest below 2^31, where
+    // the remainders come nearest the square root's rounding.
+    std::vector<std::uint32_t> primes;
+    for (std::uint32_t p = 5; p < (1u << 17); p += 4) {
+        if (IsPrime(p)) {
+            primes.push_back(p);
+        }
+    }
+    for (std::uint32_t p = 2147483645; p > 2147470000; p -= 4) {
+        if (IsPrime(p)) {
+            primes.push_back(p);
+        }
+    }
+    for (std::uint32_t p : primes) {
+        const OddModulus modulus(p);
+        const std::uint32_t root = modulus.Power(QuickNonResidue(p), (p - 1) / 4);
+        ASSERT_EQ(modulus.Multiply(root, root), p - 1) << p;
+        for (std::uint32_t r : {root, p - root}) {
+            const SquarePair pair = SplitWithRootOfMinusOne(p, r);
+            ASSERT_LT(pair.x, pair.y) << p << " from " << r;
+            ASSERT_EQ(std::uint64_t{pair.x} * pair.x + std::uint64_t{pair.y} * pair.y, p)
+                << p << " from " << r;
+        }
+    }
+}
+
 TEST(GaussianWays, OneSideOfAnOddPowerGivesEveryWay) {
     // Every t up to 30000 from its factorisation, with the first prime
     // 1 mod 4 of odd power taken on one side only (MultiplyByPrimeOnce
