@@ -373,7 +373,7 @@ std::span<const TwoSquareWay> SieveListing::OnlyWay(std::size_t at, std::int64_t
     const std::int64_t x = split.x;
     const std::int64_t y = split.y;
     onlyWay_ = entry.twos % 2 == 0 ? TwoSquareWay{scale * x, scale * y}
-                                  : TwoSquareWay{scale * (y - x), scale * (x + y)};
+                                   : TwoSquareWay{scale * (y - x), scale * (x + y)};
     if (onlyWay_.c < b) {
         return {};
     }
