@@ -195,19 +195,25 @@ TEST(SquareRootModPrime, LargePrimes) {
     }
 }
 
-TEST(TwoSquaresOfPrime, EveryPrime1Mod4UpTo100000AndNear2To31) {
+// The primes 1 mod 4 below `below`, and those from just below 2^31 down
+// to `downTo`.
+std::vector<std::uint32_t> Primes1Mod4(std::uint32_t below, std::uint32_t downTo) {
     std::vector<std::uint32_t> primes;
-    for (std::uint32_t p = 5; p < 100000; p += 4) {
+    for (std::uint32_t p = 5; p < below; p += 4) {
         if (IsPrime(p)) {
             primes.push_back(p);
         }
     }
-    for (std::uint32_t p = 2147483645; p > 2147480000; p -= 4) {
+    for (std::uint32_t p = 2147483645; p > downTo; p -= 4) {
         if (IsPrime(p)) {
             primes.push_back(p);
         }
     }
-    for (std::uint32_t p : primes) {
+    return primes;
+}
+
+TEST(TwoSquaresOfPrime, EveryPrime1Mod4UpTo100000AndNear2To31) {
+    for (std::uint32_t p : Primes1Mod4(100000, 2147480000)) {
         const SquarePair pair = TwoSquaresOfPrime(p);
         ASSERT_LT(pair.x, pair.y) << p;
         ASSERT_EQ(std::uint64_t{pair.x} * pair.x + std::uint64_t{pair.y} * pair.y, p) << p;
@@ -217,18 +223,7 @@ TEST(TwoSquaresOfPrime, EveryPrime1Mod4UpTo100000AndNear2To31) {
 TEST(SplitWithRootOfMinusOne, EitherRootGivesThePairOfEveryPrime1Mod4) {
     // All primes 1 mod 4 up to 2^17 and those closest below 2^31, where
     // the remainders come nearest the square root's rounding.
-    std::vector<std::uint32_t> primes;
-    for (std::uint32_t p = 5; p < (1u << 17); p += 4) {
-        if (IsPrime(p)) {
-            primes.push_back(p);
-        }
-    }
-    for (std::uint32_t p = 2147483645; p > 2147470000; p -= 4) {
-        if (IsPrime(p)) {
-            primes.push_back(p);
-        }
-    }
-    for (std::uint32_t p : primes) {
+    for (std::uint32_t p : Primes1Mod4(1u << 17, 2147470000)) {
         const OddModulus modulus(p);
         const std::uint32_t root = modulus.Power(QuickNonResidue(p), (p - 1) / 4);
         ASSERT_EQ(modulus.Multiply(root, root), p - 1) << p;
