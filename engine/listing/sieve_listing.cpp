@@ -52,14 +52,18 @@ constexpr std::uint8_t kZero = 2;   // t = 0, only in n = 0: the way 0² + 0²
 // The roots_ entry of a prime modulo which m is no square.
 constexpr std::uint32_t kNoRoot = ~std::uint32_t{0};
 
-// x * y mod p for x, y < p < 2^16: the quotient estimated with
-// floor(2^32 / p) is at most one short, since x * y < 2^32.
+// x mod p for x < 2^32 and p < 2^16: the quotient estimated with
+// floor(2^32 / p) is at most one short, and x * fraction < 2^64.
+std::uint32_t RemainderSmall(std::uint64_t x, std::uint32_t p, std::uint32_t fraction) {
+    const std::uint64_t quotient = (x * fraction) >> 32;
+    const auto rest = static_cast<std::uint32_t>(x - quotient * p);
+    return rest >= p ? rest - p : rest;
+}
+
+// x * y mod p for x, y < p < 2^16, whose product is below 2^32.
 std::uint32_t MultiplySmall(std::uint32_t x, std::uint32_t y, std::uint32_t p,
                             std::uint32_t fraction) {
-    const std::uint64_t product = std::uint64_t{x} * y;
-    const std::uint64_t quotient = (product * fraction) >> 32;
-    const auto rest = static_cast<std::uint32_t>(product - quotient * p);
-    return rest >= p ? rest - p : rest;
+    return RemainderSmall(std::uint64_t{x} * y, p, fraction);
 }
 
 // Each prime 1 mod 4 up to `limit` as x² + y², 0 < x < y: every such prime
@@ -218,12 +222,13 @@ void SieveListing::SplitLeftOverPrimes() {
 // at once, the same steps for each, so that the multiplications of
 // different primes overlap instead of each waiting for the one before.
 void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
-    // Whole chunks: the entries past primeCount get values below their
-    // primes and powers nobody reads.
+    // Whole chunks: the entries past primeCount, and the spare modulus 3,
+    // get values below their primes and powers nobody reads.
     const std::size_t chunked =
         (primeCount + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom;
     for (std::size_t j = 0; j < chunked; ++j) {
-        residue_[j] = j < primes_.size() ? primes_[j].modulus.Reduce(m) : 0;
+        residue_[j] = RemainderSmall(m, static_cast<std::uint32_t>(primeValue_[j]),
+                                     static_cast<std::uint32_t>(primeFraction_[j]));
     }
     RunPowers(ModulusKind::Small,
               {primeValue_.data(), primeFraction_.data(), primeOne_.data(),
