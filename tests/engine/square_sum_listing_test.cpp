@@ -133,6 +133,7 @@ TEST(Sieve, MatchesTheTwoPointerSearchForTheFirstOuterRootsInEveryKindOfLanes) {
     // powers of the square roots in each kind of lanes this processor has.
     std::vector<SieveListing> sieves;
     const std::vector<PowerLanes> lanes = PowerLanesHere();
+    sieves.reserve(lanes.size());
     for (const PowerLanes kind : lanes) {
         sieves.emplace_back(100000001, kind);
     }
