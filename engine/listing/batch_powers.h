@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "listing/lane_powers.h"
+
 namespace velgor {
 
 // base^exponent mod p for a batch of odd moduli p below 2^31 at once.
@@ -10,12 +12,12 @@ namespace velgor {
 // Method. Montgomery's multiplication with R = 2^32: in the form xR mod p
 // a product is x * y * R^-1 mod p, found with three multiplications and no
 // division, so one 64-bit remainder per modulus and value sets up the form
-// and none is needed after. The powers run bit by bit over chunks of eight
-// moduli with the same steps for each, so that the multiplications of
-// different moduli overlap; with SSE2, two moduli in the two 64-bit lanes
-// of each step, the chunk's values held in registers throughout.
+// and none is needed after. The powers run in vector lanes, all moduli by
+// the same bit steps (lane_powers.h).
 class BatchPowers {
   public:
+    explicit BatchPowers(PowerLanes lanes = FastestPowerLanes()) : lanes_(lanes) {}
+
     void Clear();
     void Add(std::uint32_t modulus, std::uint32_t base, std::uint32_t exponent);
     void Run();
@@ -23,13 +25,11 @@ class BatchPowers {
     std::uint32_t Result(std::size_t k) const;
 
   private:
-    static constexpr std::size_t kChunk = 8;
-    void RunChunk(std::size_t k, int bits);
-
+    PowerLanes lanes_;
     std::size_t count_ = 0;
-    // One 64-bit entry per modulus, as the SSE2 lanes take them, with room
-    // for a whole last chunk: the modulus, -1/modulus mod 2^32, R mod modulus,
-    // the exponent, base^(2^bit) and the power so far, in Montgomery form.
+    // One 64-bit entry per modulus, as the lanes take them, with room for
+    // a whole last chunk: the modulus, -1/modulus mod 2^32, R mod modulus,
+    // the exponent, the base and its power, in Montgomery form.
     std::vector<std::uint64_t> modulus_;
     std::vector<std::uint64_t> negativeInverse_;
     std::vector<std::uint64_t> one_;

@@ -90,15 +90,15 @@ void AppendListingLine(const Roots& roots, std::int32_t& lastTermCount, ReportBu
         p = Put(p, opensGroup || terms == 1 ? kLabels[terms] : kFiller);
         for (std::size_t k = first; k + 1 < roots.size(); ++k) {
             // Two squares are parted by a wider plus than three or four.
-            p = terms == 2 ? Put(PutSlot(p, slots.Square(roots[k])), texts::kPlusWide)
-                           : PutSlot(p, slots.SquarePlus(roots[k]));
+            p = terms == 2 ? Put(slots.PutSquare(p, roots[k]), texts::kPlusWide)
+                           : slots.PutSquarePlus(p, roots[k]);
         }
-        p = PutSlot(p, slots.Square(roots.back()));
+        p = slots.PutSquare(p, roots.back());
         p = Put(p, texts::kOpener);
         for (std::size_t k = first; k + 1 < roots.size(); ++k) {
-            p = PutSlot(p, slots.RootComma(roots[k]));
+            p = slots.PutRootComma(p, roots[k]);
         }
-        p = PutSlot(p, slots.Root(roots.back()));
+        p = slots.PutRoot(p, roots.back());
     }
     p = Put(p, texts::kCloser);
     p = lineBreak.PutAt(p);

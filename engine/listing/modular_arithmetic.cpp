@@ -1,26 +1,10 @@
 #include "listing/modular_arithmetic.h"
 
 #include <bit>
-#include <cmath>
 #include <utility>
 #include <vector>
 
 namespace velgor {
-
-namespace {
-
-std::uint32_t IntegerSqrt32(std::uint64_t value) {
-    auto k = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
-    while (k * k > value) {
-        --k;
-    }
-    while ((k + 1) * (k + 1) <= value) {
-        ++k;
-    }
-    return static_cast<std::uint32_t>(k);
-}
-
-}  // namespace
 
 OddModulus::OddModulus(std::uint32_t modulus)
     : modulus_(modulus),
@@ -121,20 +105,23 @@ std::uint32_t QuickNonResidue(std::uint32_t p) {
 }
 
 SquarePair SplitWithRootOfMinusOne(std::uint32_t p, std::uint32_t rootOfMinusOne) {
-    // Euclid's algorithm on p and a square root of -1 passes through x, y
-    // with x² + y² = p as the first two remainders below the square root
-    // of p.
+    // Euclid's algorithm on p and a square root of -1, either of the two,
+    // passes through x, y with x² + y² = p as the first two remainders
+    // below the square root of p (Hermite and Serret; Brillhart's form).
+    // Testing b² > p instead of b against the root, and taking y as the
+    // next remainder, spares both square roots.
     std::uint32_t a = p;
     std::uint32_t b = rootOfMinusOne;
-    const std::uint32_t root = IntegerSqrt32(p);
-    // b != 0 follows from b > root; it is spelled out for the analyzer.
-    while (b > root && b != 0) {
+    // b != 0 follows from b² > p; it is spelled out for the analyzer.
+    while (std::uint64_t{b} * b > p && b != 0) {
         const std::uint32_t rest = a % b;
         a = b;
         b = rest;
     }
-    const std::uint32_t y = IntegerSqrt32(std::uint64_t{p} - std::uint64_t{b} * b);
-    return b < y ? SquarePair{b, y} : SquarePair{y, b};
+    if (b == 0) {
+        return {0, 0};  // not reached for a true root of -1 mod a prime
+    }
+    return {a % b, b};
 }
 
 }  // namespace velgor

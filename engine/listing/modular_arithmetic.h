@@ -102,7 +102,7 @@ std::optional<std::uint32_t> FinishSquareRootModPrime(std::uint32_t x, std::uint
 std::uint32_t QuickNonResidue(std::uint32_t p);
 
 // The prime p = 1 mod 4 as x² + y² with 0 < x < y, given a square root of
-// -1 mod p (Cornacchia's method).
+// -1 mod p, either of the two (Cornacchia's method).
 struct SquarePair {
     std::uint32_t x;
     std::uint32_t y;

@@ -24,10 +24,6 @@
 #include <bit>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "listing/two_square_table.h"
 
 namespace velgor {
@@ -49,21 +45,25 @@ std::vector<std::uint32_t> OddPrimesUpTo(std::int64_t limit) {
     return primes;
 }
 
-// refused_ values besides 0 (still a candidate)
+// Entry::refused values besides 0 (still a candidate)
 constexpr std::uint8_t kNoSum = 1;  // not a sum of two squares
 constexpr std::uint8_t kZero = 2;   // t = 0, only in n = 0: the way 0² + 0²
 
 // The roots_ entry of a prime modulo which m is no square.
 constexpr std::uint32_t kNoRoot = ~std::uint32_t{0};
 
-// x * y mod p for x, y < p < 2^16: the quotient estimated with
-// floor(2^32 / p) is at most one short, since x * y < 2^32.
+// x mod p for x < 2^32 and p < 2^16: the quotient estimated with
+// floor(2^32 / p) is at most one short, and x * fraction < 2^64.
+std::uint32_t RemainderSmall(std::uint64_t x, std::uint32_t p, std::uint32_t fraction) {
+    const std::uint64_t quotient = (x * fraction) >> 32;
+    const auto rest = static_cast<std::uint32_t>(x - quotient * p);
+    return rest >= p ? rest - p : rest;
+}
+
+// x * y mod p for x, y < p < 2^16, whose product is below 2^32.
 std::uint32_t MultiplySmall(std::uint32_t x, std::uint32_t y, std::uint32_t p,
                             std::uint32_t fraction) {
-    const std::uint64_t product = std::uint64_t{x} * y;
-    const std::uint64_t quotient = (product * fraction) >> 32;
-    const auto rest = static_cast<std::uint32_t>(product - quotient * p);
-    return rest >= p ? rest - p : rest;
+    return RemainderSmall(std::uint64_t{x} * y, p, fraction);
 }
 
 // Each prime 1 mod 4 up to `limit` as x² + y², 0 < x < y: every such prime
@@ -85,7 +85,7 @@ std::vector<SquarePair> SplitsUpTo(std::int64_t limit, const std::vector<std::ui
 
 }  // namespace
 
-SieveListing::SieveListing(std::int64_t last) {
+SieveListing::SieveListing(std::int64_t last, PowerLanes lanes) : lanes_(lanes), powers_(lanes) {
     const std::int64_t root = TwoSquareTable::IntegerSqrt(last);
     const std::vector<std::uint32_t> primes = OddPrimesUpTo(root);
     const std::vector<SquarePair> splits = SplitsUpTo(root, primes);
@@ -109,10 +109,12 @@ SieveListing::SieveListing(std::int64_t last) {
     rooted_.resize(primes_.size() + 1);
     // Room for a whole last chunk of PowerChunk; the spare entries are a
     // harmless modulus 3.
-    const std::size_t room = (primes_.size() + kPowerChunk - 1) / kPowerChunk * kPowerChunk;
+    const std::size_t room =
+        (primes_.size() + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom;
     primeValue_.resize(room, 3);
     primeFraction_.resize(room, (std::uint64_t{1} << 32) / 3);
     primeHalfOddPart_.resize(room, 0);
+    primeOne_.assign(room, 1);
     residue_.resize(room);
     power_.resize(room);
 }
@@ -146,26 +148,23 @@ std::span<const std::uint32_t> SieveListing::SieveBlock(std::int64_t n, std::int
         return {};
     }
     const auto size = static_cast<std::size_t>(count);
-    if (cofactor_.size() < size) {
-        cofactor_.resize(size);
-        twos_.resize(size);
+    if (block_.size() < size) {
+        block_.resize(size);
         realFactor_.resize(size);
-        refused_.resize(size);
-        factorCount_.resize(size);
         split_.resize(size);
         sums_.resize(size);
-        factors_.resize(size * kMaxSplitPrimes);
     }
     for (std::size_t i = 0; i < size; ++i) {
         const std::int64_t b = a + static_cast<std::int64_t>(i);
         auto t = static_cast<std::uint32_t>(m - b * b);
         const int twos = t == 0 ? 0 : std::countr_zero(t);
         t >>= twos;
-        cofactor_[i] = t;
-        twos_[i] = static_cast<std::uint8_t>(twos);
+        Entry& entry = block_[i];
+        entry.cofactor = t;
+        entry.twos = static_cast<std::uint8_t>(twos);
+        entry.refused = t == 0 ? kZero : (t % 4 == 3 ? kNoSum : 0);
+        entry.factorCount = 0;
         realFactor_[i] = 1;
-        refused_[i] = t == 0 ? kZero : (t % 4 == 3 ? kNoSum : 0);
-        factorCount_[i] = 0;
     }
     const std::int64_t largestT = m - a * a;
     const auto primeCount = static_cast<std::size_t>(
@@ -189,8 +188,8 @@ void SieveListing::FindSums(std::int64_t count) {
     sumCount_ = 0;
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         // t = 0, marked kZero, has the rest 0.
-        const auto sum = static_cast<unsigned>(refused_[i] != kNoSum) &
-                         static_cast<unsigned>(cofactor_[i] % 4 != 3);
+        const auto sum = static_cast<unsigned>(block_[i].refused != kNoSum) &
+                         static_cast<unsigned>(block_[i].cofactor % 4 != 3);
         sums_[sumCount_] = static_cast<std::uint32_t>(i);
         sumCount_ += sum;
     }
@@ -204,8 +203,8 @@ void SieveListing::SplitLeftOverPrimes() {
     leftOverAt_.clear();
     for (std::size_t k = 0; k < sumCount_; ++k) {
         const std::uint32_t i = sums_[k];
-        const std::uint32_t p = cofactor_[i];
-        if (refused_[i] == 0 && p > 1) {
+        const std::uint32_t p = block_[i].cofactor;
+        if (block_[i].refused == 0 && p > 1) {
             // A non-square to the power (p - 1) / 4 is a square root of -1.
             powers_.Add(p, QuickNonResidue(p), (p - 1) / 4);
             leftOverAt_.push_back(static_cast<std::uint32_t>(i));
@@ -214,7 +213,7 @@ void SieveListing::SplitLeftOverPrimes() {
     powers_.Run();
     for (std::size_t k = 0; k < leftOverAt_.size(); ++k) {
         const std::uint32_t at = leftOverAt_[k];
-        split_[at] = SplitWithRootOfMinusOne(cofactor_[at], powers_.Result(k));
+        split_[at] = SplitWithRootOfMinusOne(block_[at].cofactor, powers_.Result(k));
     }
 }
 
@@ -223,18 +222,18 @@ void SieveListing::SplitLeftOverPrimes() {
 // at once, the same steps for each, so that the multiplications of
 // different primes overlap instead of each waiting for the one before.
 void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
-    // Whole chunks: the entries past primeCount get values below their
-    // primes and powers nobody reads.
-    const std::size_t chunked = (primeCount + kPowerChunk - 1) / kPowerChunk * kPowerChunk;
+    // Whole chunks: the entries past primeCount, and the spare modulus 3,
+    // get values below their primes and powers nobody reads.
+    const std::size_t chunked =
+        (primeCount + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom;
     for (std::size_t j = 0; j < chunked; ++j) {
-        residue_[j] = j < primes_.size() ? primes_[j].modulus.Reduce(m) : 0;
+        residue_[j] = RemainderSmall(m, static_cast<std::uint32_t>(primeValue_[j]),
+                                     static_cast<std::uint32_t>(primeFraction_[j]));
     }
-    for (std::size_t j = 0; j < chunked; j += kPowerChunk) {
-        // Each exponent is below p / 4, and the primes ascend: the chunk's
-        // last one bounds them all (a spare modulus 3 has exponent 0).
-        const std::size_t last = std::min(j + kPowerChunk, primes_.size()) - 1;
-        PowerChunk(j, std::bit_width(primeValue_[last] / 4));
-    }
+    RunPowers(ModulusKind::Small,
+              {primeValue_.data(), primeFraction_.data(), primeOne_.data(),
+               primeHalfOddPart_.data(), residue_.data(), power_.data()},
+              chunked, lanes_);
     // With w = x^((q-1)/2): r = x w is a root when t = x^q = r w is 1, and
     // when x = 0 (r is 0 then). Otherwise, for a prime 3 mod 4 t is -1 and
     // x no square; for a prime 5 mod 8 r i is the root when t is -1 (i a
@@ -279,77 +278,6 @@ void SieveListing::GatherRooted(std::size_t primeCount) {
             rootedCount_ += take;
         }
     }
-}
-
-// All `bits` steps of the powers of the chunk from j on: power *= base
-// when the exponent has the bit, base *= base, starting from base m mod p.
-// With SSE2 four pairs of primes, one per 64-bit lane, by the same steps
-// as MultiplySmall, their values in registers throughout: four
-// independent chains keep the multiplier busy with no load or store per
-// step.
-void SieveListing::PowerChunk(std::size_t j, int bits) {
-#if defined(__SSE2__)
-    const __m128i one = _mm_set1_epi64x(1);
-    const auto multiply = [](__m128i x, __m128i y, __m128i p, __m128i fraction) {
-        const __m128i product = _mm_mul_epu32(x, y);
-        const __m128i quotient = _mm_srli_epi64(_mm_mul_epu32(product, fraction), 32);
-        const __m128i rest = _mm_sub_epi64(product, _mm_mul_epu32(quotient, p));
-        // rest < 2p < 2^31 sits in the low half of each lane, the high half 0.
-        return _mm_sub_epi32(rest, _mm_andnot_si128(_mm_cmpgt_epi32(p, rest), p));
-    };
-    constexpr std::size_t kPairs = kPowerChunk / 2;
-    const auto load = [j](const std::vector<std::uint64_t>& values, std::size_t pair) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data() + j + 2 * pair));
-    };
-    // The values of one pair of lanes.
-    struct Pair {
-        __m128i p;
-        __m128i fraction;
-        __m128i exponent;
-        __m128i base;
-        __m128i power;
-    };
-    std::array<Pair, kPairs> pairs{};
-    for (std::size_t pair = 0; pair < kPairs; ++pair) {
-        pairs[pair].p = load(primeValue_, pair);
-        pairs[pair].fraction = load(primeFraction_, pair);
-        pairs[pair].exponent = load(primeHalfOddPart_, pair);
-        pairs[pair].base = load(residue_, pair);
-        pairs[pair].power = one;
-    }
-    for (int bit = 0; bit < bits; ++bit) {
-#pragma GCC unroll 4
-        for (std::size_t pair = 0; pair < kPairs; ++pair) {
-            const __m128i hasBit =
-                _mm_sub_epi64(_mm_setzero_si128(), _mm_and_si128(pairs[pair].exponent, one));
-            const __m128i factor = _mm_or_si128(_mm_and_si128(hasBit, pairs[pair].base),
-                                                _mm_andnot_si128(hasBit, one));
-            pairs[pair].power =
-                multiply(pairs[pair].power, factor, pairs[pair].p, pairs[pair].fraction);
-            pairs[pair].base =
-                multiply(pairs[pair].base, pairs[pair].base, pairs[pair].p, pairs[pair].fraction);
-            pairs[pair].exponent = _mm_srli_epi64(pairs[pair].exponent, 1);
-        }
-    }
-    for (std::size_t pair = 0; pair < kPairs; ++pair) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(power_.data() + j + 2 * pair),
-                         pairs[pair].power);
-    }
-#else
-    for (std::size_t k = j; k < j + kPowerChunk; ++k) {
-        const auto p = static_cast<std::uint32_t>(primeValue_[k]);
-        const auto fraction = static_cast<std::uint32_t>(primeFraction_[k]);
-        auto base = static_cast<std::uint32_t>(residue_[k]);
-        std::uint32_t power = 1;
-        for (int bit = 0; bit < bits; ++bit) {
-            if (((primeHalfOddPart_[k] >> bit) & 1) != 0) {
-                power = MultiplySmall(power, base, p, fraction);
-            }
-            base = MultiplySmall(base, base, p, fraction);
-        }
-        power_[k] = power;
-    }
-#endif
 }
 
 // The rest of Tonelli-Shanks for a prime 1 mod 8 and x != 0 mod it, with
@@ -409,12 +337,13 @@ void SieveListing::WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std
     const std::uint32_t p = modulus.Value();
     for (; i < count; i += p) {
         const auto at = static_cast<std::size_t>(i);
-        if (refused_[at] != 0) {
+        Entry& entry = block_[at];
+        if (entry.refused != 0) {
             continue;
         }
-        const int exponent = DivideOutPowers(modulus, cofactor_[at]);
+        const int exponent = DivideOutPowers(modulus, entry.cofactor);
         if (exponent % 2 != 0) {
-            refused_[at] = kNoSum;
+            entry.refused = kNoSum;
             continue;
         }
         for (int k = 0; k < exponent / 2; ++k) {
@@ -428,13 +357,12 @@ void SieveListing::WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIn
                                   std::int64_t count) {
     const std::uint32_t p = modulus.Value();
     for (; i < count; i += p) {
-        const auto at = static_cast<std::size_t>(i);
-        if (refused_[at] != 0) {
+        Entry& entry = block_[static_cast<std::size_t>(i)];
+        if (entry.refused != 0) {
             continue;
         }
-        const int exponent = DivideOutPowers(modulus, cofactor_[at]);
-        const std::size_t entry = at * kMaxSplitPrimes + factorCount_[at]++;
-        factors_[entry] =
+        const int exponent = DivideOutPowers(modulus, entry.cofactor);
+        entry.factors[entry.factorCount++] =
             Factor{static_cast<std::uint16_t>(primeIndex), static_cast<std::uint8_t>(exponent)};
     }
 }
@@ -444,12 +372,13 @@ void SieveListing::WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIn
 // pair, (s x, s y) for even e and (s (y-x), s (x+y)) for odd e; p = 1 is
 // x = 0, y = 1. The general products give the same, slower.
 std::span<const TwoSquareWay> SieveListing::OnlyWay(std::size_t at, std::int64_t b) {
-    const std::int64_t scale = std::int64_t{realFactor_[at]} << (twos_[at] / 2);
-    const SquarePair split = cofactor_[at] > 1 ? split_[at] : SquarePair{0, 1};
+    const Entry& entry = block_[at];
+    const std::int64_t scale = std::int64_t{realFactor_[at]} << (entry.twos / 2);
+    const SquarePair split = entry.cofactor > 1 ? split_[at] : SquarePair{0, 1};
     const std::int64_t x = split.x;
     const std::int64_t y = split.y;
-    onlyWay_ = twos_[at] % 2 == 0 ? TwoSquareWay{scale * x, scale * y}
-                                  : TwoSquareWay{scale * (y - x), scale * (x + y)};
+    onlyWay_ = entry.twos % 2 == 0 ? TwoSquareWay{scale * x, scale * y}
+                                   : TwoSquareWay{scale * (y - x), scale * (x + y)};
     if (onlyWay_.c < b) {
         return {};
     }
@@ -458,24 +387,25 @@ std::span<const TwoSquareWay> SieveListing::OnlyWay(std::size_t at, std::int64_t
 
 std::span<const TwoSquareWay> SieveListing::WaysAt(std::int64_t i, std::int64_t b) {
     const auto at = static_cast<std::size_t>(i);
-    if (refused_[at] == kZero) {
+    const Entry& entry = block_[at];
+    if (entry.refused == kZero) {
         ways_.Start(0, 0);
         return ways_.Ways(b);
     }
     // What is left is 1 or a prime 1 mod 4: FindSums took no other t.
-    const std::uint32_t rest = cofactor_[at];
-    if (factorCount_[at] == 0) {
+    const std::uint32_t rest = entry.cofactor;
+    if (entry.factorCount == 0) {
         return OnlyWay(at, b);
     }
-    ways_.Start(realFactor_[at], twos_[at]);
+    ways_.Start(realFactor_[at], entry.twos);
     // One prime of odd power, taken on one side of its conjugates only,
     // halves the products: the prime left over if any, else the first.
     bool halved = rest > 1;
     if (halved) {
         ways_.MultiplyByPrimeOnce(split_[at]);
     }
-    for (std::size_t k = 0; k < factorCount_[at]; ++k) {
-        const Factor& factor = factors_[at * kMaxSplitPrimes + k];
+    for (std::size_t k = 0; k < entry.factorCount; ++k) {
+        const Factor& factor = entry.factors[k];
         const int fromS = !halved && factor.exponent % 2 != 0 ? (factor.exponent + 1) / 2 : 0;
         halved = halved || fromS > 0;
         ways_.MultiplyByPrime(primes_[factor.prime].split, factor.exponent, fromS);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "listing/batch_powers.h"
 #include "listing/gaussian_ways.h"
+#include "listing/lane_powers.h"
 #include "listing/modular_arithmetic.h"
 #include "listing/two_square_table.h"
 
@@ -15,8 +17,8 @@ namespace velgor {
 // then of c. Work and memory per call follow the square root of n, not n.
 class SieveListing {
   public:
-    // For every n up to `last`, at most 2147483647.
-    explicit SieveListing(std::int64_t last);
+    // For every n up to `last`, at most 2147483647; the powers in `lanes`.
+    explicit SieveListing(std::int64_t last, PowerLanes lanes = FastestPowerLanes());
 
     // Calls visit(b, c, d) for every line of n with outer root a, in order.
     template <class Visit>
@@ -61,8 +63,6 @@ class SieveListing {
     void FindSums(std::int64_t count);
     void FindRoots(std::uint32_t m, std::size_t primeCount);
     void GatherRooted(std::size_t primeCount);
-    static constexpr std::size_t kPowerChunk = 8;
-    void PowerChunk(std::size_t j, int bits);
     std::optional<std::uint32_t> FinishRoot(std::size_t primeIndex, std::uint32_t x,
                                             std::uint32_t power);
     // For a prime modulo which m has roots.
@@ -74,6 +74,7 @@ class SieveListing {
     std::span<const TwoSquareWay> WaysAt(std::int64_t i, std::int64_t b);
     std::span<const TwoSquareWay> OnlyWay(std::size_t at, std::int64_t b);
 
+    PowerLanes lanes_;
     std::vector<SievePrime> primes_;  // the odd primes up to the root of last
     // An element of order 2^s: at the start for the primes 5 mod 8, where
     // it is a square root of -1; for those 1 mod 8 when a square root
@@ -86,22 +87,28 @@ class SieveListing {
     // For the first step of the square roots, all primes at once: p,
     // floor(2^32 / p), (q - 1) / 2 for p - 1 = q * 2^s with q odd, and the
     // steps' input m mod p and the power found.
-    // Each in a 64-bit entry, as the two lanes of SSE2 take them.
+    // Each in a 64-bit entry, as the lanes take them (lane_powers.h).
     std::vector<std::uint64_t> primeValue_;
     std::vector<std::uint64_t> primeFraction_;
     std::vector<std::uint64_t> primeHalfOddPart_;
+    std::vector<std::uint64_t> primeOne_;  // 1 for each
     std::vector<std::uint64_t> residue_;
     std::vector<std::uint64_t> power_;
     // Per b of the block, b - a as index: t = n - a² - b² with its factors
-    // found so far divided out, the power of 2, the product of the halved
-    // powers of primes 3 mod 4, whether t is already known to be no sum of
-    // two squares, and its primes 1 mod 4.
-    std::vector<std::uint32_t> cofactor_;
-    std::vector<std::uint8_t> twos_;
+    // found so far divided out, whether t is already known to be no sum of
+    // two squares, the power of 2 and its primes 1 mod 4. All that a walk
+    // reads and writes of one t lies in one 32-byte entry: one cache line.
+    struct alignas(32) Entry {
+        std::uint32_t cofactor;
+        std::uint8_t refused;
+        std::uint8_t twos;
+        std::uint8_t factorCount;
+        std::array<Factor, kMaxSplitPrimes> factors;
+    };
+    static_assert(sizeof(Entry) == 32);
+    std::vector<Entry> block_;
+    // The product of the halved powers of primes 3 mod 4, rarely written.
     std::vector<std::uint32_t> realFactor_;
-    std::vector<std::uint8_t> refused_;
-    std::vector<std::uint8_t> factorCount_;
-    std::vector<Factor> factors_;
     std::vector<SquarePair> split_;    // of the prime left over, when 1 mod 4
     std::vector<std::uint32_t> sums_;  // the block's b - a whose t are sums
     std::size_t sumCount_ = 0;

@@ -24,6 +24,8 @@
 //   and memory follow the square root of n instead of n.
 #include "listing/square_sum_listing.h"
 
+#include <algorithm>
+
 namespace velgor {
 
 SquareSumListing::Method SquareSumListing::ChooseMethod(double count, std::int64_t last,
@@ -58,9 +60,33 @@ void SquareSumListing::AppendLines(std::int64_t n, std::int64_t a, std::int32_t&
         AppendFromTwoSquareTable(rest, a, lastTermCount, out);
     } else {
         sieve_->ForEachLine(n, a, [&](std::int64_t b, std::int64_t c, std::int64_t d) {
-            AppendLine({a, b, c, d}, lastTermCount, out);
+            pending_.push_back({a, b, c, d});
+            if (pending_.size() == kLineBatch) {
+                AppendPendingLines(lastTermCount, out);
+            }
         });
+        AppendPendingLines(lastTermCount, out);
     }
+}
+
+// A large n's c and d, and so their texts, jump about the whole table of
+// number texts, which does not stay in the cache beside the sieve: each
+// line's texts are asked for a few lines before it is written.
+void SquareSumListing::AppendPendingLines(std::int32_t& lastTermCount, ReportBuffer& out) {
+    const auto prefetch = [this](const Roots& roots) {
+        slots_.Prefetch(roots[2]);
+        slots_.Prefetch(roots[3]);
+    };
+    for (std::size_t j = 0; j < std::min(kLinesAhead, pending_.size()); ++j) {
+        prefetch(pending_[j]);
+    }
+    for (std::size_t j = 0; j < pending_.size(); ++j) {
+        if (j + kLinesAhead < pending_.size()) {
+            prefetch(pending_[j + kLinesAhead]);
+        }
+        AppendLine(pending_[j], lastTermCount, out);
+    }
+    pending_.clear();
 }
 
 void SquareSumListing::AppendFromThreeSquareTable(std::int64_t rest, std::int64_t a,

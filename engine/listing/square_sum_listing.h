@@ -41,6 +41,8 @@ class SquareSumListing {
     void AppendFromTwoSquareTable(std::int64_t rest, std::int64_t a, std::int32_t& lastTermCount,
                                   ReportBuffer& out);
 
+    void AppendPendingLines(std::int32_t& lastTermCount, ReportBuffer& out);
+
     void AppendLine(const Roots& roots, std::int32_t& lastTermCount, ReportBuffer& out) const {
         AppendListingLine(roots, lastTermCount, out, slots_);
         out.FlushIfFull();
@@ -51,6 +53,11 @@ class SquareSumListing {
     std::optional<TwoSquareTable> twoSquares_;
     std::optional<SieveListing> sieve_;
     std::vector<TwoSquareTable::Table::Span> ways_;  // reused by each outer root
+    // The sieve's lines are written a batch at a time, so that the number
+    // texts of the lines ahead can be fetched while one is written.
+    static constexpr std::size_t kLineBatch = 64;
+    static constexpr std::size_t kLinesAhead = 8;
+    std::vector<Roots> pending_;
 };
 
 }  // namespace velgor

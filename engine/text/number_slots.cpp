@@ -30,16 +30,12 @@ NumberSlot WithTail(NumberSlot slot, std::string_view tail) {
 }  // namespace
 
 NumberSlots::NumberSlots(std::int64_t maxRoot) {
-    const auto count = static_cast<std::size_t>(maxRoot + 1);
-    roots_.reserve(count);
-    squares_.reserve(count);
-    squarePluses_.reserve(count);
-    rootCommas_.reserve(count);
+    static_assert(texts::kPlusTight.size() == kPlusSize &&
+                  texts::kRootSeparator.size() == kCommaSize);
+    records_.reserve(static_cast<std::size_t>(maxRoot + 1));
     for (std::int64_t k = 0; k <= maxRoot; ++k) {
-        roots_.push_back(MakeSlot(k));
-        squares_.push_back(MakeSlot(k * k));
-        squarePluses_.push_back(WithTail(squares_.back(), texts::kPlusTight));
-        rootCommas_.push_back(WithTail(roots_.back(), texts::kRootSeparator));
+        records_.push_back({WithTail(MakeSlot(k * k), texts::kPlusTight),
+                            WithTail(MakeSlot(k), texts::kRootSeparator)});
     }
 }
 

@@ -15,35 +15,48 @@ struct NumberSlot {
 };
 static_assert(sizeof(NumberSlot) == 16);
 
-// Copies a slot to `out`, which must have 16 bytes of room; returns the end.
-inline char* PutSlot(char* out, const NumberSlot& slot) {
-    std::memcpy(out, slot.text.data(), sizeof(NumberSlot));
-    return out + slot.size;
-}
-
 // The number texts of every root 0..maxRoot and of its square, made once per
-// run: a listing line is then built from ready-made pieces.
+// run: a listing line is then built from ready-made pieces. Each writer
+// needs 16 bytes of room at `out` and returns the end of what it wrote.
+//
+// Each k has one 32-byte record: its square followed by " +" and its root
+// followed by ",". A square or root without its tail is the same copy with
+// the tail left out of the size, for the next piece to write over. One
+// record, half a cache line, holds all a listing line needs of k, and the
+// records of a run up to 2^31 take 1.5 MB, not the 3 MB of four separate
+// tables, which crowded the sieve out of the level-2 cache.
 class NumberSlots {
   public:
     explicit NumberSlots(std::int64_t maxRoot);
 
-    const NumberSlot& Root(std::int64_t k) const { return roots_[static_cast<std::size_t>(k)]; }
-    const NumberSlot& Square(std::int64_t k) const { return squares_[static_cast<std::size_t>(k)]; }
+    char* PutRoot(char* out, std::int64_t k) const { return Put(out, At(k).rootComma, kCommaSize); }
+    // The root followed by the "," that separates it from the next one.
+    char* PutRootComma(char* out, std::int64_t k) const { return Put(out, At(k).rootComma, 0); }
+    char* PutSquare(char* out, std::int64_t k) const {
+        return Put(out, At(k).squarePlus, kPlusSize);
+    }
     // The square followed by the " +" that separates it from the next one,
     // as in lines of three and four squares.
-    const NumberSlot& SquarePlus(std::int64_t k) const {
-        return squarePluses_[static_cast<std::size_t>(k)];
-    }
-    // The root followed by the "," that separates it from the next one.
-    const NumberSlot& RootComma(std::int64_t k) const {
-        return rootCommas_[static_cast<std::size_t>(k)];
-    }
+    char* PutSquarePlus(char* out, std::int64_t k) const { return Put(out, At(k).squarePlus, 0); }
+
+    // Asks for k's record ahead of its use: the records of the listing's c
+    // and d are spread over the whole table.
+    void Prefetch(std::int64_t k) const { __builtin_prefetch(&At(k)); }
 
   private:
-    std::vector<NumberSlot> roots_;
-    std::vector<NumberSlot> squares_;
-    std::vector<NumberSlot> squarePluses_;
-    std::vector<NumberSlot> rootCommas_;
+    static constexpr std::uint8_t kPlusSize = 2;   // " +"
+    static constexpr std::uint8_t kCommaSize = 1;  // ","
+    struct alignas(32) Record {
+        NumberSlot squarePlus;
+        NumberSlot rootComma;
+    };
+    const Record& At(std::int64_t k) const { return records_[static_cast<std::size_t>(k)]; }
+    static char* Put(char* out, const NumberSlot& slot, std::uint8_t tail) {
+        std::memcpy(out, slot.text.data(), sizeof(NumberSlot));
+        return out + (slot.size - tail);
+    }
+
+    std::vector<Record> records_;
 };
 
 }  // namespace velgor

@@ -2,9 +2,11 @@
 
 #include "listing/batch_powers.h"
 #include "listing/gaussian_ways.h"
+#include "listing/lane_powers.h"
 #include "listing/two_square_table.h"
 #include "two_squares_of_prime.h"
 
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,35 +51,112 @@ TEST(OddModulus, ReducesAndDividesAsTheRemainderDoes) {
     }
 }
 
-TEST(BatchPowers, SameAsOnePowerAtATime) {
-    // An odd count, so that one lane of the last pair is spare, and moduli
-    // from 3 to just below 2^31 with bases above the modulus.
-    BatchPowers batch;
-    struct Case {
-        std::uint32_t modulus, base, exponent;
-    };
-    std::vector<Case> cases;
+std::string LanesName(PowerLanes lanes) {
+    switch (lanes) {
+        case PowerLanes::Plain:
+            return "plain";
+        case PowerLanes::Sse2:
+            return "SSE2";
+        case PowerLanes::Avx2:
+            return "AVX2";
+        case PowerLanes::Avx512:
+            return "AVX-512";
+    }
+    return "?";
+}
+
+struct PowerCase {
+    std::uint32_t modulus, base, exponent;
+};
+
+// Powers of the moduli given, from 3 up to just below the kind's limit,
+// with bases from 0 to the modulus less one and exponents with no bit,
+// the lowest, the 32nd and 64th lane's largest.
+std::vector<PowerCase> PowerCases(const std::vector<std::uint32_t>& moduli) {
+    std::vector<PowerCase> cases;
+    for (std::uint32_t m : moduli) {
+        for (std::uint32_t base : {0u, 1u, 2u, m / 2, m - 2, m - 1, 0x9e3779b9u % m}) {
+            for (std::uint32_t e : {0u, 1u, 2u, 3u, 1000u, (m - 1) / 4, m - 2, 0xffffffffu}) {
+                cases.push_back({m, base, e});
+            }
+        }
+    }
+    return cases;
+}
+
+TEST(BatchPowers, SameAsOnePowerAtATimeInEveryKindOfLanes) {
+    // An odd count, so that the last chunk has spare lanes, and moduli from
+    // 3 to just below 2^31 with bases above the modulus.
+    std::vector<PowerCase> cases;
     for (std::uint32_t m : kModuli) {
         for (std::uint32_t e : {0u, 1u, 2u, 3u, 1000u, (m - 1) / 4, m - 2}) {
             cases.push_back({m, 0x9e3779b9u % (2 * m) + 1, e});
         }
     }
+    for (const PowerCase& c : PowerCases({3, 5, 65521, 2147483629, 2147483647})) {
+        cases.push_back(c);
+    }
     cases.push_back({2147483647, 2147483646, 536870911});
-    ASSERT_EQ(cases.size() % 2, 1u);
-    for (int round = 0; round < 2; ++round) {  // Clear() makes it reusable
-        batch.Clear();
-        for (const Case& c : cases) {
-            batch.Add(c.modulus, c.base, c.exponent);
-        }
-        batch.Run();
-        ASSERT_EQ(batch.Size(), cases.size());
-        for (std::size_t k = 0; k < cases.size(); ++k) {
-            const Case& c = cases[k];
-            const OddModulus modulus(c.modulus);
-            ASSERT_EQ(batch.Result(k), modulus.Power(c.base % c.modulus, c.exponent))
-                << c.base << "^" << c.exponent << " mod " << c.modulus;
+    if (cases.size() % 2 == 0) {
+        cases.push_back({97, 5, 7});
+    }
+    for (const PowerLanes lanes : PowerLanesHere()) {
+        BatchPowers batch(lanes);
+        for (int round = 0; round < 2; ++round) {  // Clear() makes it reusable
+            batch.Clear();
+            for (const PowerCase& c : cases) {
+                batch.Add(c.modulus, c.base, c.exponent);
+            }
+            batch.Run();
+            ASSERT_EQ(batch.Size(), cases.size());
+            for (std::size_t k = 0; k < cases.size(); ++k) {
+                const PowerCase& c = cases[k];
+                const OddModulus modulus(c.modulus);
+                ASSERT_EQ(batch.Result(k), modulus.Power(c.base % c.modulus, c.exponent))
+                    << c.base << "^" << c.exponent << " mod " << c.modulus << " in "
+                    << LanesName(lanes);
+            }
         }
     }
+}
+
+TEST(LanePowers, SmallModuliSameAsOnePowerAtATimeInEveryKindOfLanes) {
+    // The sieve's moduli, below 2^16: the smallest, primes near 2^15 and
+    // 2^16 and the largest odd one, whose products come closest to 2^32.
+    const std::vector<PowerCase> cases =
+        PowerCases({3, 5, 7, 97, 32749, 32771, 46337, 46349, 65519, 65521, 65535});
+    const std::size_t room =
+        (cases.size() + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom;
+    std::vector<std::uint64_t> modulus(room, 3);
+    std::vector<std::uint64_t> fraction(room, (std::uint64_t{1} << 32) / 3);
+    std::vector<std::uint64_t> one(room, 1);
+    std::vector<std::uint64_t> exponent(room, 0);
+    std::vector<std::uint64_t> base(room, 0);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        modulus[k] = cases[k].modulus;
+        fraction[k] = (std::uint64_t{1} << 32) / cases[k].modulus;
+        exponent[k] = cases[k].exponent;
+        base[k] = cases[k].base;
+    }
+    for (const PowerLanes lanes : PowerLanesHere()) {
+        std::vector<std::uint64_t> power(room, 0);
+        RunPowers(ModulusKind::Small,
+                  {modulus.data(), fraction.data(), one.data(), exponent.data(), base.data(),
+                   power.data()},
+                  room, lanes);
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const PowerCase& c = cases[k];
+            ASSERT_EQ(power[k], OddModulus(c.modulus).Power(c.base, c.exponent))
+                << c.base << "^" << c.exponent << " mod " << c.modulus << " in "
+                << LanesName(lanes);
+        }
+    }
+}
+
+TEST(LanePowers, TheWidestLanesAreAmongThoseHere) {
+    const std::vector<PowerLanes> here = PowerLanesHere();
+    EXPECT_EQ(here.front(), PowerLanes::Plain);
+    EXPECT_EQ(here.back(), FastestPowerLanes());
 }
 
 TEST(SquareRootModPrime, FindsARootJustForTheSquares) {
@@ -116,22 +195,44 @@ TEST(SquareRootModPrime, LargePrimes) {
     }
 }
 
-TEST(TwoSquaresOfPrime, EveryPrime1Mod4UpTo100000AndNear2To31) {
+// The primes 1 mod 4 below `below`, and those from just below 2^31 down
+// to `downTo`.
+std::vector<std::uint32_t> Primes1Mod4(std::uint32_t below, std::uint32_t downTo) {
     std::vector<std::uint32_t> primes;
-    for (std::uint32_t p = 5; p < 100000; p += 4) {
+    for (std::uint32_t p = 5; p < below; p += 4) {
         if (IsPrime(p)) {
             primes.push_back(p);
         }
     }
-    for (std::uint32_t p = 2147483645; p > 2147480000; p -= 4) {
+    for (std::uint32_t p = 2147483645; p > downTo; p -= 4) {
         if (IsPrime(p)) {
             primes.push_back(p);
         }
     }
-    for (std::uint32_t p : primes) {
+    return primes;
+}
+
+TEST(TwoSquaresOfPrime, EveryPrime1Mod4UpTo100000AndNear2To31) {
+    for (std::uint32_t p : Primes1Mod4(100000, 2147480000)) {
         const SquarePair pair = TwoSquaresOfPrime(p);
         ASSERT_LT(pair.x, pair.y) << p;
         ASSERT_EQ(std::uint64_t{pair.x} * pair.x + std::uint64_t{pair.y} * pair.y, p) << p;
+    }
+}
+
+TEST(SplitWithRootOfMinusOne, EitherRootGivesThePairOfEveryPrime1Mod4) {
+    // All primes 1 mod 4 up to 2^17 and those closest below 2^31, where
+    // the remainders come nearest the square root's rounding.
+    for (std::uint32_t p : Primes1Mod4(1u << 17, 2147470000)) {
+        const OddModulus modulus(p);
+        const std::uint32_t root = modulus.Power(QuickNonResidue(p), (p - 1) / 4);
+        ASSERT_EQ(modulus.Multiply(root, root), p - 1) << p;
+        for (std::uint32_t r : {root, p - root}) {
+            const SquarePair pair = SplitWithRootOfMinusOne(p, r);
+            ASSERT_LT(pair.x, pair.y) << p << " from " << r;
+            ASSERT_EQ(std::uint64_t{pair.x} * pair.x + std::uint64_t{pair.y} * pair.y, p)
+                << p << " from " << r;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "exhaustive_report.h"
 #include "host/plain_host.h"
+#include "listing/lane_powers.h"
 #include "two_pointer_lines.h"
 
 namespace velgor {
@@ -127,13 +128,22 @@ TEST(Sieve, MatchesTheTwoPointerSearchForSampledOuterRootsOfLargeNumbers) {
     }
 }
 
-TEST(Sieve, MatchesTheTwoPointerSearchForTheFirstOuterRoots) {
-    // The longest blocks of b, with every sieve prime walking them.
-    SieveListing sieve(100000001);
+TEST(Sieve, MatchesTheTwoPointerSearchForTheFirstOuterRootsInEveryKindOfLanes) {
+    // The longest blocks of b, with every sieve prime walking them; the
+    // powers of the square roots in each kind of lanes this processor has.
+    std::vector<SieveListing> sieves;
+    const std::vector<PowerLanes> lanes = PowerLanesHere();
+    sieves.reserve(lanes.size());
+    for (const PowerLanes kind : lanes) {
+        sieves.emplace_back(100000001, kind);
+    }
     for (std::int64_t n : {100000001, 99999999, 98010000, 4194305}) {
         for (std::int64_t a : {0, 1, 2}) {
-            ASSERT_EQ(SieveLines(sieve, n, a), reference::TwoPointerLines(n, a))
-                << n << ", a = " << a;
+            const std::vector<Roots> expected = reference::TwoPointerLines(n, a);
+            for (std::size_t k = 0; k < sieves.size(); ++k) {
+                ASSERT_EQ(SieveLines(sieves[k], n, a), expected)
+                    << n << ", a = " << a << ", lanes " << static_cast<int>(lanes[k]);
+            }
         }
     }
 }
