@@ -23,6 +23,7 @@
 #include "view/report_view.h"
 
 using velgor::FindDialog;
+using velgor::ReportFind;
 using velgor::ReportView;
 
 namespace {
@@ -59,6 +60,8 @@ class ReportFindTest : public QObject {
     void escapeStopsTheSearchAtOnce();
     void editBeforeTheMatchMovesIt();
     void editOfTheMatchSearchesAgain();
+    void threadsLeaveAProcessorToTheWindow_data();
+    void threadsLeaveAProcessorToTheWindow();
 
   private:  // NOLINT(readability-redundant-access-specifiers): ends the slots for moc
     // Steps the search running to its end and takes its outcome.
@@ -245,6 +248,24 @@ void ReportFindTest::editOfTheMatchSearchesAgain() {
     QVERIFY(!view_->Find().IsSearching());
     QCOMPARE(view_->SelectedUtf8(), std::string("12345 ="));
     QCOMPARE(view_->Anchor(), At("12345 =", first + 1));
+}
+
+void ReportFindTest::threadsLeaveAProcessorToTheWindow_data() {
+    QTest::addColumn<unsigned>("processors");
+    QTest::addColumn<unsigned>("threads");
+    // The search's threads would take the window's turns on its processor.
+    QTest::newRow("none counted: the event loop steps it") << 0U << 0U;
+    QTest::newRow("one: the event loop steps it") << 1U << 0U;
+    QTest::newRow("two: one for the window") << 2U << 1U;
+    QTest::newRow("four: one for the window") << 4U << 3U;
+    QTest::newRow("five: four read at the page cache's speed") << 5U << 4U;
+    QTest::newRow("fifteen: no more than four") << 15U << 4U;
+}
+
+void ReportFindTest::threadsLeaveAProcessorToTheWindow() {
+    QFETCH(unsigned, processors);
+    QFETCH(unsigned, threads);
+    QCOMPARE(ReportFind::ThreadsFor(processors), threads);
 }
 
 QTEST_MAIN(ReportFindTest)
