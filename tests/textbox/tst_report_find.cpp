@@ -54,6 +54,7 @@ class ReportFindTest : public QObject {
     void cleanup() { view_.reset(); }
     void dialogTextsAndKeys();
     void ctrlFTakesAOneLineSelection();
+    void ctrlFGivesTheKeysToTheField();
     void findNextSelectsAndWrapsOnce_data();
     void findNextSelectsAndWrapsOnce();
     void noMatchIsToldInGerman();
@@ -147,6 +148,21 @@ void ReportFindTest::ctrlFTakesAOneLineSelection() {
     view_->SetSelection(0, At("12345"));  // two lines: the field keeps its text
     OpenDialog();
     QCOMPARE(dialog->Text(), QStringLiteral("12345 ="));
+}
+
+// However the dialog was left, Ctrl+F leaves the field ready to be typed over.
+void ReportFindTest::ctrlFGivesTheKeysToTheField() {
+    FindDialog* dialog = OpenDialog();
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("findText"));
+    QTest::keyClicks(field, QStringLiteral("ende"));
+    auto* findNext = dialog->findChild<QPushButton*>(QStringLiteral("findNext"));
+    findNext->setFocus(Qt::ShortcutFocusReason);  // as its access key leaves it
+    QCOMPARE(dialog->focusWidget(), findNext);
+    QTest::keyClick(findNext, Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
+    OpenDialog();
+    QCOMPARE(dialog->focusWidget(), field);
+    QCOMPARE(field->selectedText(), QStringLiteral("ende"));
 }
 
 void ReportFindTest::findNextSelectsAndWrapsOnce_data() {

@@ -57,6 +57,7 @@ void ReportFind::OpenDialog() {
     if (!selected.empty() && selected.find_first_of("\r\n") == std::string::npos) {
         dialog_->SetText(QString::fromUtf8(selected.data(), static_cast<qsizetype>(length)));
     }
+    dialog_->FocusText();
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();
