@@ -11,6 +11,7 @@
 #include "accessibility/report_accessible.h"
 #include "controls.h"
 #include "document/block_file.h"
+#include "find/report_find.h"
 #include "form_host.h"
 #include "machine/processor_count.h"
 #include "report_box.h"
@@ -89,6 +90,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     // Large numbers are listed on workers wherever the command would.
     engine_ = std::make_unique<ReportEngine>(*host_, RunOptions{WorkersFor(UsableProcessors())});
     PlaceReport(*txtAusgabe);
+    // A search counts the processors as the run does (taskset, a cgroup's quota).
+    txtAusgabe->Find().SetThreadCount(ReportFind::ThreadsFor(UsableProcessors()));
     txtAusgabe->SetClipboardLimit(ClipboardLimitBytes());
     saving_ = new SaveControl(this, txtAusgabe->Document());
     connect(txtAusgabe, &ReportBox::SaveRequested, saving_, &SaveControl::Save);

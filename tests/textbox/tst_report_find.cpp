@@ -23,6 +23,7 @@
 #include "view/report_view.h"
 
 using velgor::FindDialog;
+using velgor::ReportFind;
 using velgor::ReportView;
 
 namespace {
@@ -53,12 +54,15 @@ class ReportFindTest : public QObject {
     void cleanup() { view_.reset(); }
     void dialogTextsAndKeys();
     void ctrlFTakesAOneLineSelection();
+    void ctrlFGivesTheKeysToTheField();
     void findNextSelectsAndWrapsOnce_data();
     void findNextSelectsAndWrapsOnce();
     void noMatchIsToldInGerman();
     void escapeStopsTheSearchAtOnce();
     void editBeforeTheMatchMovesIt();
     void editOfTheMatchSearchesAgain();
+    void threadsLeaveAProcessorToTheWindow_data();
+    void threadsLeaveAProcessorToTheWindow();
 
   private:  // NOLINT(readability-redundant-access-specifiers): ends the slots for moc
     // Steps the search running to its end and takes its outcome.
@@ -144,6 +148,21 @@ void ReportFindTest::ctrlFTakesAOneLineSelection() {
     view_->SetSelection(0, At("12345"));  // two lines: the field keeps its text
     OpenDialog();
     QCOMPARE(dialog->Text(), QStringLiteral("12345 ="));
+}
+
+// However the dialog was left, Ctrl+F leaves the field ready to be typed over.
+void ReportFindTest::ctrlFGivesTheKeysToTheField() {
+    FindDialog* dialog = OpenDialog();
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("findText"));
+    QTest::keyClicks(field, QStringLiteral("ende"));
+    auto* findNext = dialog->findChild<QPushButton*>(QStringLiteral("findNext"));
+    findNext->setFocus(Qt::ShortcutFocusReason);  // as its access key leaves it
+    QCOMPARE(dialog->focusWidget(), findNext);
+    QTest::keyClick(findNext, Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
+    OpenDialog();
+    QCOMPARE(dialog->focusWidget(), field);
+    QCOMPARE(field->selectedText(), QStringLiteral("ende"));
 }
 
 void ReportFindTest::findNextSelectsAndWrapsOnce_data() {
@@ -245,6 +264,24 @@ void ReportFindTest::editOfTheMatchSearchesAgain() {
     QVERIFY(!view_->Find().IsSearching());
     QCOMPARE(view_->SelectedUtf8(), std::string("12345 ="));
     QCOMPARE(view_->Anchor(), At("12345 =", first + 1));
+}
+
+void ReportFindTest::threadsLeaveAProcessorToTheWindow_data() {
+    QTest::addColumn<unsigned>("processors");
+    QTest::addColumn<unsigned>("threads");
+    // The search's threads would take the window's turns on its processor.
+    QTest::newRow("none counted: the event loop steps it") << 0U << 0U;
+    QTest::newRow("one: the event loop steps it") << 1U << 0U;
+    QTest::newRow("two: one for the window") << 2U << 1U;
+    QTest::newRow("four: one for the window") << 4U << 3U;
+    QTest::newRow("five: four read at the page cache's speed") << 5U << 4U;
+    QTest::newRow("fifteen: no more than four") << 15U << 4U;
+}
+
+void ReportFindTest::threadsLeaveAProcessorToTheWindow() {
+    QFETCH(unsigned, processors);
+    QFETCH(unsigned, threads);
+    QCOMPARE(ReportFind::ThreadsFor(processors), threads);
 }
 
 QTEST_MAIN(ReportFindTest)

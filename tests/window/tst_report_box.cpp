@@ -1,5 +1,6 @@
 // The report box: chunked appending that keeps the text exact, the user's
 // caret and view, its limit, and its context menu with the save entry.
+#include <sched.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <memory>
 
+#include "find/report_find.h"
 #include "fonts.h"
 #include "form1.h"
 #include "report_box.h"
@@ -78,6 +80,7 @@ class ReportBoxTest : public QObject {
     void contextMenu();
     void saveEntryAsksForSaving();
     void appendPastTheLimitIsRefused();
+    void searchCountsTheProcessorsAsTheRunDoes();
 };
 
 void ReportBoxTest::lineBreaksSurviveChunking_data() {
@@ -339,6 +342,29 @@ void ReportBoxTest::appendPastTheLimitIsRefused() {
     box.Clear();
     QVERIFY(box.Append("1234567890"));
     QCOMPARE(BoxText(box), QStringLiteral("1234567890"));
+}
+
+// On the one processor that taskset leaves it, the window's search takes no
+// thread of its own, which would take the window's turns there: the event
+// loop steps it.
+void ReportBoxTest::searchCountsTheProcessorsAsTheRunDoes() {
+    cpu_set_t all;
+    QCOMPARE(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned threads = [] {
+        Form1 form;
+        return Report(form)->Find().ThreadCount();
+    }();
+    QCOMPARE(sched_setaffinity(0, sizeof all, &all), 0);
+    QCOMPARE(threads, velgor::ReportFind::ThreadsFor(1));
 }
 
 QTEST_MAIN(ReportBoxTest)

@@ -95,6 +95,11 @@ void FindDialog::SetText(const QString& text) {
     text_->selectAll();
 }
 
+void FindDialog::FocusText() {
+    text_->selectAll();
+    text_->setFocus(Qt::ShortcutFocusReason);
+}
+
 bool FindDialog::MatchCase() const {
     return matchCase_->isChecked();
 }

@@ -24,6 +24,9 @@ class FindDialog : public QDialog {
 
     QString Text() const;
     void SetText(const QString& text);
+    // The field takes the keys, its text selected to be typed over, as the
+    // standard find dialogs leave it on Ctrl+F, whichever control had them.
+    void FocusText();
     bool MatchCase() const;
     bool Backward() const;
     // Whether a search runs; when it ends its progress is hidden.

@@ -12,12 +12,6 @@ namespace velgor {
 
 namespace {
 
-// A few of the processors: the search reads at the speed of the page cache
-// with four, and the window and a run keep theirs.
-unsigned DefaultThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
-}
-
 // Without threads the event loop steps the search in slices this long, so
 // that events wait no longer than a slice.
 constexpr qint64 kSliceMs = 4;
@@ -33,7 +27,7 @@ ReportFind::ReportFind(ReportView& view, TextEditor& editor)
     : QObject(&view),
       view_(view),
       editor_(editor),
-      threads_(DefaultThreads()),
+      threads_(ThreadsFor(std::thread::hardware_concurrency())),
       pump_(new QTimer(this)) {
     pump_->setObjectName(QStringLiteral("findPump"));
     connect(this, &ReportFind::Decided, this, &ReportFind::TakeOutcome, Qt::QueuedConnection);
@@ -49,6 +43,11 @@ ReportFind::ReportFind(ReportView& view, TextEditor& editor)
 
 ReportFind::~ReportFind() = default;
 
+unsigned ReportFind::ThreadsFor(unsigned processors) {
+    constexpr unsigned kMostThreads = 4;
+    return std::min(std::max(processors, 1U) - 1, kMostThreads);
+}
+
 void ReportFind::OpenDialog() {
     EnsureDialog();
     const std::size_t length = editor_.SelectionEnd() - editor_.SelectionStart();
@@ -58,6 +57,7 @@ void ReportFind::OpenDialog() {
     if (!selected.empty() && selected.find_first_of("\r\n") == std::string::npos) {
         dialog_->SetText(QString::fromUtf8(selected.data(), static_cast<qsizetype>(length)));
     }
+    dialog_->FocusText();
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();

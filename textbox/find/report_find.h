@@ -47,6 +47,12 @@ class ReportFind : public QObject {
     // How many threads a search takes; with none, the event loop steps it
     // in slices.
     void SetThreadCount(unsigned count) { threads_ = count; }
+    unsigned ThreadCount() const { return threads_; }
+    // The threads for a search on `processors` that the program may use:
+    // one is left to the window, whose events would otherwise wait for the
+    // search's threads' turns, and four read as fast as the page cache
+    // gives. None on a single processor: the event loop steps the search.
+    static unsigned ThreadsFor(unsigned processors);
     // Takes the outcome of the search when it is decided; true then.
     bool TakeOutcome();
 
