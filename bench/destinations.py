@@ -7,7 +7,8 @@ is run as it is and pinned to two processors (`taskset -c 0,1`; the pin
 covers the whole shell line, `cat` included).
 
     bench/destinations.py [--quick] [--runs N] [--disk-dir DIR] [--into NAME]...
-                          [--range START LAST]... [--pinned both|no|only] [BUILD_DIR]
+                          [--range START LAST]... [--pinned both|no|only]
+                          [--base REPORT] [BUILD_DIR]
 
 BUILD_DIR defaults to build. The file on the disk is written in a temporary
 directory under DIR (by default BUILD_DIR), which must not be a tmpfs or a
@@ -17,13 +18,15 @@ of one run. --quick takes 1..10000 and 999999999 with one run each;
 columns to run.
 
 Each cell is the median of N runs (default 5) of the wall time, the
-fastest and the slowest run in brackets, with the processor time of the
-whole shell line beside it as a share of one processor (the process's and
-its children's, from wait4). The three commands run in turn, one of each a
-round, so that a change in the machine's load falls on all of them; the
-load average is printed with each range. The last rows of each range are
-the command's median time over that of `head -c` and over that of the
-256 KB writer.
+fastest and the slowest run in brackets, the slowest over the fastest,
+the processor time of the whole shell line as a share of one processor
+(the process's and its children's, from wait4), and the one-minute load
+average before and after the cell's runs. The commands run in turn, one of
+each a round, so that a change in the machine's load falls on all of them.
+The last rows of each range are the command's time over that of `head -c`
+and over that of the 256 KB writer, run by run within a round, as the
+median (lowest–highest). --base adds another build's velgor-report (main's,
+say) to each round, and the command's time over its time.
 
 A file in /dev/shm is all fresh memory, for `head` as for the command, and
 on a virtual machine fresh memory can cost several times more on one day
@@ -101,12 +104,19 @@ def median(pairs):
     return wall, cpu
 
 
-def cell(pairs):
+def cell(pairs, loads):
     wall, cpu = median(pairs)
     if wall <= 0:
         return "0 s"
     walls = [p[0] for p in pairs]
-    return f"{wall:.3f} s ({min(walls):.3f}–{max(walls):.3f}), {100 * cpu / wall:.0f}% CPU"
+    return (f"{wall:.3f} s ({min(walls):.3f}–{max(walls):.3f}, ×{max(walls) / min(walls):.2f}), "
+            f"{100 * cpu / wall:.0f}% CPU, load {loads[0]:.1f}–{loads[1]:.1f}")
+
+
+def ratio_cell(numerators, denominators):
+    """Run by run within a round, then the median: a round's load falls on both."""
+    each = [c[0] / max(r[0], 1e-6) for c, r in zip(numerators, denominators)]
+    return f"{statistics.median(each):.2f}× ({min(each):.2f}–{max(each):.2f})"
 
 
 def fresh_memory_line():
@@ -115,34 +125,37 @@ def fresh_memory_line():
             f"{seconds:.3f} s ({FRESH_BYTES / seconds / 1e9:.2f} GB/s)")
 
 
-def print_range(report, start, last, places, pin, runs):
-    """The range's rows: the three commands and the two ratios."""
+def print_range(report, base, start, last, places, pin, runs):
+    """The range's rows: the commands and the ratios."""
     size = subprocess.run(f"{report} {start} {last} | wc -c", shell=True,
                           capture_output=True, text=True, check=True).stdout.strip()
     lines = {"command": f"exec {report} {start} {last}",
              "head": f"exec head -c {size} /dev/zero",
              "writer": f"exec dd if=/dev/zero bs=256K count={size} iflag=count_bytes "
                        "status=none"}
+    if base:
+        lines["base"] = f"exec {base} {start} {last}"
     rows = {name: [] for name in lines}
-    ratios = {"head": [], "writer": []}
-    load = os.getloadavg()[0]
+    ratios = {name: [] for name in lines if name != "command"}
     for _, _, into, leftover in places:
+        before = os.getloadavg()[0]
         results = measure(lines, into, leftover, pin, runs)
+        loads = (before, os.getloadavg()[0])
         for name in lines:
-            rows[name].append(cell(results[name]))
+            rows[name].append(cell(results[name], loads))
         for name in ratios:
-            # Run by run within a round, then the median: a round's load
-            # falls on both.
-            each = [c[0] / max(r[0], 1e-6) for c, r in zip(results["command"], results[name])]
-            ratios[name].append(f"{statistics.median(each):.2f}× "
-                                f"({min(each):.2f}–{max(each):.2f})")
+            ratios[name].append(ratio_cell(results["command"], results[name]))
     label = f"{start}..{last}" if start != last else start
-    print(f"| `velgor-report {start} {last}` ({int(size) / 1e6:.1f} MB, load {load:.1f}) | "
+    print(f"| `velgor-report {start} {last}` ({int(size) / 1e6:.1f} MB) | "
           + " | ".join(rows["command"]) + " |")
+    if base:
+        print(f"| base: `{base}` | " + " | ".join(rows["base"]) + " |")
     print(f"| `head -c {size} /dev/zero` | " + " | ".join(rows["head"]) + " |")
     print(f"| `dd bs=256K` of as many bytes | " + " | ".join(rows["writer"]) + " |")
     print(f"| {label}: command / head | " + " | ".join(ratios["head"]) + " |")
     print(f"| {label}: command / 256 KB writer | " + " | ".join(ratios["writer"]) + " |")
+    if base:
+        print(f"| {label}: command / base | " + " | ".join(ratios["base"]) + " |")
     sys.stdout.flush()
 
 
@@ -157,11 +170,13 @@ def main():
     parser.add_argument("--into", action="append", choices=["null", "pipe", "file", "shm"],
                         help="only this destination (may be given more than once)")
     parser.add_argument("--report", help="the command to run (default BUILD_DIR/tools/velgor-report)")
+    parser.add_argument("--base", help="another velgor-report to run in turn with it")
     parser.add_argument("build", nargs="?", default="build")
     args = parser.parse_args()
     report = args.report or os.path.join(args.build, "tools", "velgor-report")
-    if not os.access(report, os.X_OK):
-        sys.exit(f"missing {report}: build first")
+    for command in (report, args.base):
+        if command and not os.access(command, os.X_OK):
+            sys.exit(f"missing {command}: build first")
     runs = args.runs or (1 if args.quick else 5)
     ranges = [tuple(r) for r in args.range] if args.range else (
         QUICK_RANGES if args.quick else RANGES)
@@ -185,7 +200,7 @@ def main():
             print("| run | " + " | ".join(f"into {name}" for _, name, _, _ in places) + " |")
             print("|---" * (len(places) + 1) + "|")
             for start, last in ranges:
-                print_range(report, start, last, places, pin, runs)
+                print_range(report, args.base, start, last, places, pin, runs)
         print()
         print(fresh_memory_line())
     finally:
