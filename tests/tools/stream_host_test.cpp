@@ -344,7 +344,7 @@ TEST(OutputFile, WaitsForANonBlockingPipeToTakeMore) {
 
 // Each piece a letter of its own, so that one out of place shows.
 std::string Letters(std::size_t size, char& letter) {
-    const std::string text(size, letter);
+    std::string text(size, letter);
     letter = letter == 'z' ? 'a' : static_cast<char>(letter + 1);
     return text;
 }
