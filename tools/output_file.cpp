@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
+#include <system_error>
 
 #include "write_all.h"
 
@@ -44,8 +46,37 @@ OutputFile::OutputFile(int fd) : fd_(fd), mostPerCall_(kNoLimit) {
     }
 }
 
+OutputFile::~OutputFile() = default;
+
+void OutputFile::WriteOnAThreadOfItsOwn() {
+    if (writer_ || !Flush()) {
+        return;
+    }
+    try {
+        const int fd = fd_;
+        writer_ = std::make_unique<BufferWriter>(
+            [fd](std::string_view bytes) { return WriteAll(fd, bytes, fd); });
+        buffer_.reserve(BufferWriter::kBufferSize);
+    } catch (const std::system_error&) {
+        writer_.reset();  // no thread to be had: written here, as before
+    } catch (const std::bad_alloc&) {
+        writer_.reset();
+    }
+}
+
+int OutputFile::Error() const {
+    if (error_ == 0 && writer_) {
+        return writer_->Error();
+    }
+    return error_;
+}
+
 void OutputFile::Write(std::string_view text) {
     if (Failed()) {
+        return;
+    }
+    if (writer_) {
+        HandOver(text);
         return;
     }
     if (buffer_.size() + text.size() > kCapacity) {
@@ -61,7 +92,30 @@ void OutputFile::Write(std::string_view text) {
     buffer_.insert(buffer_.end(), text.begin(), text.end());
 }
 
+void OutputFile::HandOver(std::string_view text) {
+    while (buffer_.size() + text.size() > BufferWriter::kBufferSize) {
+        const std::size_t room = BufferWriter::kBufferSize - buffer_.size();
+        buffer_.insert(buffer_.end(), text.begin(), text.begin() + room);
+        text.remove_prefix(room);
+        buffer_ = writer_->Exchange(std::move(buffer_));
+    }
+    buffer_.insert(buffer_.end(), text.begin(), text.end());
+}
+
+void OutputFile::HandOn() {
+    if (!writer_) {
+        Flush();
+    } else if (!buffer_.empty()) {
+        buffer_ = writer_->Exchange(std::move(buffer_));
+    }
+}
+
 bool OutputFile::Flush() {
+    if (writer_) {
+        HandOn();
+        writer_->Wait();
+        return !Failed();
+    }
     if (!buffer_.empty()) {
         WriteOut(std::string_view(buffer_.data(), buffer_.size()));
         buffer_.clear();

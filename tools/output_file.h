@@ -3,10 +3,12 @@
 #include <sys/uio.h>
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "buffer_writer.h"
 #include "machine/processor_count.h"
 
 namespace velgor {
@@ -22,17 +24,29 @@ class OutputFile {
     // The kind of file the descriptor is decides how large a write it takes
     // best.
     explicit OutputFile(int fd);
+    ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // From now on the buffered bytes are written on a thread of its own, in
+    // BufferWriter's pieces, while the caller goes on; a failed write shows
+    // in Failed() once that thread has met it. Stays as it was when no
+    // thread can be started.
+    void WriteOnAThreadOfItsOwn();
+
     // Buffers `text`, writing out first whatever would overflow the buffer.
     void Write(std::string_view text);
+
+    // Hands what is buffered on to be written: at once, or to the writing
+    // thread without waiting for it.
+    void HandOn();
 
     // Writes out what is buffered and then the pieces, straight from where
     // they stand, as few system calls as the kernel allows.
     void WritePieces(std::span<const std::string_view> pieces);
 
-    // Writes out everything buffered; false once any write has failed.
+    // Writes out everything buffered, and waits for the writing thread to
+    // write all it was handed; false once any write has failed.
     bool Flush();
 
     bool HasPending() const { return !buffer_.empty(); }
@@ -40,12 +54,15 @@ class OutputFile {
     Destination Kind() const { return kind_; }
     // The most bytes one WritePieces system call hands over.
     std::size_t MostPerCall() const { return mostPerCall_; }
-    bool Failed() const { return error_ != 0; }
+    bool Failed() const { return Error() != 0; }
     // The errno of the first failed write, 0 while none has failed.
-    int Error() const { return error_; }
+    int Error() const;
 
   private:
     void WriteOut(std::string_view bytes);
+    // Write() through the writing thread: every piece is copied, since its
+    // bytes are the caller's only until the call returns.
+    void HandOver(std::string_view text);
     // How many of the vectors from `at` on one call takes: up to
     // MostPerCall() bytes, at least one vector.
     int NextCall(std::size_t at) const;
@@ -56,6 +73,7 @@ class OutputFile {
     std::size_t mostPerCall_;
     std::vector<char> buffer_;
     std::vector<iovec> vectors_;  // kept for its room
+    std::unique_ptr<BufferWriter> writer_;
 };
 
 }  // namespace velgor

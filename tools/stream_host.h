@@ -49,7 +49,7 @@ class StreamHost final : public PlainHost {
   private:
     void FlushIfDue() {
         if (out_.HasPending() && schedule_.Due()) {
-            out_.Flush();
+            out_.HandOn();
         }
     }
 

@@ -179,6 +179,11 @@ int main(int argc, char** argv) {
     EnlargePipe(STDOUT_FILENO);
     velgor::ShareArenaUnderAddressLimit();
     velgor::OutputFile out(STDOUT_FILENO);
+    // The run on one thread would otherwise list and write in turn; into
+    // /dev/null a write costs nothing to overlap.
+    if (out.Kind() == velgor::Destination::Copies) {
+        out.WriteOnAThreadOfItsOwn();
+    }
     velgor::StreamHost host(fields[0], fields[1], out, velgor::CoarseClock{});
     // Large numbers are listed ahead on worker threads; the bytes are the
     // same as the ordinary run's.

@@ -326,6 +326,11 @@ TEST(OutputFile, WaitsForANonBlockingPipeToTakeMore) {
              out.Write("head");  // buffered first, then the pieces
              out.WritePieces(pieces);
          }},
+        {"on a writing thread", "",
+         [](OutputFile& out, const std::string& t) {
+             out.WriteOnAThreadOfItsOwn();
+             out.Write(t);
+         }},
     };
     for (const Way& way : ways) {
         const NonBlockingResult result = WriteIntoNonBlockingPipe(text, way.write);
@@ -335,6 +340,104 @@ TEST(OutputFile, WaitsForANonBlockingPipeToTakeMore) {
         EXPECT_EQ(result.arrived.size(), expected.size()) << way.what;
         EXPECT_TRUE(result.arrived == expected) << way.what;
     }
+}
+
+// Each piece a letter of its own, so that one out of place shows.
+std::string Letters(std::size_t size, char& letter) {
+    std::string text(size, letter);
+    letter = letter == 'z' ? 'a' : static_cast<char>(letter + 1);
+    return text;
+}
+
+TEST(OutputFile, OnAWritingThreadKeepsTheOrderOfWhatIsHandedOver) {
+    enum class Way { Write, HandOn, Pieces };
+    struct Step {
+        Way way;
+        std::size_t size;
+    };
+    constexpr std::size_t kRoom = BufferWriter::kBufferSize;
+    // Pieces that end just before, at and past a buffer's room, one of
+    // several buffers (more than there are), hand-offs of partly filled
+    // buffers, and pieces written on the calling thread between them.
+    const std::vector<Step> steps = {
+        {Way::Write, kRoom - 1},  {Way::Write, 1},         {Way::Write, 5},
+        {Way::HandOn, 0},         {Way::HandOn, 0},        {Way::Write, kRoom},
+        {Way::Pieces, 3},         {Way::Write, 7},         {Way::Write, 9 * kRoom + 11},
+        {Way::Pieces, kRoom + 1}, {Way::Write, kRoom + 1}, {Way::HandOn, 0},
+        {Way::Write, 2},
+    };
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    OutputFile out(::fileno(file));
+    out.Write("head;");  // buffered before the thread starts
+    out.WriteOnAThreadOfItsOwn();
+    std::string expected = "head;";
+    char letter = 'a';
+    for (const Step& step : steps) {
+        const std::string text = Letters(step.size, letter);
+        expected += text;
+        if (step.way == Way::Write) {
+            out.Write(text);
+        } else if (step.way == Way::HandOn) {
+            out.HandOn();
+            EXPECT_FALSE(out.HasPending());
+        } else {
+            const std::string_view pieces[] = {text, "|"};
+            out.WritePieces(pieces);
+            expected += "|";
+        }
+    }
+    EXPECT_TRUE(out.Flush());
+    EXPECT_EQ(out.Error(), 0);
+    const std::string written = ReadBack(::fileno(file));
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+    std::fclose(file);
+}
+
+TEST(OutputFile, OnAWritingThreadAFailedWriteReachesTheCaller) {
+    struct Case {
+        const char* what;
+        int fd;
+        int error;
+    };
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
+    Pipe gone;
+    gone.CloseReader();
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    // More than all the buffers hold: a writer that kept the failed ones
+    // would leave the caller waiting for a free one for ever.
+    const std::string more(BufferWriter::kBuffers * BufferWriter::kBufferSize + 1, 'm');
+    for (const Case& c : {Case{"full device", full, ENOSPC}, Case{"read-only", readOnly, EBADF},
+                          Case{"reader gone", gone.WriteEnd(), EPIPE}}) {
+        OutputFile out(c.fd);
+        out.WriteOnAThreadOfItsOwn();
+        out.Write("first");
+        out.HandOn();
+        EXPECT_FALSE(out.HasPending()) << c.what;
+        for (int k = 0; k < 3; ++k) {
+            out.Write(more);
+        }
+        EXPECT_FALSE(out.Flush()) << c.what;
+        EXPECT_TRUE(out.Failed()) << c.what;
+        EXPECT_EQ(out.Error(), c.error) << c.what;
+        // Dropped from now on, and the first cause stays.
+        out.Write("more");
+        EXPECT_FALSE(out.HasPending()) << c.what;
+        const std::string_view pieces[] = {"x"};
+        out.WritePieces(pieces);
+        EXPECT_FALSE(out.Flush()) << c.what;
+        EXPECT_EQ(out.Error(), c.error) << c.what;
+    }
+    ::close(full);
+    ::close(readOnly);
+    ::sigaction(SIGPIPE, &before, nullptr);
 }
 
 // The report of 100..105 up to the end of its first "Summe von" line: what
@@ -393,6 +496,54 @@ TEST(StreamHost, FailedWriteEndsTheRunAtItsNextCheckpoint) {
     ReportEngine engine(host);
     EXPECT_EQ(host.InterruptionRequest(), "0");
     EXPECT_EQ(engine.Run(), RunOutcome::Interrupted);
+    EXPECT_EQ(out.Error(), ENOSPC);
+    EXPECT_EQ(host.InterruptionRequest(), "1");
+    ::close(full);
+}
+
+// What the run writes through the writing thread, many buffers of it,
+// is what it writes on its own thread.
+TEST(StreamHost, WritingThreadWritesTheSameReport) {
+    struct Case {
+        const char* start;
+        const char* last;
+        bool lineFeedOnly;
+    };
+    for (const Case& c : {Case{"1", "1000", false}, Case{"1", "1000", true},
+                          Case{"100", "105", false}, Case{"20000000", "20000000", false}}) {
+        std::string reports[2];
+        for (const bool onAThread : {false, true}) {
+            std::FILE* file = std::tmpfile();
+            ASSERT_NE(file, nullptr);
+            OutputFile out(::fileno(file));
+            if (onAThread) {
+                out.WriteOnAThreadOfItsOwn();
+            }
+            std::chrono::nanoseconds time{};
+            StreamHost host(c.start, c.last, out, DrivenClock{&time, milliseconds(7)});
+            ReportEngine engine(host, {.workers = 3, .lineFeedOnly = c.lineFeedOnly});
+            EXPECT_EQ(engine.Run(), RunOutcome::Completed) << c.start << " " << c.last;
+            EXPECT_TRUE(out.Flush());
+            reports[onAThread ? 1 : 0] = ReadBack(::fileno(file));
+            std::fclose(file);
+        }
+        EXPECT_GT(reports[0].size(), 0u);
+        EXPECT_TRUE(reports[0] == reports[1]) << c.start << " " << c.last << " " << c.lineFeedOnly;
+    }
+}
+
+TEST(StreamHost, WritingThreadsFailedWriteEndsTheRun) {
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    OutputFile out(full);
+    out.WriteOnAThreadOfItsOwn();
+    std::chrono::nanoseconds time{};
+    // Small numbers, listed on this thread: the run must see the writer's
+    // failure at a checkpoint, some buffers later at most.
+    StreamHost host("0", "2147483647", out, DrivenClock{&time, milliseconds(1)});
+    ReportEngine engine(host);
+    EXPECT_EQ(engine.Run(), RunOutcome::Interrupted);
+    EXPECT_FALSE(out.Flush());
     EXPECT_EQ(out.Error(), ENOSPC);
     EXPECT_EQ(host.InterruptionRequest(), "1");
     ::close(full);
