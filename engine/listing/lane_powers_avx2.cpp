@@ -4,8 +4,21 @@
 #include "listing/lane_power_kernels.h"
 
 #if defined(__x86_64__)
+#if defined(__clang__)
+// Clang takes the instruction set per function: the intrinsics and what
+// the steps include come first, so that only this file's own functions
+// and the steps' templates are marked.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "listing/lane_powers.h"
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
 #include <immintrin.h>
+#endif
 
 #include "listing/lane_power_steps.h"
 
@@ -46,4 +59,7 @@ void lane_kernels::RunAvx2(ModulusKind kind, const PowerColumns& columns, std::s
 }
 
 }  // namespace velgor
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #endif

@@ -4,6 +4,18 @@
 #include "listing/lane_power_kernels.h"
 
 #if defined(__x86_64__)
+#if defined(__clang__)
+// Clang takes the instruction set per function: the intrinsics and what
+// the steps include come first, so that only this file's own functions
+// and the steps' templates are marked.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "listing/lane_powers.h"
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
 #pragma GCC target("avx512f")
 // GCC 12 takes the deliberately undefined start value inside the
 // intrinsics that take no mask for an uninitialised variable.
@@ -11,6 +23,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#endif
 
 #include "listing/lane_power_steps.h"
 
@@ -45,4 +58,7 @@ void lane_kernels::RunAvx512(ModulusKind kind, const PowerColumns& columns, std:
 }
 
 }  // namespace velgor
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #endif
