@@ -45,7 +45,7 @@ class BufferWriter {
     std::atomic<int> error_{0};
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::vector<char>> handed_;  // in order, the first being written
+    std::deque<std::vector<char>> handed_;  // in order, waiting to be written
     std::vector<std::vector<char>> free_;
     bool writing_ = false;
     bool ending_ = false;

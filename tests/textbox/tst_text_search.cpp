@@ -144,6 +144,9 @@ class TextSearchTest : public QObject {
     void searchWithoutThreadsRunsByHand();
 
   private:  // NOLINT(readability-redundant-access-specifiers): ends the slots for moc
+    // The running row's search, by hand (no threads) or on `threads` threads.
+    void SearchTheRow(unsigned threads);
+
     QTemporaryDir directory_;
     std::string text_;
     std::unique_ptr<ReportDocument> document_;
@@ -205,7 +208,7 @@ void TextSearchTest::searches_data() {
     row("a number's block by its head", " 12345 =", false, false, 0, ReportText().find(" 12345 ="));
 }
 
-void TextSearchTest::searches() {
+void TextSearchTest::SearchTheRow(unsigned threads) {
     QFETCH(QString, needle);
     QFETCH(bool, matchCase);
     QFETCH(bool, backward);
@@ -213,18 +216,17 @@ void TextSearchTest::searches() {
     QFETCH(qulonglong, expected);
     TextSearch search(SnapshotOf(*document_),
                       SearchRequest{needle.toStdString(), matchCase, backward, from}, kUnit);
-    QCOMPARE(FoundAt(RunByHand(search)), expected);
+    const TextSearch::Outcome outcome =
+        threads == 0 ? RunByHand(search) : RunOnThreads(search, threads);
+    QCOMPARE(FoundAt(outcome), expected);
+}
+
+void TextSearchTest::searches() {
+    SearchTheRow(0);
 }
 
 void TextSearchTest::searchesOnThreads() {
-    QFETCH(QString, needle);
-    QFETCH(bool, matchCase);
-    QFETCH(bool, backward);
-    QFETCH(qulonglong, from);
-    QFETCH(qulonglong, expected);
-    TextSearch search(SnapshotOf(*document_),
-                      SearchRequest{needle.toStdString(), matchCase, backward, from}, kUnit);
-    QCOMPARE(FoundAt(RunOnThreads(search, 3)), expected);
+    SearchTheRow(3);
 }
 
 // The snapshot reads the file's blocks through the descriptor and the last
