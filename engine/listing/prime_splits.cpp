@@ -16,14 +16,18 @@ std::uint32_t* PrimeSplits::Room(std::size_t count) {
 
 std::span<const SquarePair> PrimeSplits::Split(std::size_t count) {
 #if defined(__x86_64__)
-    if (lanes_ == PowerLanes::Avx512) {
+    if (lanes_ == PowerLanes::Avx512 || lanes_ == PowerLanes::Avx2) {
         // The spare lanes of the last chunk split 5 = 1² + 2².
         const std::size_t chunked =
             (count + split_kernels::kChunk - 1) / split_kernels::kChunk * split_kernels::kChunk;
         for (std::size_t k = count; k < chunked; ++k) {
             primes_[k] = 5;
         }
-        if (split_kernels::SplitAvx512(primes_.data(), chunked, splits_.data())) {
+        const bool missing =
+            lanes_ == PowerLanes::Avx512
+                ? split_kernels::SplitAvx512(primes_.data(), chunked, splits_.data())
+                : split_kernels::SplitAvx2(primes_.data(), chunked, splits_.data());
+        if (missing) {
             SplitMissing(count);
         }
         return {splits_.data(), count};

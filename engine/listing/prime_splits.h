@@ -16,10 +16,10 @@ namespace velgor {
 // Each split needs a square root of -1, a non-square to the power
 // (p - 1) / 4, then Euclid's remainders from it (SplitWithRootOfMinusOne).
 // One prime at a time both are chains of dependent steps; in vector lanes
-// the chains of several primes run side by side. With AVX-512 the whole
-// way runs in lanes, the remainders in double precision, where numbers
-// below 2^32 are exact; other processors take the lane powers and the
-// remainders one prime at a time.
+// the chains of several primes run side by side. With AVX2 or AVX-512 the
+// whole way runs in lanes (prime_split_steps.h), the remainders in double
+// precision, where whole numbers below 2^53 are exact; other processors
+// take the lane powers and the remainders one prime at a time.
 class PrimeSplits {
   public:
     explicit PrimeSplits(PowerLanes lanes = FastestPowerLanes()) : lanes_(lanes), powers_(lanes) {}
