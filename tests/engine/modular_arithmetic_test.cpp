@@ -261,6 +261,7 @@ TEST(PrimeSplits, SameAsOnePrimeAtATimeInEveryKindOfLanes) {
               0);
     ASSERT_EQ(primes.size() % 2, 1u);
     std::vector<SquarePair> expected;
+    expected.reserve(primes.size());
     for (std::uint32_t p : primes) {
         expected.push_back(TwoSquaresOfPrime(p));
     }
