@@ -170,19 +170,26 @@ inline void RootsOfMinusOne(const typename L::V* p, const typename L::D* pDouble
 // found again from b each time: kept, the masks would be packed into
 // memory together.
 template <class L>
+inline bool RemainderStep(typename L::D p, typename L::D& a, typename L::D& b) {
+    const auto going = L::Greater(L::Multiply(b, b), p);
+    const typename L::D rest = RemainderOf<L>(a, b);
+    a = L::Select(going, a, b);
+    b = L::Select(going, b, rest);
+    return L::Any(L::Greater(L::Multiply(b, b), p));
+}
+
+template <class L>
 inline void Remainders(const typename L::D* p, typename L::D* a, typename L::D* b) {
-    using D = typename L::D;
+    // Spelled out: GCC does not unroll a loop over the vectors here, and
+    // keeps them in memory then.
+    static_assert(kVectors == 4);
     bool anyGoing = true;
     while (anyGoing) {
-        anyGoing = false;
-#pragma GCC unroll 4
-        for (int v = 0; v < kVectors; ++v) {
-            const auto going = L::Greater(L::Multiply(b[v], b[v]), p[v]);
-            const D rest = RemainderOf<L>(a[v], b[v]);
-            a[v] = L::Select(going, a[v], b[v]);
-            b[v] = L::Select(going, b[v], rest);
-            anyGoing = anyGoing | L::Any(L::Greater(L::Multiply(b[v], b[v]), p[v]));
-        }
+        const bool going0 = RemainderStep<L>(p[0], a[0], b[0]);
+        const bool going1 = RemainderStep<L>(p[1], a[1], b[1]);
+        const bool going2 = RemainderStep<L>(p[2], a[2], b[2]);
+        const bool going3 = RemainderStep<L>(p[3], a[3], b[3]);
+        anyGoing = going0 || going1 || going2 || going3;
     }
 }
 
