@@ -85,7 +85,8 @@ std::vector<SquarePair> SplitsUpTo(std::int64_t limit, const std::vector<std::ui
 
 }  // namespace
 
-SieveListing::SieveListing(std::int64_t last, PowerLanes lanes) : lanes_(lanes), powers_(lanes) {
+SieveListing::SieveListing(std::int64_t last, PowerLanes lanes)
+    : lanes_(lanes), leftOverSplits_(lanes) {
     const std::int64_t root = TwoSquareTable::IntegerSqrt(last);
     const std::vector<std::uint32_t> primes = OddPrimesUpTo(root);
     const std::vector<SquarePair> splits = SplitsUpTo(root, primes);
@@ -195,25 +196,25 @@ void SieveListing::FindSums(std::int64_t count) {
     }
 }
 
-// The left-over primes 1 mod 4 of the block as x² + y², by Cornacchia's
-// method, with the square roots of -1 found for all of them at once, bit by bit, so that their
-// multiplications overlap.
+// The left-over primes 1 mod 4 of the block as x² + y², all at once so
+// that the steps of different primes overlap. Gathered without a branch:
+// whether a t has one is a coin toss.
 void SieveListing::SplitLeftOverPrimes() {
-    powers_.Clear();
-    leftOverAt_.clear();
+    if (leftOverAt_.size() < sumCount_) {
+        leftOverAt_.resize(sumCount_);
+    }
+    std::uint32_t* primes = leftOverSplits_.Room(sumCount_);
+    std::size_t count = 0;
     for (std::size_t k = 0; k < sumCount_; ++k) {
         const std::uint32_t i = sums_[k];
-        const std::uint32_t p = block_[i].cofactor;
-        if (block_[i].refused == 0 && p > 1) {
-            // A non-square to the power (p - 1) / 4 is a square root of -1.
-            powers_.Add(p, QuickNonResidue(p), (p - 1) / 4);
-            leftOverAt_.push_back(static_cast<std::uint32_t>(i));
-        }
+        primes[count] = block_[i].cofactor;
+        leftOverAt_[count] = i;
+        count += static_cast<unsigned>(block_[i].refused == 0) &
+                 static_cast<unsigned>(block_[i].cofactor > 1);
     }
-    powers_.Run();
-    for (std::size_t k = 0; k < leftOverAt_.size(); ++k) {
-        const std::uint32_t at = leftOverAt_[k];
-        split_[at] = SplitWithRootOfMinusOne(block_[at].cofactor, powers_.Result(k));
+    const std::span<const SquarePair> splits = leftOverSplits_.Split(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        split_[leftOverAt_[k]] = splits[k];
     }
 }
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "listing/batch_powers.h"
 #include "listing/gaussian_ways.h"
 #include "listing/lane_powers.h"
 #include "listing/modular_arithmetic.h"
+#include "listing/prime_splits.h"
 #include "listing/two_square_table.h"
 
 namespace velgor {
@@ -112,7 +112,7 @@ class SieveListing {
     std::vector<SquarePair> split_;    // of the prime left over, when 1 mod 4
     std::vector<std::uint32_t> sums_;  // the block's b - a whose t are sums
     std::size_t sumCount_ = 0;
-    BatchPowers powers_;                     // for the splits of the primes left over
+    PrimeSplits leftOverSplits_;             // of the primes left over
     std::vector<std::uint32_t> leftOverAt_;  // their b - a
     GaussianWays ways_;
     TwoSquareWay onlyWay_{};

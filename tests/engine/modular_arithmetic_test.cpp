@@ -3,9 +3,12 @@
 #include "listing/batch_powers.h"
 #include "listing/gaussian_ways.h"
 #include "listing/lane_powers.h"
+#include "listing/prime_splits.h"
 #include "listing/two_square_table.h"
 #include "two_squares_of_prime.h"
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -232,6 +235,51 @@ TEST(SplitWithRootOfMinusOne, EitherRootGivesThePairOfEveryPrime1Mod4) {
             ASSERT_LT(pair.x, pair.y) << p << " from " << r;
             ASSERT_EQ(std::uint64_t{pair.x} * pair.x + std::uint64_t{pair.y} * pair.y, p)
                 << p << " from " << r;
+        }
+    }
+}
+
+// Whether p is a square modulo every odd prime up to 23: the lanes find
+// no non-square for such p among their small primes.
+bool SquareModSmallPrimes(std::uint32_t p) {
+    for (std::uint32_t q : {3u, 5u, 7u, 11u, 13u, 17u, 19u, 23u}) {
+        if (q != p && JacobiSymbol(p % q, q) != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(PrimeSplits, SameAsOnePrimeAtATimeInEveryKindOfLanes) {
+    // The primes of the test above, among them some 1 mod 8 that are
+    // squares modulo every small prime, in batches of every size class: the
+    // whole table (an odd count), one prime, and one past a whole chunk, so
+    // that the last chunk has spare lanes.
+    const std::vector<std::uint32_t> primes = Primes1Mod4(1u << 17, 2147470000);
+    ASSERT_GT(std::count_if(primes.begin(), primes.end(),
+                            [](std::uint32_t p) { return p % 8 == 1 && SquareModSmallPrimes(p); }),
+              0);
+    ASSERT_EQ(primes.size() % 2, 1u);
+    std::vector<SquarePair> expected;
+    expected.reserve(primes.size());
+    for (std::uint32_t p : primes) {
+        expected.push_back(TwoSquaresOfPrime(p));
+    }
+    for (const PowerLanes lanes : PowerLanesHere()) {
+        PrimeSplits splits(lanes);
+        for (const std::size_t count : {primes.size(), std::size_t{1}, std::size_t{33}}) {
+            // Each batch from its end, so that no two hold the same primes.
+            const std::size_t first = primes.size() - count;
+            std::uint32_t* room = splits.Room(count);
+            std::copy(primes.begin() + static_cast<std::ptrdiff_t>(first), primes.end(), room);
+            const std::span<const SquarePair> found = splits.Split(count);
+            ASSERT_EQ(found.size(), count);
+            for (std::size_t k = 0; k < count; ++k) {
+                ASSERT_EQ(found[k].x, expected[first + k].x)
+                    << primes[first + k] << " in " << LanesName(lanes);
+                ASSERT_EQ(found[k].y, expected[first + k].y)
+                    << primes[first + k] << " in " << LanesName(lanes);
+            }
         }
     }
 }
