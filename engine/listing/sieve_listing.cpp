@@ -52,20 +52,6 @@ constexpr std::uint8_t kZero = 2;   // t = 0, only in n = 0: the way 0² + 0²
 // The roots_ entry of a prime modulo which m is no square.
 constexpr std::uint32_t kNoRoot = ~std::uint32_t{0};
 
-// x mod p for x < 2^32 and p < 2^16: the quotient estimated with
-// floor(2^32 / p) is at most one short, and x * fraction < 2^64.
-std::uint32_t RemainderSmall(std::uint64_t x, std::uint32_t p, std::uint32_t fraction) {
-    const std::uint64_t quotient = (x * fraction) >> 32;
-    const auto rest = static_cast<std::uint32_t>(x - quotient * p);
-    return rest >= p ? rest - p : rest;
-}
-
-// x * y mod p for x, y < p < 2^16, whose product is below 2^32.
-std::uint32_t MultiplySmall(std::uint32_t x, std::uint32_t y, std::uint32_t p,
-                            std::uint32_t fraction) {
-    return RemainderSmall(std::uint64_t{x} * y, p, fraction);
-}
-
 // Each prime 1 mod 4 up to `limit` as x² + y², 0 < x < y: every such prime
 // has exactly one, so walking all pairs finds them all at once.
 std::vector<SquarePair> SplitsUpTo(std::int64_t limit, const std::vector<std::uint32_t>& primes) {
@@ -90,33 +76,47 @@ SieveListing::SieveListing(std::int64_t last, PowerLanes lanes) : lanes_(lanes),
     const std::vector<std::uint32_t> primes = OddPrimesUpTo(root);
     const std::vector<SquarePair> splits = SplitsUpTo(root, primes);
     for (std::size_t j = 0; j < primes.size(); ++j) {
-        const std::uint32_t p = primes[j];
-        const std::uint32_t q = (p - 1) >> std::countr_zero(p - 1);
-        primes_.push_back({OddModulus(p), splits[j]});
-        primeValue_.push_back(p);
-        primeFraction_.push_back(static_cast<std::uint32_t>((std::uint64_t{1} << 32) / p));
-        primeHalfOddPart_.push_back((q - 1) / 2);
-    }
-    rootOfUnity_.assign(primes_.size(), 0);
-    for (std::size_t j = 0; j < primes_.size(); ++j) {
-        if (primes_[j].modulus.Value() % 8 == 5) {
-            rootOfUnity_[j] = TwoPowerRootOfUnity(primes_[j].modulus);
-        }
+        primes_.push_back({OddModulus(primes[j]), splits[j]});
+        primeValue_.push_back(primes[j]);
     }
     roots_.assign(primes_.size(), kNoRoot);
-    pending_.resize(primes_.size());
     // One spare: GatherRooted writes an entry past the last it takes.
     rooted_.resize(primes_.size() + 1);
-    // Room for a whole last chunk of PowerChunk; the spare entries are a
-    // harmless modulus 3.
-    const std::size_t room =
-        (primes_.size() + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom;
-    primeValue_.resize(room, 3);
-    primeFraction_.resize(room, (std::uint64_t{1} << 32) / 3);
-    primeHalfOddPart_.resize(room, 0);
-    primeOne_.assign(room, 1);
-    residue_.resize(room);
-    power_.resize(room);
+    LayOutRootLanes();
+}
+
+// The groups of the lane roots: s = 1 (the primes 3 mod 4), 2, 3, 4 and
+// the rest, rarer by half for each s, whose chunks take the largest s of
+// their lanes.
+void SieveListing::LayOutRootLanes() {
+    constexpr int kLastGroup = 5;
+    for (int group = 1; group <= kLastGroup; ++group) {
+        const std::size_t begin = rootOrder_.size();
+        for (std::size_t j = 0; j < primes_.size(); ++j) {
+            const auto p = static_cast<std::uint32_t>(primeValue_[j]);
+            if (std::min(std::countr_zero(p - 1), kLastGroup) == group) {
+                AddRootLane(j);
+            }
+        }
+        rootGroups_.push_back({begin, rootOrder_.size() - begin});
+        // The spare entries up to a whole chunk: a harmless modulus 3.
+        while (rootOrder_.size() % kPowerChunkRoom != 0) {
+            AddRootLane(std::nullopt);
+        }
+    }
+}
+
+void SieveListing::AddRootLane(std::optional<std::size_t> primeIndex) {
+    const OddModulus modulus = primeIndex ? primes_[*primeIndex].modulus : OddModulus(3);
+    const std::uint32_t p = modulus.Value();
+    const int s = std::countr_zero(p - 1);
+    rootOrder_.push_back(static_cast<std::uint32_t>(primeIndex.value_or(0)));
+    rootLanes_.modulus.push_back(p);
+    rootLanes_.fraction.push_back((std::uint64_t{1} << 32) / p);
+    rootLanes_.exponent.push_back(((p - 1) >> s) / 2);
+    rootLanes_.unity.push_back(TwoPowerRootOfUnity(modulus));
+    rootLanes_.twos.push_back((std::uint64_t{2} << s) - 1);
+    rootLanes_.root.push_back(kNoLaneRoot);
 }
 
 bool SieveListing::SearchIsCheaper(std::int64_t n, std::int64_t a) const {
@@ -172,7 +172,8 @@ std::span<const std::uint32_t> SieveListing::SieveBlock(std::int64_t n, std::int
                          primeValue_.begin() + static_cast<std::ptrdiff_t>(primes_.size()),
                          static_cast<std::uint64_t>(TwoSquareTable::IntegerSqrt(largestT))) -
         primeValue_.begin());
-    FindRoots(static_cast<std::uint32_t>(m), primeCount);
+    FindRoots(static_cast<std::uint32_t>(m),
+              static_cast<std::uint32_t>(TwoSquareTable::IntegerSqrt(largestT)));
     GatherRooted(primeCount);
     for (std::size_t k = 0; k < rootedCount_; ++k) {
         SieveWith(rooted_[k], count, a);
@@ -217,50 +218,24 @@ void SieveListing::SplitLeftOverPrimes() {
     }
 }
 
-// The square roots of m modulo every sieve prime. The costly first step of
-// Tonelli-Shanks, w = m^((q-1)/2), is done bit by bit for chunks of primes
-// at once, the same steps for each, so that the multiplications of
-// different primes overlap instead of each waiting for the one before.
-void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
-    // Whole chunks: the entries past primeCount, and the spare modulus 3,
-    // get values below their primes and powers nobody reads.
-    const std::size_t chunked =
-        (primeCount + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom;
-    for (std::size_t j = 0; j < chunked; ++j) {
-        residue_[j] = RemainderSmall(m, static_cast<std::uint32_t>(primeValue_[j]),
-                                     static_cast<std::uint32_t>(primeFraction_[j]));
-    }
-    RunPowers(ModulusKind::Small,
-              {primeValue_.data(), primeFraction_.data(), primeOne_.data(),
-               primeHalfOddPart_.data(), residue_.data(), power_.data()},
-              chunked, lanes_);
-    // With w = x^((q-1)/2): r = x w is a root when t = x^q = r w is 1, and
-    // when x = 0 (r is 0 then). Otherwise, for a prime 3 mod 4 t is -1 and
-    // x no square; for a prime 5 mod 8 r i is the root when t is -1 (i a
-    // square root of -1: (r i)² = x t (-1)), else x is no square; for a
-    // prime 1 mod 8 the rest of Tonelli-Shanks decides, in a second pass.
-    // Whether m is a square is a coin toss per prime, so this pass has no
-    // branch on it.
-    std::size_t pending = 0;
-    for (std::size_t j = 0; j < primeCount; ++j) {
-        const auto p = static_cast<std::uint32_t>(primeValue_[j]);
-        const auto fraction = static_cast<std::uint32_t>(primeFraction_[j]);
-        const auto x = static_cast<std::uint32_t>(residue_[j]);
-        const auto w = static_cast<std::uint32_t>(power_[j]);
-        const std::uint32_t r = MultiplySmall(x, w, p, fraction);
-        const std::uint32_t t = MultiplySmall(r, w, p, fraction);
-        const bool found = t == 1 || x == 0;
-        const bool turned = t == p - 1 && p % 8 == 5;
-        const std::uint32_t turnedRoot = MultiplySmall(r, rootOfUnity_[j], p, fraction);
-        roots_[j] = found ? r : (turned ? turnedRoot : kNoRoot);
-        pending_[pending] = static_cast<std::uint32_t>(j);
-        pending += !found && p % 8 == 1 ? 1 : 0;
-    }
-    for (std::size_t k = 0; k < pending; ++k) {
-        const std::uint32_t j = pending_[k];
-        roots_[j] = FinishRoot(j, static_cast<std::uint32_t>(residue_[j]),
-                               static_cast<std::uint32_t>(power_[j]))
-                        .value_or(kNoRoot);
+// The square roots of m modulo every sieve prime up to the largest, in
+// lanes, and then in the primes' own order.
+void SieveListing::FindRoots(std::uint32_t m, std::uint32_t largestPrime) {
+    RootLanes& lanes = rootLanes_;
+    for (const RootGroup& group : rootGroups_) {
+        const auto first = lanes.modulus.begin() + static_cast<std::ptrdiff_t>(group.begin);
+        const auto count = static_cast<std::size_t>(
+            std::upper_bound(first, first + static_cast<std::ptrdiff_t>(group.size),
+                             std::uint64_t{largestPrime}) -
+            first);
+        const std::size_t at = group.begin;
+        RunRoots(m,
+                 {lanes.modulus.data() + at, lanes.fraction.data() + at, lanes.exponent.data() + at,
+                  lanes.unity.data() + at, lanes.twos.data() + at, lanes.root.data() + at},
+                 (count + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom, lanes_);
+        for (std::size_t k = at; k < at + count; ++k) {
+            roots_[rootOrder_[k]] = static_cast<std::uint32_t>(lanes.root[k]);
+        }
     }
 }
 
@@ -278,22 +253,6 @@ void SieveListing::GatherRooted(std::size_t primeCount) {
             rootedCount_ += take;
         }
     }
-}
-
-// The rest of Tonelli-Shanks for a prime 1 mod 8 and x != 0 mod it, with
-// w = x^((q-1)/2).
-std::optional<std::uint32_t> SieveListing::FinishRoot(std::size_t primeIndex, std::uint32_t x,
-                                                      std::uint32_t power) {
-    const auto p = static_cast<std::uint32_t>(primeValue_[primeIndex]);
-    const auto fraction = static_cast<std::uint32_t>(primeFraction_[primeIndex]);
-    const auto multiply = [p, fraction](std::uint32_t u, std::uint32_t v) {
-        return MultiplySmall(u, v, p, fraction);
-    };
-    std::uint32_t& unity = rootOfUnity_[primeIndex];
-    if (unity == 0) {
-        unity = TwoPowerRootOfUnity(primes_[primeIndex].modulus);
-    }
-    return FinishSquareRootModPrime(x, power, p, unity, multiply);
 }
 
 void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a) {
