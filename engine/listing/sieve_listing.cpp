@@ -292,11 +292,23 @@ int DivideOutPowers(const OddModulus& modulus, std::uint32_t& rest) {
 
 // A prime 3 mod 4 refuses a t with an odd power of it and adds half of an
 // even power to the real factor.
+//
+// Most t the walks meet have p just once, refused already or not, at
+// random: those take a path without a branch on either. Their factor is
+// taken out, so a refused t has its factors found so far divided out as
+// well. A second factor p, and t = 0, which every p divides, take the
+// general path.
 void SieveListing::WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std::int64_t count) {
     const std::uint32_t p = modulus.Value();
     for (; i < count; i += p) {
         const auto at = static_cast<std::size_t>(i);
         Entry& entry = block_[at];
+        const std::uint32_t once = modulus.DivideExactly(entry.cofactor);
+        if (!modulus.Divides(once)) {
+            entry.cofactor = once;
+            entry.refused = kNoSum;
+            continue;
+        }
         if (entry.refused != 0) {
             continue;
         }
@@ -311,18 +323,26 @@ void SieveListing::WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std
     }
 }
 
-// A prime 1 mod 4 joins the t's factors.
+// A prime 1 mod 4 joins the t's factors; p once as in WalkPrime3Mod4. A
+// refused t as well takes no more factors than its distinct primes 1 mod
+// 4, which fit (kMaxSplitPrimes).
 void SieveListing::WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIndex, std::int64_t i,
                                   std::int64_t count) {
     const std::uint32_t p = modulus.Value();
+    const auto prime = static_cast<std::uint16_t>(primeIndex);
     for (; i < count; i += p) {
         Entry& entry = block_[static_cast<std::size_t>(i)];
+        const std::uint32_t once = modulus.DivideExactly(entry.cofactor);
+        if (!modulus.Divides(once)) {
+            entry.cofactor = once;
+            entry.factors[entry.factorCount++] = Factor{prime, 1};
+            continue;
+        }
         if (entry.refused != 0) {
             continue;
         }
         const int exponent = DivideOutPowers(modulus, entry.cofactor);
-        entry.factors[entry.factorCount++] =
-            Factor{static_cast<std::uint16_t>(primeIndex), static_cast<std::uint8_t>(exponent)};
+        entry.factors[entry.factorCount++] = Factor{prime, static_cast<std::uint8_t>(exponent)};
     }
 }
 
