@@ -92,8 +92,8 @@ void RunPlain(ModulusKind kind, const PowerColumns& columns, std::size_t count) 
     lane_steps::Run<PlainLanes>(kind, columns, count);
 }
 
-void RootsPlain(std::uint32_t m, const RootColumns& columns, std::size_t count) {
-    lane_steps::RootChunks<PlainLanes>(m, columns, count);
+void RootsPlain(std::uint32_t m, std::uint32_t a, const RootColumns& columns, std::size_t count) {
+    lane_steps::RootChunks<PlainLanes>(m, a, columns, count);
 }
 
 #if defined(__x86_64__)
@@ -101,8 +101,8 @@ void RunSse2(ModulusKind kind, const PowerColumns& columns, std::size_t count) {
     lane_steps::Run<Sse2Lanes>(kind, columns, count);
 }
 
-void RootsSse2(std::uint32_t m, const RootColumns& columns, std::size_t count) {
-    lane_steps::RootChunks<Sse2Lanes>(m, columns, count);
+void RootsSse2(std::uint32_t m, std::uint32_t a, const RootColumns& columns, std::size_t count) {
+    lane_steps::RootChunks<Sse2Lanes>(m, a, columns, count);
 }
 #endif
 

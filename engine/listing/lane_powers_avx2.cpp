@@ -74,8 +74,9 @@ void lane_kernels::RunAvx2(ModulusKind kind, const PowerColumns& columns, std::s
     lane_steps::Run<Avx2Lanes>(kind, columns, count);
 }
 
-void lane_kernels::RootsAvx2(std::uint32_t m, const RootColumns& columns, std::size_t count) {
-    lane_steps::RootChunks<Avx2Lanes>(m, columns, count);
+void lane_kernels::RootsAvx2(std::uint32_t m, std::uint32_t a, const RootColumns& columns,
+                             std::size_t count) {
+    lane_steps::RootChunks<Avx2Lanes>(m, a, columns, count);
 }
 
 }  // namespace velgor

@@ -70,8 +70,9 @@ void lane_kernels::RunAvx512(ModulusKind kind, const PowerColumns& columns, std:
     lane_steps::Run<Avx512Lanes>(kind, columns, count);
 }
 
-void lane_kernels::RootsAvx512(std::uint32_t m, const RootColumns& columns, std::size_t count) {
-    lane_steps::RootChunks<Avx512Lanes>(m, columns, count);
+void lane_kernels::RootsAvx512(std::uint32_t m, std::uint32_t a, const RootColumns& columns,
+                               std::size_t count) {
+    lane_steps::RootChunks<Avx512Lanes>(m, a, columns, count);
 }
 
 }  // namespace velgor

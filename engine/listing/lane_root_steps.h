@@ -47,13 +47,28 @@ inline int ChunkTwos(const std::uint64_t* twos, std::size_t k, std::size_t chunk
     return any == 0 ? 0 : 63 - __builtin_clzll(any);
 }
 
+// x mod p for x < 2^32: the quotient from floor(2^32 / p) is at most one
+// short.
 template <class L>
-inline void RootChunks(std::uint32_t m, const RootColumns& c, std::size_t count) {
+inline typename L::V Remainder(typename L::V x, typename L::V p, typename L::V fraction) {
+    const typename L::V quotient = L::ShiftRight32(L::Multiply(x, fraction));
+    return L::ReduceOnce(L::Subtract(x, L::Multiply(quotient, p)), p);
+}
+
+// (u - v) mod p for u <= p and v < p.
+template <class L>
+inline typename L::V SubtractMod(typename L::V u, typename L::V v, typename L::V p) {
+    return L::ReduceOnce(L::Subtract(L::Add(u, p), v), p);
+}
+
+template <class L>
+inline void RootChunks(std::uint32_t m, std::uint32_t a, const RootColumns& c, std::size_t count) {
     using V = typename L::V;
     constexpr std::size_t kVectors = 4;
     constexpr std::size_t kChunk = kVectors * L::kCount;
     static_assert(kPowerChunkRoom % kChunk == 0);
     const V square = L::Set1(m);
+    const V start = L::Set1(a);
     const V zero = L::Set1(0);
     const V none = L::Set1(kNoLaneRoot);
     V one[kVectors];
@@ -72,9 +87,7 @@ inline void RootChunks(std::uint32_t m, const RootColumns& c, std::size_t count)
             p[v] = L::Load(c.modulus + at);
             fraction[v] = L::Load(c.fraction + at);
             exponent[v] = L::Load(c.exponent + at);
-            // m mod p: the quotient from floor(2^32 / p) is at most one short.
-            const V quotient = L::ShiftRight32(L::Multiply(square, fraction[v]));
-            x[v] = L::ReduceOnce(L::Subtract(square, L::Multiply(quotient, p[v])), p[v]);
+            x[v] = Remainder<L>(square, p[v], fraction[v]);
             base[v] = x[v];
             w[v] = one[v];
         }
@@ -99,9 +112,14 @@ inline void RootChunks(std::uint32_t m, const RootColumns& c, std::size_t count)
             }
         }
         for (std::size_t v = 0; v < kVectors; ++v) {
-            // x = 0 has the root 0, which r is then.
+            const std::size_t at = k + v * L::kCount;
+            // x = 0 has the root 0, which r is then, and one class.
             const typename L::M found = L::Or(L::Equal(t[v], one[v]), L::Equal(x[v], zero));
-            L::Store(c.root + k + v * L::kCount, L::Choose(found, r[v], none));
+            const typename L::M two = L::AndNot(found, L::Equal(r[v], zero));
+            const V offset = Remainder<L>(start, p[v], fraction[v]);
+            L::Store(c.first + at, L::Choose(found, SubtractMod<L>(r[v], offset, p[v]), none));
+            const V opposite = SubtractMod<L>(p[v], r[v], p[v]);
+            L::Store(c.second + at, L::Choose(two, SubtractMod<L>(opposite, offset, p[v]), none));
         }
     }
 }

@@ -8,7 +8,9 @@
 namespace velgor {
 
 // Square roots of one m modulo many odd primes below 2^16 at once, in the
-// lanes of lane_powers.h, without a branch on any prime's values.
+// lanes of lane_powers.h, without a branch on any prime's values, as the
+// sieve takes them: the first b >= a in the classes of the two roots ±r,
+// as b - a.
 //
 // Tonelli-Shanks for p - 1 = q 2^s, q odd: r = m^((q+1)/2) is a root up
 // to a factor of 2-power order, measured by t = m^q, and s - 1 rounds,
@@ -23,14 +25,17 @@ struct RootColumns {
     const std::uint64_t* exponent;  // (q - 1) / 2
     const std::uint64_t* unity;     // an element of order 2^s
     const std::uint64_t* twos;      // 2^(s+1) - 1: bit k set for every k <= s
-    std::uint64_t* root;            // written: a root of m, or kNoLaneRoot
+    // Written: (r - a) mod p and (-r - a) mod p, or kNoLaneRoot for a
+    // prime modulo which m is no square, and the second for r = 0.
+    std::uint64_t* first;
+    std::uint64_t* second;
 };
 
-// The root of a prime modulo which m is no square.
 inline constexpr std::uint64_t kNoLaneRoot = 0xffffffffu;
 
-// The roots of the first `count` entries, a multiple of kPowerChunkRoom.
-void RunRoots(std::uint32_t m, const RootColumns& columns, std::size_t count,
+// The roots of the first `count` entries, a multiple of kPowerChunkRoom;
+// m and a below 2^32.
+void RunRoots(std::uint32_t m, std::uint32_t a, const RootColumns& columns, std::size_t count,
               PowerLanes lanes = FastestPowerLanes());
 
 }  // namespace velgor

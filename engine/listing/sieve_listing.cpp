@@ -49,8 +49,10 @@ std::vector<std::uint32_t> OddPrimesUpTo(std::int64_t limit) {
 constexpr std::uint8_t kNoSum = 1;  // not a sum of two squares
 constexpr std::uint8_t kZero = 2;   // t = 0, only in n = 0: the way 0² + 0²
 
-// The roots_ entry of a prime modulo which m is no square.
-constexpr std::uint32_t kNoRoot = ~std::uint32_t{0};
+// The classes_ entry of a prime modulo which m is no square: past the
+// end of every block, so a walk from it takes no step.
+constexpr auto kNoRoot = static_cast<std::uint32_t>(kNoLaneRoot);
+static_assert(kNoRoot > 46341, "blocks are shorter than the root of 2^31");
 
 // Each prime 1 mod 4 up to `limit` as x² + y², 0 < x < y: every such prime
 // has exactly one, so walking all pairs finds them all at once.
@@ -79,7 +81,7 @@ SieveListing::SieveListing(std::int64_t last, PowerLanes lanes) : lanes_(lanes),
         primes_.push_back({OddModulus(primes[j]), splits[j]});
         primeValue_.push_back(primes[j]);
     }
-    roots_.assign(primes_.size(), kNoRoot);
+    classes_.assign(primes_.size(), {kNoRoot, kNoRoot});
     // One spare: GatherRooted writes an entry past the last it takes.
     rooted_.resize(primes_.size() + 1);
     LayOutRootLanes();
@@ -116,7 +118,8 @@ void SieveListing::AddRootLane(std::optional<std::size_t> primeIndex) {
     rootLanes_.exponent.push_back(((p - 1) >> s) / 2);
     rootLanes_.unity.push_back(TwoPowerRootOfUnity(modulus));
     rootLanes_.twos.push_back((std::uint64_t{2} << s) - 1);
-    rootLanes_.root.push_back(kNoLaneRoot);
+    rootLanes_.first.push_back(kNoLaneRoot);
+    rootLanes_.second.push_back(kNoLaneRoot);
 }
 
 bool SieveListing::SearchIsCheaper(std::int64_t n, std::int64_t a) const {
@@ -172,11 +175,11 @@ std::span<const std::uint32_t> SieveListing::SieveBlock(std::int64_t n, std::int
                          primeValue_.begin() + static_cast<std::ptrdiff_t>(primes_.size()),
                          static_cast<std::uint64_t>(TwoSquareTable::IntegerSqrt(largestT))) -
         primeValue_.begin());
-    FindRoots(static_cast<std::uint32_t>(m),
+    FindRoots(static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(a),
               static_cast<std::uint32_t>(TwoSquareTable::IntegerSqrt(largestT)));
     GatherRooted(primeCount);
     for (std::size_t k = 0; k < rootedCount_; ++k) {
-        SieveWith(rooted_[k], count, a);
+        SieveWith(rooted_[k], count);
     }
     FindSums(count);
     SplitLeftOverPrimes();
@@ -220,7 +223,7 @@ void SieveListing::SplitLeftOverPrimes() {
 
 // The square roots of m modulo every sieve prime up to the largest, in
 // lanes, and then in the primes' own order.
-void SieveListing::FindRoots(std::uint32_t m, std::uint32_t largestPrime) {
+void SieveListing::FindRoots(std::uint32_t m, std::uint32_t a, std::uint32_t largestPrime) {
     RootLanes& lanes = rootLanes_;
     for (const RootGroup& group : rootGroups_) {
         const auto first = lanes.modulus.begin() + static_cast<std::ptrdiff_t>(group.begin);
@@ -229,12 +232,14 @@ void SieveListing::FindRoots(std::uint32_t m, std::uint32_t largestPrime) {
                              std::uint64_t{largestPrime}) -
             first);
         const std::size_t at = group.begin;
-        RunRoots(m,
+        RunRoots(m, a,
                  {lanes.modulus.data() + at, lanes.fraction.data() + at, lanes.exponent.data() + at,
-                  lanes.unity.data() + at, lanes.twos.data() + at, lanes.root.data() + at},
+                  lanes.unity.data() + at, lanes.twos.data() + at, lanes.first.data() + at,
+                  lanes.second.data() + at},
                  (count + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom, lanes_);
         for (std::size_t k = at; k < at + count; ++k) {
-            roots_[rootOrder_[k]] = static_cast<std::uint32_t>(lanes.root[k]);
+            classes_[rootOrder_[k]] = {static_cast<std::uint32_t>(lanes.first[k]),
+                                       static_cast<std::uint32_t>(lanes.second[k])};
         }
     }
 }
@@ -247,7 +252,7 @@ void SieveListing::GatherRooted(std::size_t primeCount) {
     rootedCount_ = 0;
     for (const std::uint32_t rest : {3u, 1u}) {
         for (std::size_t j = 0; j < primeCount; ++j) {
-            const auto take = static_cast<unsigned>(roots_[j] != kNoRoot) &
+            const auto take = static_cast<unsigned>(classes_[j].first != kNoRoot) &
                               static_cast<unsigned>(primeValue_[j] % 4 == rest);
             rooted_[rootedCount_] = static_cast<std::uint32_t>(j);
             rootedCount_ += take;
@@ -255,24 +260,17 @@ void SieveListing::GatherRooted(std::size_t primeCount) {
     }
 }
 
-void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a) {
-    const std::uint32_t root = roots_[primeIndex];
+void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count) {
     // A copy the compiler can keep in registers through the walks.
     const OddModulus modulus = primes_[primeIndex].modulus;
-    const std::uint32_t p = modulus.Value();
-    const std::uint32_t aResidue = modulus.Reduce(static_cast<std::uint64_t>(a));
-    // The first b >= a in the class of r is a + ((r - a) mod p).
-    const auto walk = [&](std::uint32_t r) {
-        const std::uint32_t offset = r >= aResidue ? r - aResidue : r + p - aResidue;
-        if (p % 4 == 3) {
-            WalkPrime3Mod4(modulus, offset, count);
-        } else {
-            WalkPrime1Mod4(modulus, primeIndex, offset, count);
-        }
-    };
-    walk(root);
-    if (root != 0) {
-        walk(p - root);
+    const Classes classes = classes_[primeIndex];
+    // kNoRoot is past every block.
+    if (modulus.Value() % 4 == 3) {
+        WalkPrime3Mod4(modulus, classes.first, count);
+        WalkPrime3Mod4(modulus, classes.second, count);
+    } else {
+        WalkPrime1Mod4(modulus, primeIndex, classes.first, count);
+        WalkPrime1Mod4(modulus, primeIndex, classes.second, count);
     }
 }
 

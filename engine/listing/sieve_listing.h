@@ -64,10 +64,10 @@ class SieveListing {
     void FindSums(std::int64_t count);
     void LayOutRootLanes();
     void AddRootLane(std::optional<std::size_t> primeIndex);
-    void FindRoots(std::uint32_t m, std::uint32_t largestPrime);
+    void FindRoots(std::uint32_t m, std::uint32_t a, std::uint32_t largestPrime);
     void GatherRooted(std::size_t primeCount);
     // For a prime modulo which m has roots.
-    void SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a);
+    void SieveWith(std::size_t primeIndex, std::int64_t count);
     void SplitLeftOverPrimes();
     void WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std::int64_t count);
     void WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIndex, std::int64_t i,
@@ -76,8 +76,14 @@ class SieveListing {
     std::span<const TwoSquareWay> OnlyWay(std::size_t at, std::int64_t b);
 
     PowerLanes lanes_;
-    std::vector<SievePrime> primes_;     // the odd primes up to the root of last
-    std::vector<std::uint32_t> roots_;   // per prime, of m mod p; kNoRoot for none
+    std::vector<SievePrime> primes_;  // the odd primes up to the root of last
+    // Per prime, the first b - a in the classes of its roots ±r of m, or
+    // kNoRoot where m has none, and for the second where r = 0.
+    struct Classes {
+        std::uint32_t first;
+        std::uint32_t second;
+    };
+    std::vector<Classes> classes_;
     std::vector<std::uint32_t> rooted_;  // the primes with roots, as GatherRooted orders them
     std::size_t rootedCount_ = 0;
     std::vector<std::uint64_t> primeValue_;  // p of each prime, ascending
@@ -92,7 +98,7 @@ class SieveListing {
     std::vector<RootGroup> rootGroups_;
     std::vector<std::uint32_t> rootOrder_;  // the index into primes_ of each
     struct RootLanes {
-        std::vector<std::uint64_t> modulus, fraction, exponent, unity, twos, root;
+        std::vector<std::uint64_t> modulus, fraction, exponent, unity, twos, first, second;
     };
     RootLanes rootLanes_;
     // Per b of the block, b - a as index: t = n - a² - b² with its factors
