@@ -261,8 +261,7 @@ void SieveListing::GatherRooted(std::size_t primeCount) {
 }
 
 void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count) {
-    // A copy the compiler can keep in registers through the walks.
-    const OddModulus modulus = primes_[primeIndex].modulus;
+    const OddModulus& modulus = primes_[primeIndex].modulus;
     const Classes classes = classes_[primeIndex];
     // kNoRoot is past every block.
     if (modulus.Value() % 4 == 3) {
@@ -296,7 +295,9 @@ int DivideOutPowers(const OddModulus& modulus, std::uint32_t& rest) {
 // taken out, so a refused t has its factors found so far divided out as
 // well. A second factor p, and t = 0, which every p divides, take the
 // general path.
-void SieveListing::WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std::int64_t count) {
+void SieveListing::WalkPrime3Mod4(const OddModulus& prime, std::int64_t i, std::int64_t count) {
+    // A copy that no store to an entry can alias, so it stays in registers.
+    const OddModulus modulus = prime;
     const std::uint32_t p = modulus.Value();
     for (; i < count; i += p) {
         const auto at = static_cast<std::size_t>(i);
@@ -324,23 +325,24 @@ void SieveListing::WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std
 // A prime 1 mod 4 joins the t's factors; p once as in WalkPrime3Mod4. A
 // refused t as well takes no more factors than its distinct primes 1 mod
 // 4, which fit (kMaxSplitPrimes).
-void SieveListing::WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIndex, std::int64_t i,
+void SieveListing::WalkPrime1Mod4(const OddModulus& prime, std::size_t primeIndex, std::int64_t i,
                                   std::int64_t count) {
+    const OddModulus modulus = prime;  // as in WalkPrime3Mod4
     const std::uint32_t p = modulus.Value();
-    const auto prime = static_cast<std::uint16_t>(primeIndex);
+    const auto index = static_cast<std::uint16_t>(primeIndex);
     for (; i < count; i += p) {
         Entry& entry = block_[static_cast<std::size_t>(i)];
         const std::uint32_t once = modulus.DivideExactly(entry.cofactor);
         if (!modulus.Divides(once)) {
             entry.cofactor = once;
-            entry.factors[entry.factorCount++] = Factor{prime, 1};
+            entry.factors[entry.factorCount++] = Factor{index, 1};
             continue;
         }
         if (entry.refused != 0) {
             continue;
         }
         const int exponent = DivideOutPowers(modulus, entry.cofactor);
-        entry.factors[entry.factorCount++] = Factor{prime, static_cast<std::uint8_t>(exponent)};
+        entry.factors[entry.factorCount++] = Factor{index, static_cast<std::uint8_t>(exponent)};
     }
 }
 
