@@ -162,11 +162,10 @@ std::span<const std::uint32_t> SieveListing::SieveBlock(std::int64_t n, std::int
         auto t = static_cast<std::uint32_t>(m - b * b);
         const int twos = t == 0 ? 0 : std::countr_zero(t);
         t >>= twos;
-        Entry& entry = block_[i];
-        entry.cofactor = t;
-        entry.twos = static_cast<std::uint8_t>(twos);
-        entry.refused = t == 0 ? kZero : (t % 4 == 3 ? kNoSum : 0);
-        entry.factorCount = 0;
+        // The whole entry, factors as well: whole lines written, faster
+        // than its first fields alone.
+        const auto refused = static_cast<std::uint8_t>(t == 0 ? kZero : (t % 4 == 3 ? kNoSum : 0));
+        block_[i] = Entry{t, refused, static_cast<std::uint8_t>(twos), 0, {}};
         realFactor_[i] = 1;
     }
     const std::int64_t largestT = m - a * a;
