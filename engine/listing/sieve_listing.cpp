@@ -82,8 +82,9 @@ SieveListing::SieveListing(std::int64_t last, PowerLanes lanes) : lanes_(lanes),
         primeValue_.push_back(primes[j]);
     }
     classes_.assign(primes_.size(), {kNoRoot, kNoRoot});
-    // One spare: GatherRooted writes an entry past the last it takes.
-    rooted_.resize(primes_.size() + 1);
+    // Two halves, each with a spare: GatherRooted writes an entry past the
+    // last it takes.
+    rooted_.resize(2 * (primes_.size() + 1));
     LayOutRootLanes();
 }
 
@@ -248,15 +249,22 @@ void SieveListing::FindRoots(std::uint32_t m, std::uint32_t a, std::uint32_t lar
 // grouped, the walks' kind is predictable. Either order of the walks
 // gives the same factors.
 void SieveListing::GatherRooted(std::size_t primeCount) {
-    rootedCount_ = 0;
-    for (const std::uint32_t rest : {3u, 1u}) {
-        for (std::size_t j = 0; j < primeCount; ++j) {
-            const auto take = static_cast<unsigned>(classes_[j].first != kNoRoot) &
-                              static_cast<unsigned>(primeValue_[j] % 4 == rest);
-            rooted_[rootedCount_] = static_cast<std::uint32_t>(j);
-            rootedCount_ += take;
-        }
+    // In one pass: those 1 mod 4 into the second half, then moved up.
+    const std::size_t half = primes_.size() + 1;
+    std::size_t threes = 0;
+    std::size_t ones = 0;
+    for (std::size_t j = 0; j < primeCount; ++j) {
+        const auto rooted = static_cast<unsigned>(classes_[j].first != kNoRoot);
+        const auto three = static_cast<unsigned>(primeValue_[j] % 4 == 3);
+        rooted_[threes] = static_cast<std::uint32_t>(j);
+        rooted_[half + ones] = static_cast<std::uint32_t>(j);
+        threes += rooted & three;
+        ones += rooted & (three ^ 1);
     }
+    const auto from = rooted_.begin() + static_cast<std::ptrdiff_t>(half);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(ones),
+              rooted_.begin() + static_cast<std::ptrdiff_t>(threes));
+    rootedCount_ = threes + ones;
 }
 
 void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count) {
