@@ -50,6 +50,34 @@ inline typename L::V MultiplyMod(typename L::V x, typename L::V y, typename L::V
     }
 }
 
+// The number of bits of the largest exponent of entries [k, k + chunk).
+inline int ChunkBits(const std::uint64_t* exponent, std::size_t k, std::size_t chunk) {
+    std::uint64_t anyBits = 0;
+    for (std::size_t j = k; j < k + chunk; ++j) {
+        anyBits |= exponent[j];
+    }
+    // Bits past the largest exponent's multiply by one.
+    return anyBits == 0 ? 0 : 64 - __builtin_clzll(anyBits);
+}
+
+// power = base^exponent bit by bit for kVectors vectors side by side;
+// power starts as one, base and exponent are used up.
+template <class L, ModulusKind kKind, std::size_t kVectors>
+inline void Raise(typename L::V (&power)[kVectors], typename L::V (&base)[kVectors],
+                  typename L::V (&exponent)[kVectors], const typename L::V (&p)[kVectors],
+                  const typename L::V (&helper)[kVectors], const typename L::V (&one)[kVectors],
+                  int bits) {
+    for (int bit = 0; bit < bits; ++bit) {
+#pragma GCC unroll 4
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            const typename L::V factor = L::Select(exponent[v], base[v], one[v]);
+            power[v] = MultiplyMod<L, kKind>(power[v], factor, p[v], helper[v]);
+            base[v] = MultiplyMod<L, kKind>(base[v], base[v], p[v], helper[v]);
+            exponent[v] = L::ShiftRight1(exponent[v]);
+        }
+    }
+}
+
 template <class L, ModulusKind kKind>
 inline void RunChunks(const PowerColumns& c, std::size_t count) {
     using V = typename L::V;
@@ -57,12 +85,6 @@ inline void RunChunks(const PowerColumns& c, std::size_t count) {
     constexpr std::size_t kChunk = kVectors * L::kCount;
     static_assert(kPowerChunkRoom % kChunk == 0);
     for (std::size_t k = 0; k < count; k += kChunk) {
-        std::uint64_t anyBits = 0;
-        for (std::size_t j = k; j < k + kChunk; ++j) {
-            anyBits |= c.exponent[j];
-        }
-        // Bits past the largest exponent's multiply by one.
-        const int bits = anyBits == 0 ? 0 : 64 - __builtin_clzll(anyBits);
         V p[kVectors];
         V helper[kVectors];
         V one[kVectors];
@@ -78,15 +100,7 @@ inline void RunChunks(const PowerColumns& c, std::size_t count) {
             base[v] = L::Load(c.base + at);
             power[v] = one[v];
         }
-        for (int bit = 0; bit < bits; ++bit) {
-#pragma GCC unroll 4
-            for (std::size_t v = 0; v < kVectors; ++v) {
-                const V factor = L::Select(exponent[v], base[v], one[v]);
-                power[v] = MultiplyMod<L, kKind>(power[v], factor, p[v], helper[v]);
-                base[v] = MultiplyMod<L, kKind>(base[v], base[v], p[v], helper[v]);
-                exponent[v] = L::ShiftRight1(exponent[v]);
-            }
-        }
+        Raise<L, kKind>(power, base, exponent, p, helper, one, ChunkBits(c.exponent, k, kChunk));
         for (std::size_t v = 0; v < kVectors; ++v) {
             L::Store(c.power + k + v * L::kCount, power[v]);
         }

@@ -2,6 +2,7 @@
 
 #include "listing/lane_power_kernels.h"
 #include "listing/lane_power_steps.h"
+#include "listing/lane_root_steps.h"
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
@@ -25,6 +26,14 @@ struct PlainLanes {
         return (exponent & 1) != 0 ? ifSet : ifClear;
     }
     static V ReduceOnce(V u, V p) { return u >= p ? u - p : u; }
+    static V Set1(std::uint64_t x) { return x; }
+    static V ShiftRightBy(V x, int count) { return x >> count; }
+    using M = bool;
+    static M Equal(V x, V y) { return x == y; }
+    static M Or(M x, M y) { return x || y; }
+    static M AndNot(M x, M y) { return x && !y; }
+    static M LowBit(V x) { return (x & 1) != 0; }
+    static V Choose(M where, V ifSet, V ifClear) { return where ? ifSet : ifClear; }
 };
 
 #if defined(__x86_64__)
@@ -55,6 +64,23 @@ struct Sse2Lanes {
         const V below = _mm_shuffle_epi32(_mm_srai_epi32(less, 31), _MM_SHUFFLE(3, 3, 1, 1));
         return _mm_add_epi64(less, _mm_and_si128(below, p));
     }
+    static V Set1(std::uint64_t x) { return _mm_set1_epi64x(static_cast<long long>(x)); }
+    static V ShiftRightBy(V x, int count) { return _mm_srl_epi64(x, _mm_cvtsi32_si128(count)); }
+    // All ones in a lane where it holds.
+    using M = __m128i;
+    static M Equal(V x, V y) {
+        // Equal just where both 32-bit halves are.
+        const V halves = _mm_cmpeq_epi32(x, y);
+        return _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+    }
+    static M Or(M x, M y) { return _mm_or_si128(x, y); }
+    static M AndNot(M x, M y) { return _mm_andnot_si128(y, x); }
+    static M LowBit(V x) {
+        return _mm_sub_epi64(_mm_setzero_si128(), _mm_and_si128(x, _mm_set1_epi64x(1)));
+    }
+    static V Choose(M where, V ifSet, V ifClear) {
+        return _mm_or_si128(_mm_and_si128(where, ifSet), _mm_andnot_si128(where, ifClear));
+    }
 };
 #endif
 
@@ -66,9 +92,17 @@ void RunPlain(ModulusKind kind, const PowerColumns& columns, std::size_t count) 
     lane_steps::Run<PlainLanes>(kind, columns, count);
 }
 
+void RootsPlain(std::uint32_t m, std::uint32_t a, const RootColumns& columns, std::size_t count) {
+    lane_steps::RootChunks<PlainLanes>(m, a, columns, count);
+}
+
 #if defined(__x86_64__)
 void RunSse2(ModulusKind kind, const PowerColumns& columns, std::size_t count) {
     lane_steps::Run<Sse2Lanes>(kind, columns, count);
+}
+
+void RootsSse2(std::uint32_t m, std::uint32_t a, const RootColumns& columns, std::size_t count) {
+    lane_steps::RootChunks<Sse2Lanes>(m, a, columns, count);
 }
 #endif
 

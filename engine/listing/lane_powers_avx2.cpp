@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "listing/lane_powers.h"
+#include "listing/lane_roots.h"
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else
 #pragma GCC target("avx2")
@@ -21,6 +22,7 @@
 #endif
 
 #include "listing/lane_power_steps.h"
+#include "listing/lane_root_steps.h"
 
 namespace velgor {
 
@@ -50,12 +52,31 @@ struct Avx2Lanes {
         // 32-bit u - p wraps to above u, so the smaller of the two is u mod p.
         return _mm256_min_epu32(u, _mm256_sub_epi32(u, p));
     }
+    static V Set1(std::uint64_t x) { return _mm256_set1_epi64x(static_cast<long long>(x)); }
+    static V ShiftRightBy(V x, int count) { return _mm256_srl_epi64(x, _mm_cvtsi32_si128(count)); }
+    // All ones in a lane where it holds.
+    using M = __m256i;
+    static M Equal(V x, V y) { return _mm256_cmpeq_epi64(x, y); }
+    static M Or(M x, M y) { return _mm256_or_si256(x, y); }
+    static M AndNot(M x, M y) { return _mm256_andnot_si256(y, x); }
+    static M LowBit(V x) {
+        const V bit = _mm256_set1_epi64x(1);
+        return _mm256_cmpeq_epi64(_mm256_and_si256(x, bit), bit);
+    }
+    static V Choose(M where, V ifSet, V ifClear) {
+        return _mm256_blendv_epi8(ifClear, ifSet, where);
+    }
 };
 
 }  // namespace
 
 void lane_kernels::RunAvx2(ModulusKind kind, const PowerColumns& columns, std::size_t count) {
     lane_steps::Run<Avx2Lanes>(kind, columns, count);
+}
+
+void lane_kernels::RootsAvx2(std::uint32_t m, std::uint32_t a, const RootColumns& columns,
+                             std::size_t count) {
+    lane_steps::RootChunks<Avx2Lanes>(m, a, columns, count);
 }
 
 }  // namespace velgor

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "listing/lane_powers.h"
+#include "listing/lane_roots.h"
 #pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
 #else
 #pragma GCC target("avx512f")
@@ -26,6 +27,7 @@
 #endif
 
 #include "listing/lane_power_steps.h"
+#include "listing/lane_root_steps.h"
 
 namespace velgor {
 
@@ -49,12 +51,28 @@ struct Avx512Lanes {
         // Where u < p, u - p wraps to above u: the smaller is u mod p.
         return _mm512_min_epu64(u, _mm512_sub_epi64(u, p));
     }
+    static V Set1(std::uint64_t x) { return _mm512_set1_epi64(static_cast<long long>(x)); }
+    static V ShiftRightBy(V x, int count) { return _mm512_srl_epi64(x, _mm_cvtsi32_si128(count)); }
+    // A bit per lane, set where it holds.
+    using M = __mmask8;
+    static M Equal(V x, V y) { return _mm512_cmpeq_epi64_mask(x, y); }
+    static M Or(M x, M y) { return static_cast<M>(x | y); }
+    static M AndNot(M x, M y) { return static_cast<M>(x & ~y); }
+    static M LowBit(V x) { return _mm512_test_epi64_mask(x, _mm512_set1_epi64(1)); }
+    static V Choose(M where, V ifSet, V ifClear) {
+        return _mm512_mask_blend_epi64(where, ifClear, ifSet);
+    }
 };
 
 }  // namespace
 
 void lane_kernels::RunAvx512(ModulusKind kind, const PowerColumns& columns, std::size_t count) {
     lane_steps::Run<Avx512Lanes>(kind, columns, count);
+}
+
+void lane_kernels::RootsAvx512(std::uint32_t m, std::uint32_t a, const RootColumns& columns,
+                               std::size_t count) {
+    lane_steps::RootChunks<Avx512Lanes>(m, a, columns, count);
 }
 
 }  // namespace velgor

@@ -49,22 +49,10 @@ std::vector<std::uint32_t> OddPrimesUpTo(std::int64_t limit) {
 constexpr std::uint8_t kNoSum = 1;  // not a sum of two squares
 constexpr std::uint8_t kZero = 2;   // t = 0, only in n = 0: the way 0² + 0²
 
-// The roots_ entry of a prime modulo which m is no square.
-constexpr std::uint32_t kNoRoot = ~std::uint32_t{0};
-
-// x mod p for x < 2^32 and p < 2^16: the quotient estimated with
-// floor(2^32 / p) is at most one short, and x * fraction < 2^64.
-std::uint32_t RemainderSmall(std::uint64_t x, std::uint32_t p, std::uint32_t fraction) {
-    const std::uint64_t quotient = (x * fraction) >> 32;
-    const auto rest = static_cast<std::uint32_t>(x - quotient * p);
-    return rest >= p ? rest - p : rest;
-}
-
-// x * y mod p for x, y < p < 2^16, whose product is below 2^32.
-std::uint32_t MultiplySmall(std::uint32_t x, std::uint32_t y, std::uint32_t p,
-                            std::uint32_t fraction) {
-    return RemainderSmall(std::uint64_t{x} * y, p, fraction);
-}
+// The classes_ entry of a prime modulo which m is no square: past the
+// end of every block, so a walk from it takes no step.
+constexpr auto kNoRoot = static_cast<std::uint32_t>(kNoLaneRoot);
+static_assert(kNoRoot > 46341, "blocks are shorter than the root of 2^31");
 
 // Each prime 1 mod 4 up to `limit` as x² + y², 0 < x < y: every such prime
 // has exactly one, so walking all pairs finds them all at once.
@@ -91,33 +79,49 @@ SieveListing::SieveListing(std::int64_t last, PowerLanes lanes)
     const std::vector<std::uint32_t> primes = OddPrimesUpTo(root);
     const std::vector<SquarePair> splits = SplitsUpTo(root, primes);
     for (std::size_t j = 0; j < primes.size(); ++j) {
-        const std::uint32_t p = primes[j];
-        const std::uint32_t q = (p - 1) >> std::countr_zero(p - 1);
-        primes_.push_back({OddModulus(p), splits[j]});
-        primeValue_.push_back(p);
-        primeFraction_.push_back(static_cast<std::uint32_t>((std::uint64_t{1} << 32) / p));
-        primeHalfOddPart_.push_back((q - 1) / 2);
+        primes_.push_back({OddModulus(primes[j]), splits[j]});
+        primeValue_.push_back(primes[j]);
     }
-    rootOfUnity_.assign(primes_.size(), 0);
-    for (std::size_t j = 0; j < primes_.size(); ++j) {
-        if (primes_[j].modulus.Value() % 8 == 5) {
-            rootOfUnity_[j] = TwoPowerRootOfUnity(primes_[j].modulus);
+    classes_.assign(primes_.size(), {kNoRoot, kNoRoot});
+    // Two halves, each with a spare: GatherRooted writes an entry past the
+    // last it takes.
+    rooted_.resize(2 * (primes_.size() + 1));
+    LayOutRootLanes();
+}
+
+// The groups of the lane roots: s = 1 (the primes 3 mod 4), 2, 3, 4 and
+// the rest, rarer by half for each s, whose chunks take the largest s of
+// their lanes.
+void SieveListing::LayOutRootLanes() {
+    constexpr int kLastGroup = 5;
+    for (int group = 1; group <= kLastGroup; ++group) {
+        const std::size_t begin = rootOrder_.size();
+        for (std::size_t j = 0; j < primes_.size(); ++j) {
+            const auto p = static_cast<std::uint32_t>(primeValue_[j]);
+            if (std::min(std::countr_zero(p - 1), kLastGroup) == group) {
+                AddRootLane(j);
+            }
+        }
+        rootGroups_.push_back({begin, rootOrder_.size() - begin});
+        // The spare entries up to a whole chunk: a harmless modulus 3.
+        while (rootOrder_.size() % kPowerChunkRoom != 0) {
+            AddRootLane(std::nullopt);
         }
     }
-    roots_.assign(primes_.size(), kNoRoot);
-    pending_.resize(primes_.size());
-    // One spare: GatherRooted writes an entry past the last it takes.
-    rooted_.resize(primes_.size() + 1);
-    // Room for a whole last chunk of PowerChunk; the spare entries are a
-    // harmless modulus 3.
-    const std::size_t room =
-        (primes_.size() + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom;
-    primeValue_.resize(room, 3);
-    primeFraction_.resize(room, (std::uint64_t{1} << 32) / 3);
-    primeHalfOddPart_.resize(room, 0);
-    primeOne_.assign(room, 1);
-    residue_.resize(room);
-    power_.resize(room);
+}
+
+void SieveListing::AddRootLane(std::optional<std::size_t> primeIndex) {
+    const OddModulus modulus = primeIndex ? primes_[*primeIndex].modulus : OddModulus(3);
+    const std::uint32_t p = modulus.Value();
+    const int s = std::countr_zero(p - 1);
+    rootOrder_.push_back(static_cast<std::uint32_t>(primeIndex.value_or(0)));
+    rootLanes_.modulus.push_back(p);
+    rootLanes_.fraction.push_back((std::uint64_t{1} << 32) / p);
+    rootLanes_.exponent.push_back(((p - 1) >> s) / 2);
+    rootLanes_.unity.push_back(TwoPowerRootOfUnity(modulus));
+    rootLanes_.twos.push_back((std::uint64_t{2} << s) - 1);
+    rootLanes_.first.push_back(kNoLaneRoot);
+    rootLanes_.second.push_back(kNoLaneRoot);
 }
 
 bool SieveListing::SearchIsCheaper(std::int64_t n, std::int64_t a) const {
@@ -160,11 +164,10 @@ std::span<const std::uint32_t> SieveListing::SieveBlock(std::int64_t n, std::int
         auto t = static_cast<std::uint32_t>(m - b * b);
         const int twos = t == 0 ? 0 : std::countr_zero(t);
         t >>= twos;
-        Entry& entry = block_[i];
-        entry.cofactor = t;
-        entry.twos = static_cast<std::uint8_t>(twos);
-        entry.refused = t == 0 ? kZero : (t % 4 == 3 ? kNoSum : 0);
-        entry.factorCount = 0;
+        // The whole entry, factors as well: whole lines written, faster
+        // than its first fields alone.
+        const auto refused = static_cast<std::uint8_t>(t == 0 ? kZero : (t % 4 == 3 ? kNoSum : 0));
+        block_[i] = Entry{t, refused, static_cast<std::uint8_t>(twos), 0, {}};
         realFactor_[i] = 1;
     }
     const std::int64_t largestT = m - a * a;
@@ -173,10 +176,11 @@ std::span<const std::uint32_t> SieveListing::SieveBlock(std::int64_t n, std::int
                          primeValue_.begin() + static_cast<std::ptrdiff_t>(primes_.size()),
                          static_cast<std::uint64_t>(TwoSquareTable::IntegerSqrt(largestT))) -
         primeValue_.begin());
-    FindRoots(static_cast<std::uint32_t>(m), primeCount);
+    FindRoots(static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(a),
+              static_cast<std::uint32_t>(TwoSquareTable::IntegerSqrt(largestT)));
     GatherRooted(primeCount);
     for (std::size_t k = 0; k < rootedCount_; ++k) {
-        SieveWith(rooted_[k], count, a);
+        SieveWith(rooted_[k], count);
     }
     FindSums(count);
     SplitLeftOverPrimes();
@@ -218,50 +222,26 @@ void SieveListing::SplitLeftOverPrimes() {
     }
 }
 
-// The square roots of m modulo every sieve prime. The costly first step of
-// Tonelli-Shanks, w = m^((q-1)/2), is done bit by bit for chunks of primes
-// at once, the same steps for each, so that the multiplications of
-// different primes overlap instead of each waiting for the one before.
-void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
-    // Whole chunks: the entries past primeCount, and the spare modulus 3,
-    // get values below their primes and powers nobody reads.
-    const std::size_t chunked =
-        (primeCount + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom;
-    for (std::size_t j = 0; j < chunked; ++j) {
-        residue_[j] = RemainderSmall(m, static_cast<std::uint32_t>(primeValue_[j]),
-                                     static_cast<std::uint32_t>(primeFraction_[j]));
-    }
-    RunPowers(ModulusKind::Small,
-              {primeValue_.data(), primeFraction_.data(), primeOne_.data(),
-               primeHalfOddPart_.data(), residue_.data(), power_.data()},
-              chunked, lanes_);
-    // With w = x^((q-1)/2): r = x w is a root when t = x^q = r w is 1, and
-    // when x = 0 (r is 0 then). Otherwise, for a prime 3 mod 4 t is -1 and
-    // x no square; for a prime 5 mod 8 r i is the root when t is -1 (i a
-    // square root of -1: (r i)² = x t (-1)), else x is no square; for a
-    // prime 1 mod 8 the rest of Tonelli-Shanks decides, in a second pass.
-    // Whether m is a square is a coin toss per prime, so this pass has no
-    // branch on it.
-    std::size_t pending = 0;
-    for (std::size_t j = 0; j < primeCount; ++j) {
-        const auto p = static_cast<std::uint32_t>(primeValue_[j]);
-        const auto fraction = static_cast<std::uint32_t>(primeFraction_[j]);
-        const auto x = static_cast<std::uint32_t>(residue_[j]);
-        const auto w = static_cast<std::uint32_t>(power_[j]);
-        const std::uint32_t r = MultiplySmall(x, w, p, fraction);
-        const std::uint32_t t = MultiplySmall(r, w, p, fraction);
-        const bool found = t == 1 || x == 0;
-        const bool turned = t == p - 1 && p % 8 == 5;
-        const std::uint32_t turnedRoot = MultiplySmall(r, rootOfUnity_[j], p, fraction);
-        roots_[j] = found ? r : (turned ? turnedRoot : kNoRoot);
-        pending_[pending] = static_cast<std::uint32_t>(j);
-        pending += !found && p % 8 == 1 ? 1 : 0;
-    }
-    for (std::size_t k = 0; k < pending; ++k) {
-        const std::uint32_t j = pending_[k];
-        roots_[j] = FinishRoot(j, static_cast<std::uint32_t>(residue_[j]),
-                               static_cast<std::uint32_t>(power_[j]))
-                        .value_or(kNoRoot);
+// The square roots of m modulo every sieve prime up to the largest, in
+// lanes, and then in the primes' own order.
+void SieveListing::FindRoots(std::uint32_t m, std::uint32_t a, std::uint32_t largestPrime) {
+    RootLanes& lanes = rootLanes_;
+    for (const RootGroup& group : rootGroups_) {
+        const auto first = lanes.modulus.begin() + static_cast<std::ptrdiff_t>(group.begin);
+        const auto count = static_cast<std::size_t>(
+            std::upper_bound(first, first + static_cast<std::ptrdiff_t>(group.size),
+                             std::uint64_t{largestPrime}) -
+            first);
+        const std::size_t at = group.begin;
+        RunRoots(m, a,
+                 {lanes.modulus.data() + at, lanes.fraction.data() + at, lanes.exponent.data() + at,
+                  lanes.unity.data() + at, lanes.twos.data() + at, lanes.first.data() + at,
+                  lanes.second.data() + at},
+                 (count + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom, lanes_);
+        for (std::size_t k = at; k < at + count; ++k) {
+            classes_[rootOrder_[k]] = {static_cast<std::uint32_t>(lanes.first[k]),
+                                       static_cast<std::uint32_t>(lanes.second[k])};
+        }
     }
 }
 
@@ -270,51 +250,34 @@ void SieveListing::FindRoots(std::uint32_t m, std::size_t primeCount) {
 // grouped, the walks' kind is predictable. Either order of the walks
 // gives the same factors.
 void SieveListing::GatherRooted(std::size_t primeCount) {
-    rootedCount_ = 0;
-    for (const std::uint32_t rest : {3u, 1u}) {
-        for (std::size_t j = 0; j < primeCount; ++j) {
-            const auto take = static_cast<unsigned>(roots_[j] != kNoRoot) &
-                              static_cast<unsigned>(primeValue_[j] % 4 == rest);
-            rooted_[rootedCount_] = static_cast<std::uint32_t>(j);
-            rootedCount_ += take;
-        }
+    // In one pass: those 1 mod 4 into the second half, then moved up.
+    const std::size_t half = primes_.size() + 1;
+    std::size_t threes = 0;
+    std::size_t ones = 0;
+    for (std::size_t j = 0; j < primeCount; ++j) {
+        const auto rooted = static_cast<unsigned>(classes_[j].first != kNoRoot);
+        const auto three = static_cast<unsigned>(primeValue_[j] % 4 == 3);
+        rooted_[threes] = static_cast<std::uint32_t>(j);
+        rooted_[half + ones] = static_cast<std::uint32_t>(j);
+        threes += rooted & three;
+        ones += rooted & (three ^ 1);
     }
+    const auto from = rooted_.begin() + static_cast<std::ptrdiff_t>(half);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(ones),
+              rooted_.begin() + static_cast<std::ptrdiff_t>(threes));
+    rootedCount_ = threes + ones;
 }
 
-// The rest of Tonelli-Shanks for a prime 1 mod 8 and x != 0 mod it, with
-// w = x^((q-1)/2).
-std::optional<std::uint32_t> SieveListing::FinishRoot(std::size_t primeIndex, std::uint32_t x,
-                                                      std::uint32_t power) {
-    const auto p = static_cast<std::uint32_t>(primeValue_[primeIndex]);
-    const auto fraction = static_cast<std::uint32_t>(primeFraction_[primeIndex]);
-    const auto multiply = [p, fraction](std::uint32_t u, std::uint32_t v) {
-        return MultiplySmall(u, v, p, fraction);
-    };
-    std::uint32_t& unity = rootOfUnity_[primeIndex];
-    if (unity == 0) {
-        unity = TwoPowerRootOfUnity(primes_[primeIndex].modulus);
-    }
-    return FinishSquareRootModPrime(x, power, p, unity, multiply);
-}
-
-void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a) {
-    const std::uint32_t root = roots_[primeIndex];
-    // A copy the compiler can keep in registers through the walks.
-    const OddModulus modulus = primes_[primeIndex].modulus;
-    const std::uint32_t p = modulus.Value();
-    const std::uint32_t aResidue = modulus.Reduce(static_cast<std::uint64_t>(a));
-    // The first b >= a in the class of r is a + ((r - a) mod p).
-    const auto walk = [&](std::uint32_t r) {
-        const std::uint32_t offset = r >= aResidue ? r - aResidue : r + p - aResidue;
-        if (p % 4 == 3) {
-            WalkPrime3Mod4(modulus, offset, count);
-        } else {
-            WalkPrime1Mod4(modulus, primeIndex, offset, count);
-        }
-    };
-    walk(root);
-    if (root != 0) {
-        walk(p - root);
+void SieveListing::SieveWith(std::size_t primeIndex, std::int64_t count) {
+    const OddModulus& modulus = primes_[primeIndex].modulus;
+    const Classes classes = classes_[primeIndex];
+    // kNoRoot is past every block.
+    if (modulus.Value() % 4 == 3) {
+        WalkPrime3Mod4(modulus, classes.first, count);
+        WalkPrime3Mod4(modulus, classes.second, count);
+    } else {
+        WalkPrime1Mod4(modulus, primeIndex, classes.first, count);
+        WalkPrime1Mod4(modulus, primeIndex, classes.second, count);
     }
 }
 
@@ -334,11 +297,25 @@ int DivideOutPowers(const OddModulus& modulus, std::uint32_t& rest) {
 
 // A prime 3 mod 4 refuses a t with an odd power of it and adds half of an
 // even power to the real factor.
-void SieveListing::WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std::int64_t count) {
+//
+// Most t the walks meet have p just once, refused already or not, at
+// random: those take a path without a branch on either. Their factor is
+// taken out, so a refused t has its factors found so far divided out as
+// well. A second factor p, and t = 0, which every p divides, take the
+// general path.
+void SieveListing::WalkPrime3Mod4(const OddModulus& prime, std::int64_t i, std::int64_t count) {
+    // A copy that no store to an entry can alias, so it stays in registers.
+    const OddModulus modulus = prime;
     const std::uint32_t p = modulus.Value();
     for (; i < count; i += p) {
         const auto at = static_cast<std::size_t>(i);
         Entry& entry = block_[at];
+        const std::uint32_t once = modulus.DivideExactly(entry.cofactor);
+        if (!modulus.Divides(once)) {
+            entry.cofactor = once;
+            entry.refused = kNoSum;
+            continue;
+        }
         if (entry.refused != 0) {
             continue;
         }
@@ -353,18 +330,27 @@ void SieveListing::WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std
     }
 }
 
-// A prime 1 mod 4 joins the t's factors.
-void SieveListing::WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIndex, std::int64_t i,
+// A prime 1 mod 4 joins the t's factors; p once as in WalkPrime3Mod4. A
+// refused t as well takes no more factors than its distinct primes 1 mod
+// 4, which fit (kMaxSplitPrimes).
+void SieveListing::WalkPrime1Mod4(const OddModulus& prime, std::size_t primeIndex, std::int64_t i,
                                   std::int64_t count) {
+    const OddModulus modulus = prime;  // as in WalkPrime3Mod4
     const std::uint32_t p = modulus.Value();
+    const auto index = static_cast<std::uint16_t>(primeIndex);
     for (; i < count; i += p) {
         Entry& entry = block_[static_cast<std::size_t>(i)];
+        const std::uint32_t once = modulus.DivideExactly(entry.cofactor);
+        if (!modulus.Divides(once)) {
+            entry.cofactor = once;
+            entry.factors[entry.factorCount++] = Factor{index, 1};
+            continue;
+        }
         if (entry.refused != 0) {
             continue;
         }
         const int exponent = DivideOutPowers(modulus, entry.cofactor);
-        entry.factors[entry.factorCount++] =
-            Factor{static_cast<std::uint16_t>(primeIndex), static_cast<std::uint8_t>(exponent)};
+        entry.factors[entry.factorCount++] = Factor{index, static_cast<std::uint8_t>(exponent)};
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "listing/gaussian_ways.h"
 #include "listing/lane_powers.h"
+#include "listing/lane_roots.h"
 #include "listing/modular_arithmetic.h"
 #include "listing/prime_splits.h"
 #include "listing/two_square_table.h"
@@ -61,12 +62,12 @@ class SieveListing {
     // The b - a of the block whose t are sums of two squares, ascending.
     std::span<const std::uint32_t> SieveBlock(std::int64_t n, std::int64_t a);
     void FindSums(std::int64_t count);
-    void FindRoots(std::uint32_t m, std::size_t primeCount);
+    void LayOutRootLanes();
+    void AddRootLane(std::optional<std::size_t> primeIndex);
+    void FindRoots(std::uint32_t m, std::uint32_t a, std::uint32_t largestPrime);
     void GatherRooted(std::size_t primeCount);
-    std::optional<std::uint32_t> FinishRoot(std::size_t primeIndex, std::uint32_t x,
-                                            std::uint32_t power);
     // For a prime modulo which m has roots.
-    void SieveWith(std::size_t primeIndex, std::int64_t count, std::int64_t a);
+    void SieveWith(std::size_t primeIndex, std::int64_t count);
     void SplitLeftOverPrimes();
     void WalkPrime3Mod4(const OddModulus& modulus, std::int64_t i, std::int64_t count);
     void WalkPrime1Mod4(const OddModulus& modulus, std::size_t primeIndex, std::int64_t i,
@@ -76,24 +77,30 @@ class SieveListing {
 
     PowerLanes lanes_;
     std::vector<SievePrime> primes_;  // the odd primes up to the root of last
-    // An element of order 2^s: at the start for the primes 5 mod 8, where
-    // it is a square root of -1; for those 1 mod 8 when a square root
-    // first needs it (0 until then), as most runs reach only some of them.
-    std::vector<std::uint32_t> rootOfUnity_;
-    std::vector<std::uint32_t> roots_;    // per prime, of m mod p; kNoRoot for none
-    std::vector<std::uint32_t> pending_;  // the primes whose roots need Tonelli-Shanks
-    std::vector<std::uint32_t> rooted_;   // the primes with roots, as GatherRooted orders them
+    // Per prime, the first b - a in the classes of its roots ±r of m, or
+    // kNoRoot where m has none, and for the second where r = 0.
+    struct Classes {
+        std::uint32_t first;
+        std::uint32_t second;
+    };
+    std::vector<Classes> classes_;
+    std::vector<std::uint32_t> rooted_;  // the primes with roots, as GatherRooted orders them
     std::size_t rootedCount_ = 0;
-    // For the first step of the square roots, all primes at once: p,
-    // floor(2^32 / p), (q - 1) / 2 for p - 1 = q * 2^s with q odd, and the
-    // steps' input m mod p and the power found.
-    // Each in a 64-bit entry, as the lanes take them (lane_powers.h).
-    std::vector<std::uint64_t> primeValue_;
-    std::vector<std::uint64_t> primeFraction_;
-    std::vector<std::uint64_t> primeHalfOddPart_;
-    std::vector<std::uint64_t> primeOne_;  // 1 for each
-    std::vector<std::uint64_t> residue_;
-    std::vector<std::uint64_t> power_;
+    std::vector<std::uint64_t> primeValue_;  // p of each prime, ascending
+    // The primes in the order of the lane roots (lane_roots.h): grouped by
+    // the power of 2 in p - 1, ascending within a group, each group from
+    // a whole chunk on, so that a chunk's lanes mostly take the same
+    // rounds and the primes up to a bound are the start of each group.
+    struct RootGroup {
+        std::size_t begin;
+        std::size_t size;
+    };
+    std::vector<RootGroup> rootGroups_;
+    std::vector<std::uint32_t> rootOrder_;  // the index into primes_ of each
+    struct RootLanes {
+        std::vector<std::uint64_t> modulus, fraction, exponent, unity, twos, first, second;
+    };
+    RootLanes rootLanes_;
     // Per b of the block, b - a as index: t = n - a² - b² with its factors
     // found so far divided out, whether t is already known to be no sum of
     // two squares, the power of 2 and its primes 1 mod 4. All that a walk

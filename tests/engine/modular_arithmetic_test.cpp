@@ -3,11 +3,13 @@
 #include "listing/batch_powers.h"
 #include "listing/gaussian_ways.h"
 #include "listing/lane_powers.h"
+#include "listing/lane_roots.h"
 #include "listing/prime_splits.h"
 #include "listing/two_square_table.h"
 #include "two_squares_of_prime.h"
 
 #include <algorithm>
+#include <bit>
 #include <span>
 #include <string>
 #include <vector>
@@ -152,6 +154,90 @@ TEST(LanePowers, SmallModuliSameAsOnePowerAtATimeInEveryKindOfLanes) {
             ASSERT_EQ(power[k], OddModulus(c.modulus).Power(c.base, c.exponent))
                 << c.base << "^" << c.exponent << " mod " << c.modulus << " in "
                 << LanesName(lanes);
+        }
+    }
+}
+
+// The columns of the lane roots for these primes, as many entries as
+// whole chunks take; the spare ones a modulus 3.
+struct RootTable {
+    explicit RootTable(const std::vector<std::uint32_t>& primes) {
+        const std::size_t room =
+            (primes.size() + kPowerChunkRoom - 1) / kPowerChunkRoom * kPowerChunkRoom;
+        for (std::size_t k = 0; k < room; ++k) {
+            const std::uint32_t p = k < primes.size() ? primes[k] : 3;
+            const int s = std::countr_zero(p - 1);
+            modulus.push_back(p);
+            fraction.push_back((std::uint64_t{1} << 32) / p);
+            exponent.push_back(((p - 1) >> s) / 2);
+            unity.push_back(TwoPowerRootOfUnity(OddModulus(p)));
+            twos.push_back((std::uint64_t{2} << s) - 1);
+        }
+        first.assign(room, 0);
+        second.assign(room, 0);
+    }
+    void Run(std::uint32_t m, std::uint32_t a, PowerLanes lanes) {
+        RunRoots(m, a,
+                 {modulus.data(), fraction.data(), exponent.data(), unity.data(), twos.data(),
+                  first.data(), second.data()},
+                 modulus.size(), lanes);
+    }
+    std::vector<std::uint64_t> modulus, fraction, exponent, unity, twos, first, second;
+};
+
+// The classes (±r - a) mod p of the roots r of m, by trying every residue:
+// none for a non-square, one for r = 0.
+std::vector<std::uint64_t> ClassesByTrial(std::uint32_t m, std::uint32_t a, std::uint32_t p) {
+    std::vector<std::uint64_t> classes;
+    for (std::uint64_t r = 0; r < p; ++r) {
+        if (r * r % p == m % p) {
+            classes.push_back((r + p - a % p) % p);
+        }
+    }
+    std::sort(classes.begin(), classes.end());
+    return classes;
+}
+
+TEST(LaneRoots, TheClassesOfTheRootsInEveryKindOfLanes) {
+    // Primes with every power of 2 in p - 1 from 2^1 to 2^13, side by side
+    // so that lanes of fewer rounds sit out the others' (the sieve groups
+    // them, with a mixed group last); p - 1 a power of 2; the largest
+    // below 2^16. Twice over, so that the last chunk is partly spare.
+    std::vector<std::uint32_t> primes = {3,   5,   7,    13,    17,    41,    97,   193,
+                                         257, 449, 7681, 12289, 40961, 46337, 65521};
+    primes.insert(primes.end(), primes.begin(), primes.end());
+    RootTable table(primes);
+    // m: 0, squares and non-squares, multiples of several of the primes,
+    // near 2^32; a: 0 to beyond every p.
+    for (const std::uint32_t m : {0u, 1u, 2u, 3u, 4u, 10u, 131042u, 3u * 5 * 7 * 13 * 17 * 41,
+                                  2147483647u, 1000000007u, 4294967294u, 4294967295u}) {
+        for (const std::uint32_t a : {0u, 1u, 100u, 65535u, 4000000000u}) {
+            table.Run(m, a, PowerLanes::Plain);
+            const std::vector<std::uint64_t> plainFirst = table.first;
+            const std::vector<std::uint64_t> plainSecond = table.second;
+            for (std::size_t k = 0; k < primes.size(); ++k) {
+                std::vector<std::uint64_t> found;
+                for (const std::uint64_t start : {table.first[k], table.second[k]}) {
+                    if (start != kNoLaneRoot) {
+                        found.push_back(start);
+                    }
+                }
+                std::sort(found.begin(), found.end());
+                ASSERT_EQ(found, ClassesByTrial(m, a, primes[k]))
+                    << "m = " << m << ", a = " << a << ", p = " << primes[k];
+                ASSERT_TRUE(table.first[k] != kNoLaneRoot || table.second[k] == kNoLaneRoot);
+            }
+            for (const PowerLanes lanes : PowerLanesHere()) {
+                table.Run(m, a, lanes);
+                for (std::size_t k = 0; k < primes.size(); ++k) {
+                    ASSERT_EQ(table.first[k], plainFirst[k])
+                        << "m = " << m << ", a = " << a << ", p = " << primes[k] << " in "
+                        << LanesName(lanes);
+                    ASSERT_EQ(table.second[k], plainSecond[k])
+                        << "m = " << m << ", a = " << a << ", p = " << primes[k] << " in "
+                        << LanesName(lanes);
+                }
+            }
         }
     }
 }

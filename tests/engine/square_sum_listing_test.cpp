@@ -130,19 +130,40 @@ TEST(Sieve, MatchesTheTwoPointerSearchForSampledOuterRootsOfLargeNumbers) {
 
 TEST(Sieve, MatchesTheTwoPointerSearchForTheFirstOuterRootsInEveryKindOfLanes) {
     // The longest blocks of b, with every sieve prime walking them; the
-    // powers of the square roots in each kind of lanes this processor has.
+    // square roots in each kind of lanes this processor has. High powers
+    // of small primes in the t of the first b (t = n - 2a²) or the last
+    // (the largest b with 3b² <= n for a = 0) take the walks' general path.
     std::vector<SieveListing> sieves;
     const std::vector<PowerLanes> lanes = PowerLanesHere();
     sieves.reserve(lanes.size());
     for (const PowerLanes kind : lanes) {
         sieves.emplace_back(100000001, kind);
     }
-    for (std::int64_t n : {100000001, 99999999, 98010000, 4194305}) {
+    struct Case {
+        std::int64_t n;
+        const char* what;
+    };
+    for (const Case& c : {
+             Case{100000001, "17 * 5882353"},
+             Case{99999999, "3^2 * 11 * 73 * 101 * 137"},
+             Case{98010000, "a square, 9900^2"},
+             Case{4194305, "5 * 397 * 2113"},
+             Case{75015625, "5^6 * 4801: t = 5^6 * 4801 at the first b of a = 0"},
+             Case{73241606, "4941^2 + 5^11: t = 5^11 at the last b of a = 0"},
+             Case{60522688, "4491^2 + 7^9: t = 7^9 at the last b of a = 0"},
+             Case{8644610, "1697^2 + 7^8: t = 7^8 at the last b of a = 0"},
+             Case{21520591, "2678^2 + 3^15: t = 3^15 at the last b of a = 0"},
+             Case{94119718, "5601^2 + 13^7: t = 13^7 at the last b of a = 0"},
+             Case{43046721, "3^16: t = 3^16 at the first b of a = 0"},
+             Case{9765627, "t = 5^10 at the first b of a = 1"},
+             Case{4782977, "t = 3^14 at the first b of a = 2"},
+         }) {
         for (std::int64_t a : {0, 1, 2}) {
-            const std::vector<Roots> expected = reference::TwoPointerLines(n, a);
+            const std::vector<Roots> expected = reference::TwoPointerLines(c.n, a);
             for (std::size_t k = 0; k < sieves.size(); ++k) {
-                ASSERT_EQ(SieveLines(sieves[k], n, a), expected)
-                    << n << ", a = " << a << ", lanes " << static_cast<int>(lanes[k]);
+                ASSERT_EQ(SieveLines(sieves[k], c.n, a), expected)
+                    << c.n << " (" << c.what << "), a = " << a << ", lanes "
+                    << static_cast<int>(lanes[k]);
             }
         }
     }
