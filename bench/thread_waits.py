@@ -12,7 +12,8 @@ every thread of it and of the pipe's reader (cat) is sampled from
 /proc/PID/task/TID/schedstat (run ns, wait ns, slices) every 20 ms, and the
 last sample of each thread is what it reached before it ended. The joining
 thread is the process's first; the workers are the others (their average
-is printed), but for the short-lived one that starts them.
+is printed), but for the short-lived one that starts them; in a run listed
+on one thread (1..30000, say) the one "worker" is the writing thread.
 
 Each sample also notes what every thread is doing at that moment: running or
 runnable (R), or the kernel function it sleeps in (/proc/PID/task/TID/wchan:
