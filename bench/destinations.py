@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """velgor-report against `head -c` of the same number of bytes from
-/dev/zero and against a plain writer of 256 KB pieces of them (`dd bs=256K`),
+/dev/zero, against `head -c` of a file that holds the report (the same
+bytes, read from the page cache) and against a plain writer of 256 KB
+pieces of zeros (`dd bs=256K`),
 side by side and in turn, into each destination: /dev/null, a pipe
 (`| cat >/dev/null`), a file on the disk and a file in /dev/shm. Each range
 is run as it is and pinned to two processors (`taskset -c 0,1`; the pin
@@ -8,7 +10,7 @@ covers the whole shell line, `cat` included).
 
     bench/destinations.py [--quick] [--runs N] [--disk-dir DIR] [--into NAME]...
                           [--range START LAST]... [--pinned both|no|only]
-                          [--base REPORT] [BUILD_DIR]
+                          [--base REPORT] [--busy N] [BUILD_DIR]
 
 BUILD_DIR defaults to build. The file on the disk is written in a temporary
 directory under DIR (by default BUILD_DIR), which must not be a tmpfs or a
@@ -24,9 +26,10 @@ the processor time of the whole shell line as a share of one processor
 average before and after the cell's runs. The commands run in turn, one of
 each a round, so that a change in the machine's load falls on all of them.
 The last rows of each range are the command's time over that of `head -c`
-and over that of the 256 KB writer, run by run within a round, as the
+(of zeros, and of the same bytes) and over that of the 256 KB writer, run by run within a round, as the
 median (lowest–highest). --base adds another build's velgor-report (main's,
-say) to each round, and the command's time over its time.
+say) to each round, and the command's time over its time. --busy N runs N
+busy loops all the while, so that the load is known to be at least N.
 
 A file in /dev/shm is all fresh memory, for `head` as for the command, and
 on a virtual machine fresh memory can cost several times more on one day
@@ -125,12 +128,17 @@ def fresh_memory_line():
             f"{seconds:.3f} s ({FRESH_BYTES / seconds / 1e9:.2f} GB/s)")
 
 
-def print_range(report, base, start, last, places, pin, runs):
+def print_range(report, base, start, last, places, pin, runs, same_dir):
     """The range's rows: the commands and the ratios."""
-    size = subprocess.run(f"{report} {start} {last} | wc -c", shell=True,
-                          capture_output=True, text=True, check=True).stdout.strip()
+    same = os.path.join(same_dir, "report")
+    # The report itself, for `head -c` of the same bytes: on this machine
+    # bytes read from the page cache pass through a pipe at about a third
+    # of the rate of zeros, so both yardsticks are given.
+    subprocess.run(f"{report} {start} {last} >{same}", shell=True, check=True)
+    size = str(os.path.getsize(same))
     lines = {"command": f"exec {report} {start} {last}",
              "head": f"exec head -c {size} /dev/zero",
+             "same": f"exec head -c {size} {same}",
              "writer": f"exec dd if=/dev/zero bs=256K count={size} iflag=count_bytes "
                        "status=none"}
     if base:
@@ -151,8 +159,10 @@ def print_range(report, base, start, last, places, pin, runs):
     if base:
         print(f"| base: `{base}` | " + " | ".join(rows["base"]) + " |")
     print(f"| `head -c {size} /dev/zero` | " + " | ".join(rows["head"]) + " |")
+    print(f"| `head -c {size} FILE`, the same bytes | " + " | ".join(rows["same"]) + " |")
     print(f"| `dd bs=256K` of as many bytes | " + " | ".join(rows["writer"]) + " |")
     print(f"| {label}: command / head | " + " | ".join(ratios["head"]) + " |")
+    print(f"| {label}: command / head of the same bytes | " + " | ".join(ratios["same"]) + " |")
     print(f"| {label}: command / 256 KB writer | " + " | ".join(ratios["writer"]) + " |")
     if base:
         print(f"| {label}: command / base | " + " | ".join(ratios["base"]) + " |")
@@ -171,8 +181,21 @@ def main():
                         help="only this destination (may be given more than once)")
     parser.add_argument("--report", help="the command to run (default BUILD_DIR/tools/velgor-report)")
     parser.add_argument("--base", help="another velgor-report to run in turn with it")
+    parser.add_argument("--busy", type=int, default=0,
+                        help="this many busy loops (`while :; do :; done`) beside the runs, "
+                             "for a known load; ended afterwards")
     parser.add_argument("build", nargs="?", default="build")
     args = parser.parse_args()
+    loops = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(args.busy)]
+    try:
+        run(args)
+    finally:
+        for loop in loops:
+            loop.kill()
+            loop.wait()
+
+
+def run(args):
     report = args.report or os.path.join(args.build, "tools", "velgor-report")
     for command in (report, args.base):
         if command and not os.access(command, os.X_OK):
@@ -184,13 +207,15 @@ def main():
 
     disk_dir = tempfile.mkdtemp(prefix="destinations-bench.", dir=args.disk_dir or args.build)
     shm_dir = tempfile.mkdtemp(prefix="destinations-bench.", dir="/dev/shm")
+    # The report of the range, read again from the page cache by `head -c`.
+    same_dir = tempfile.mkdtemp(prefix="destinations-bench.", dir=args.disk_dir or args.build)
     try:
         kind = file_system(disk_dir)
         if kind in MEMORY_FILE_SYSTEMS:
             sys.exit(f"{disk_dir} is on {kind}, not on a disk: give --disk-dir")
         print(f"file on disk: {kind}; /dev/shm: {file_system(shm_dir)}; {runs} run(s) each, "
               f"medians (fastest–slowest); {os.cpu_count()} processors, "
-              f"load {os.getloadavg()[0]:.1f}")
+              f"load {os.getloadavg()[0]:.1f}, {args.busy} busy loop(s) beside")
         print(fresh_memory_line())
         places = [p for p in destinations(disk_dir, shm_dir) if not args.into or p[0] in args.into]
         for pin in pins:
@@ -200,12 +225,13 @@ def main():
             print("| run | " + " | ".join(f"into {name}" for _, name, _, _ in places) + " |")
             print("|---" * (len(places) + 1) + "|")
             for start, last in ranges:
-                print_range(report, args.base, start, last, places, pin, runs)
+                print_range(report, args.base, start, last, places, pin, runs, same_dir)
         print()
         print(fresh_memory_line())
     finally:
         shutil.rmtree(disk_dir, ignore_errors=True)
         shutil.rmtree(shm_dir, ignore_errors=True)
+        shutil.rmtree(same_dir, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -44,6 +44,9 @@ OutputFile::OutputFile(int fd) : fd_(fd), mostPerCall_(kNoLimit) {
     if (IsDevNull(status)) {
         kind_ = Destination::Free;
     }
+    if (S_ISFIFO(status.st_mode)) {
+        kind_ = Destination::Pipe;
+    }
 }
 
 OutputFile::~OutputFile() = default;

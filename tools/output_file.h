@@ -50,7 +50,8 @@ class OutputFile {
     bool Flush();
 
     bool HasPending() const { return !buffer_.empty(); }
-    // What handing the bytes on costs: nothing for /dev/null.
+    // What handing the bytes on costs: nothing for /dev/null, a second copy
+    // by the reader for a pipe.
     Destination Kind() const { return kind_; }
     // The most bytes one WritePieces system call hands over.
     std::size_t MostPerCall() const { return mostPerCall_; }

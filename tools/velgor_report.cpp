@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     velgor::OutputFile out(STDOUT_FILENO);
     // The run on one thread would otherwise list and write in turn; into
     // /dev/null a write costs nothing to overlap.
-    if (out.Kind() == velgor::Destination::Copies) {
+    if (out.Kind() != velgor::Destination::Free) {
         out.WriteOnAThreadOfItsOwn();
     }
     velgor::StreamHost host(fields[0], fields[1], out, velgor::CoarseClock{});

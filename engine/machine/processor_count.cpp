@@ -59,7 +59,8 @@ unsigned WorkersFor(unsigned processors, Destination destination) {
     if (destination == Destination::Free) {
         return processors;
     }
-    return std::max(processors - 1, 2u);
+    const unsigned copying = std::max(processors - 1, 2u);
+    return destination == Destination::Pipe ? std::min(copying, kMostWorkersIntoAPipe) : copying;
 }
 
 std::optional<double> CgroupCpuQuota(std::string_view procSelfCgroup,

@@ -13,9 +13,17 @@ namespace velgor {
 unsigned UsableProcessors();
 
 // What handing the report on costs the joining thread: next to nothing
-// (/dev/null), or a copy of every byte (a pipe and its reader, a file, the
-// window's text box).
-enum class Destination { Free, Copies };
+// (/dev/null), a copy of every byte (a file, the window's text box), or a
+// copy into a pipe whose reader copies every byte again.
+enum class Destination { Free, Copies, Pipe };
+
+// The most workers a run into a pipe takes. The joining thread and the
+// reader pass about 2-4 GB/s through it, what six or so workers list, so
+// more only sleep on a full ring and wake to take processors from those
+// two: 999999999 into a pipe took 0.93-0.95 times as long with 6 or 8
+// workers as with 14, its slowest run 1.2 times its fastest against 1.57;
+// 2147483647, slower to list, took as long with 6, 8, 10 or 14.
+inline constexpr unsigned kMostWorkersIntoAPipe = 8;
 
 // How many workers a run takes on `processors`. The joining thread mostly
 // waits for them, so where the destination is free every processor lists:
@@ -25,7 +33,7 @@ enum class Destination { Free, Copies };
 // loses its caches to the copy, and on four processors into a pipe three
 // workers took 4.4 s, four 6.9 s. Two from two processors on, where they
 // list about twice as fast as one thread; one, that is no workers, on a
-// single processor.
+// single processor. Into a pipe at most kMostWorkersIntoAPipe.
 unsigned WorkersFor(unsigned processors, Destination destination = Destination::Copies);
 
 // The processors' worth of time that a cgroup's cpu.max text ("QUOTA

@@ -24,16 +24,19 @@ TEST(CpuQuota, ReadsQuotaOverPeriod) {
     }
 }
 
-TEST(WorkersFor, EveryProcessorForAFreeDestinationOneLeftForACopyingOne) {
+TEST(WorkersFor, EveryProcessorForAFreeDestinationOneLeftForACopyingOneAFewForAPipe) {
     struct Case {
         unsigned processors;
         unsigned free;
         unsigned copies;
+        unsigned pipe;
     };
-    for (const Case& c : {Case{1, 1, 1}, Case{2, 2, 2}, Case{3, 3, 2}, Case{4, 4, 3}, Case{8, 8, 7},
-                          Case{15, 15, 14}, Case{64, 64, 63}}) {
+    for (const Case& c :
+         {Case{1, 1, 1, 1}, Case{2, 2, 2, 2}, Case{3, 3, 2, 2}, Case{4, 4, 3, 3}, Case{8, 8, 7, 7},
+          Case{9, 9, 8, 8}, Case{10, 10, 9, 8}, Case{15, 15, 14, 8}, Case{64, 64, 63, 8}}) {
         EXPECT_EQ(WorkersFor(c.processors, Destination::Free), c.free) << c.processors;
         EXPECT_EQ(WorkersFor(c.processors, Destination::Copies), c.copies) << c.processors;
+        EXPECT_EQ(WorkersFor(c.processors, Destination::Pipe), c.pipe) << c.processors;
         EXPECT_EQ(WorkersFor(c.processors), c.copies) << c.processors;
     }
 }

@@ -209,7 +209,7 @@ TEST(OutputFile, CutsWritesIntoAFileToWhatItTakesBest) {
     std::fclose(file);
 }
 
-TEST(OutputFile, KnowsDevNullTakesBytesForFree) {
+TEST(OutputFile, KnowsDevNullTakesBytesForFreeAndAPipeIsReadAgain) {
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(null, 0);
     EXPECT_EQ(OutputFile(null).Kind(), Destination::Free);
@@ -219,7 +219,7 @@ TEST(OutputFile, KnowsDevNullTakesBytesForFree) {
     EXPECT_EQ(OutputFile(zero).Kind(), Destination::Copies);  // another device
     ::close(zero);
     Pipe pipe;
-    EXPECT_EQ(OutputFile(pipe.WriteEnd()).Kind(), Destination::Copies);
+    EXPECT_EQ(OutputFile(pipe.WriteEnd()).Kind(), Destination::Pipe);
 }
 
 TEST(OutputFile, KeepsTheCauseOfTheFirstFailedWrite) {
