@@ -54,6 +54,9 @@ std::uint32_t TwoPowerRootOfUnity(const OddModulus& p) {
     return p.Power(SmallestNonResidue(p.Value()), pMinusOne >> std::countr_zero(pMinusOne));
 }
 
+// Tonelli-Shanks: with p - 1 = q * 2^s, q odd, r = x^((q+1)/2) is a root
+// up to a factor of 2-power order, t = x^q measures that factor; each round
+// lowers t's order with a power of c, whose order is 2^s.
 std::optional<std::uint32_t> SquareRootModPrime(std::uint32_t x, const OddModulus& p,
                                                 std::uint32_t rootOfUnity) {
     x = p.Reduce(x);
@@ -61,10 +64,28 @@ std::optional<std::uint32_t> SquareRootModPrime(std::uint32_t x, const OddModulu
         return 0;
     }
     const std::uint32_t pMinusOne = p.Value() - 1;
-    const std::uint32_t q = pMinusOne >> std::countr_zero(pMinusOne);
-    return FinishSquareRootModPrime(
-        x, p.Power(x, (q - 1) / 2), p.Value(), rootOfUnity,
-        [&p](std::uint32_t u, std::uint32_t v) { return p.Multiply(u, v); });
+    int s = std::countr_zero(pMinusOne);
+    const std::uint32_t w = p.Power(x, ((pMinusOne >> s) - 1) / 2);
+    std::uint32_t r = p.Multiply(x, w);
+    std::uint32_t t = p.Multiply(r, w);
+    std::uint32_t c = rootOfUnity;
+    while (t != 1) {
+        int i = 0;
+        for (std::uint32_t square = t; square != 1; square = p.Multiply(square, square)) {
+            if (++i == s) {
+                return std::nullopt;  // t has order 2^s: x is not a square
+            }
+        }
+        std::uint32_t b = c;
+        for (int k = 0; k < s - i - 1; ++k) {
+            b = p.Multiply(b, b);
+        }
+        r = p.Multiply(r, b);
+        c = p.Multiply(b, b);
+        t = p.Multiply(t, c);
+        s = i;
+    }
+    return r;
 }
 
 std::uint32_t SmallestNonResidue(std::uint32_t p) {

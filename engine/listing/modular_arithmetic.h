@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -61,40 +60,6 @@ std::uint32_t TwoPowerRootOfUnity(const OddModulus& p);
 // TwoPowerRootOfUnity, kept per prime so that no call searches for it).
 std::optional<std::uint32_t> SquareRootModPrime(std::uint32_t x, const OddModulus& p,
                                                 std::uint32_t rootOfUnity);
-
-// The rest of SquareRootModPrime for x != 0 reduced mod p, given
-// w = x^((q-1)/2) with p - 1 = q * 2^s and q odd, for callers that find w
-// their own way; multiply(u, v) is u * v mod p.
-//
-// r = x^((q+1)/2) is a root up to a factor of 2-power order, t = x^q
-// measures that factor; each round lowers t's order with a power of c,
-// whose order is 2^s.
-template <class Multiply>
-std::optional<std::uint32_t> FinishSquareRootModPrime(std::uint32_t x, std::uint32_t w,
-                                                      std::uint32_t p, std::uint32_t rootOfUnity,
-                                                      Multiply multiply) {
-    int s = std::countr_zero(p - 1);
-    std::uint32_t r = multiply(x, w);
-    std::uint32_t t = multiply(r, w);
-    std::uint32_t c = rootOfUnity;
-    while (t != 1) {
-        int i = 0;
-        for (std::uint32_t square = t; square != 1; square = multiply(square, square)) {
-            if (++i == s) {
-                return std::nullopt;  // t has order 2^s: x is not a square
-            }
-        }
-        std::uint32_t b = c;
-        for (int k = 0; k < s - i - 1; ++k) {
-            b = multiply(b, b);
-        }
-        r = multiply(r, b);
-        c = multiply(b, b);
-        t = multiply(t, c);
-        s = i;
-    }
-    return r;
-}
 
 // A non-square modulo the prime p = 1 mod 4, found by looking at p modulo
 // small primes first (for such p, q is a square mod p just when p is one
