@@ -62,11 +62,36 @@ char* Put(char* out, const Prefix& prefix) {
     return out + prefix.size;
 }
 
+// Most lines have four non-zero squares and follow another such line: the
+// filler, then the squares and the roots, with nothing to choose.
+void AppendFollowingFourSquareLine(const Roots& roots, ReportBuffer& out,
+                                   const NumberSlots& slots) {
+    const LineBreak lineBreak(out.LineBreak());
+    char* const begin = out.Cursor();
+    char* p = Put(begin, kFiller);
+    p = slots.PutSquarePlus(p, roots[0]);
+    p = slots.PutSquarePlus(p, roots[1]);
+    p = slots.PutSquarePlus(p, roots[2]);
+    p = slots.PutSquare(p, roots[3]);
+    p = Put(p, texts::kOpener);
+    p = slots.PutRootComma(p, roots[0]);
+    p = slots.PutRootComma(p, roots[1]);
+    p = slots.PutRootComma(p, roots[2]);
+    p = slots.PutRoot(p, roots[3]);
+    p = Put(p, texts::kCloser);
+    p = lineBreak.PutAt(p);
+    out.Advance(static_cast<std::size_t>(p - begin));
+}
+
 }  // namespace
 
 void AppendListingLine(const Roots& roots, std::int32_t& lastTermCount, ReportBuffer& out,
                        const NumberSlots& slots) {
     out.Reserve(kLongestLine);
+    if (lastTermCount == kFourSquareLine && roots[0] != 0) {
+        AppendFollowingFourSquareLine(roots, out, slots);
+        return;
+    }
     const LineBreak lineBreak(out.LineBreak());
     char* const begin = out.Cursor();
     char* p = begin;

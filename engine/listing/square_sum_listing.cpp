@@ -92,6 +92,14 @@ void SquareSumListing::AppendPendingLines(std::int32_t& lastTermCount, ReportBuf
 void SquareSumListing::AppendFromThreeSquareTable(std::int64_t rest, std::int64_t a,
                                                   std::int32_t& lastTermCount, ReportBuffer& out) {
     const ThreeSquareTable::Table::Span ways = threeSquares_->WaysOf(rest);
+    // The next outer roots' ways lie elsewhere in a table larger than the
+    // cache: rest - 2a - 1 for a + 1, rest - 4a - 4 for a + 2.
+    if (const std::int64_t next = rest - 2 * a - 1; next >= 0) {
+        threeSquares_->PrefetchWays(next);
+        if (const std::int64_t after = next - 2 * a - 3; after >= 0) {
+            threeSquares_->PrefetchOffsets(after);
+        }
+    }
     for (const auto* way = ThreeSquareTable::Table::EndOfAtLeast(ways, a); way != ways.begin;) {
         --way;
         AppendLine({a, way->b, way->c, way->d}, lastTermCount, out);

@@ -32,6 +32,9 @@ class ThreeSquareTable {
     // The ways of m, in descending order of (b, c).
     Table::Span WaysOf(std::int64_t m) const { return table_.WaysOf(m); }
 
+    void PrefetchOffsets(std::int64_t m) const { table_.PrefetchOffsets(m); }
+    void PrefetchWays(std::int64_t m) const { table_.PrefetchWays(m); }
+
   private:
     Table table_;
 };

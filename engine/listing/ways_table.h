@@ -44,6 +44,13 @@ class WaysTable {
         return {ways_.data() + offsets_[at], ways_.data() + offsets_[at + 1]};
     }
 
+    // Asks for the ways of `value` ahead of their use: their place comes
+    // from the offsets, so those are asked for one step earlier still.
+    void PrefetchOffsets(std::int64_t value) const { __builtin_prefetch(offsets_.data() + value); }
+    void PrefetchWays(std::int64_t value) const {
+        __builtin_prefetch(ways_.data() + offsets_[static_cast<std::size_t>(value)]);
+    }
+
     // The end of the prefix of ways whose smallest root is at least `least`.
     static const Way* EndOfAtLeast(const Span& span, std::int64_t least) {
         const Way* way = span.begin;
