@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,7 @@ class StreamHost final : public PlainHost {
     void PumpEvents() override { FlushIfDue(); }
 
     std::string InterruptionRequest() const override { return out_.Failed() ? "1" : "0"; }
+    std::optional<bool> InterruptionFlag() const override { return out_.Failed(); }
 
   private:
     void FlushIfDue() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ class ReportHost {
 
     // The interruption request: one bare digit, "0" or "1".
     virtual std::string InterruptionRequest() const = 0;
+    // Whether the request reads as exactly 1, for a host that keeps it as a
+    // flag rather than a text: the checkpoints, about two per outer root,
+    // then need not make the text. Empty: read the text.
+    virtual std::optional<bool> InterruptionFlag() const { return std::nullopt; }
     virtual void SetInterruptionRequest(std::string_view digit) = 0;
 
     // Handles every pending event, each to its end, then returns.

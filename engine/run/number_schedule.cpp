@@ -1,5 +1,6 @@
 #include "run/number_schedule.h"
 
+#include <optional>
 #include <string>
 
 #include "run/number_head.h"
@@ -7,10 +8,21 @@
 
 namespace velgor {
 
-bool PassCheckpoint(ReportHost& host) {
+namespace {
+
+bool Requested(const ReportHost& host) {
+    if (const std::optional<bool> flag = host.InterruptionFlag()) {
+        return *flag;
+    }
     const std::string request = host.InterruptionRequest();
     // "0" is by far the most common answer; anything else is read as a number.
-    if (request == "0" || FieldValue(request) != 1) {
+    return request != "0" && FieldValue(request) == 1;
+}
+
+}  // namespace
+
+bool PassCheckpoint(ReportHost& host) {
+    if (!Requested(host)) {
         return true;
     }
     host.SetInterruptionRequest("0");
