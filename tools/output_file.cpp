@@ -19,10 +19,43 @@ namespace {
 // long as writes of 64 to 256 KB: 4.44 GB in 2.7-4.4 s at 1 MB, 0.8-1.6 s
 // at 256 KB. The report of 999999999 took 2.5 times as long as a plain
 // writer of 256 KB pieces when written 10 MB a call, 1.1 times at 256 KB.
-// Into a pipe the size made no difference (128 KB to 10 MB a call, 2.3 to
-// 2.5 s), so there, as into anything else, a call takes all there is.
+// Into a pipe the size of a call made no difference (128 KB to 10 MB, 2.3
+// to 2.5 s; 64 KB to all at once, 2.7 to 2.8 s), where the bytes come from
+// did (below). Into anything else a call takes all there is.
 constexpr std::size_t kMostIntoAFile = std::size_t{256} * 1024;
 constexpr std::size_t kNoLimit = std::size_t{1} << 40;
+
+// A pipe's writer copies the bytes in while the pipe is locked against its
+// reader. The workers' texts come from other processors' caches, which made
+// that copy slow and kept the reader waiting; copied first into a buffer
+// small enough to stay in this processor's cache, they go in quickly.
+// 999999999 into `| cat` took 0.81 times as long (2147483647 0.87) with
+// 128 KB (OutputFile::kPipeStage), against 64 KB, 256 KB and none; the
+// one-thread listing's 256 KB buffers, from the listing thread's cache,
+// 0.83 times for 1..30000. All of `pieces` in writes of a stage each:
+// 0 or the errno.
+int WriteThroughStage(int fd, std::span<const std::string_view> pieces, std::vector<char>& stage) {
+    constexpr std::size_t kStage = OutputFile::kPipeStage;
+    stage.reserve(kStage);
+    stage.clear();
+    int error = 0;
+    for (std::string_view piece : pieces) {
+        while (!piece.empty() && error == 0) {
+            const std::size_t length = std::min(piece.size(), kStage - stage.size());
+            stage.insert(stage.end(), piece.begin(), piece.begin() + length);
+            piece.remove_prefix(length);
+            if (stage.size() == kStage) {
+                error = WriteAll(fd, std::string_view(stage.data(), stage.size()), fd);
+                stage.clear();
+            }
+        }
+    }
+    if (error == 0) {
+        error = WriteAll(fd, std::string_view(stage.data(), stage.size()), fd);
+    }
+    stage.clear();
+    return error;
+}
 
 bool IsDevNull(const struct stat& status) {
     struct stat null {};
@@ -46,6 +79,7 @@ OutputFile::OutputFile(int fd) : fd_(fd), mostPerCall_(kNoLimit) {
     }
     if (S_ISFIFO(status.st_mode)) {
         kind_ = Destination::Pipe;
+        mostPerCall_ = kPipeStage;
     }
 }
 
@@ -57,8 +91,16 @@ void OutputFile::WriteOnAThreadOfItsOwn() {
     }
     try {
         const int fd = fd_;
-        writer_ = std::make_unique<BufferWriter>(
-            [fd](std::string_view bytes) { return WriteAll(fd, bytes, fd); });
+        if (kind_ == Destination::Pipe) {
+            writer_ = std::make_unique<BufferWriter>(
+                [fd, stage = std::vector<char>()](std::string_view bytes) mutable {
+                    const std::string_view whole[] = {bytes};
+                    return WriteThroughStage(fd, whole, stage);
+                });
+        } else {
+            writer_ = std::make_unique<BufferWriter>(
+                [fd](std::string_view bytes) { return WriteAll(fd, bytes, fd); });
+        }
         buffer_.reserve(BufferWriter::kBufferSize);
     } catch (const std::system_error&) {
         writer_.reset();  // no thread to be had: written here, as before
@@ -136,6 +178,10 @@ void OutputFile::WriteOut(std::string_view bytes) {
 
 void OutputFile::WritePieces(std::span<const std::string_view> pieces) {
     if (!Flush()) {
+        return;
+    }
+    if (kind_ == Destination::Pipe) {
+        error_ = WriteThroughStage(fd_, pieces, stage_);
         return;
     }
     std::vector<iovec>& vectors = vectors_;

@@ -20,6 +20,8 @@ namespace velgor {
 class OutputFile {
   public:
     static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
+    // The most bytes one write into a pipe hands over.
+    static constexpr std::size_t kPipeStage = std::size_t{128} * 1024;
 
     // The kind of file the descriptor is decides how large a write it takes
     // best.
@@ -41,8 +43,9 @@ class OutputFile {
     // thread without waiting for it.
     void HandOn();
 
-    // Writes out what is buffered and then the pieces, straight from where
-    // they stand, as few system calls as the kernel allows.
+    // Writes out what is buffered and then the pieces: into a pipe through
+    // a buffer of its own, into anything else straight from where they
+    // stand, as few system calls as the kernel allows.
     void WritePieces(std::span<const std::string_view> pieces);
 
     // Writes out everything buffered, and waits for the writing thread to
@@ -74,6 +77,7 @@ class OutputFile {
     std::size_t mostPerCall_;
     std::vector<char> buffer_;
     std::vector<iovec> vectors_;  // kept for its room
+    std::vector<char> stage_;     // for the pipe's pieces, kept for its room
     std::unique_ptr<BufferWriter> writer_;
 };
 

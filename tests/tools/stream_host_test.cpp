@@ -179,24 +179,21 @@ std::string ReadBack(int fd) {
     return text;
 }
 
-TEST(OutputFile, CutsWritesIntoAFileToWhatItTakesBest) {
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    OutputFile out(::fileno(file));
-    const std::size_t most = out.MostPerCall();
-    Pipe pipe;
-    EXPECT_LT(most, OutputFile(pipe.WriteEnd()).MostPerCall());
-    EXPECT_EQ(out.Kind(), Destination::Copies);
-
-    // Pieces that end just before, at and past a call's room, one that
-    // takes several calls, and small ones between them; each piece has a
-    // letter of its own so that a piece out of place shows.
+// Pieces that end just before, at and past a write's room of `most` bytes,
+// one that takes several writes, and small ones between them; each piece
+// has a letter of its own so that a piece out of place shows.
+std::vector<std::string> PiecesAroundTheRoom(std::size_t most) {
     std::vector<std::string> texts;
     char letter = 'a';
     for (const std::size_t size : {most - 1, std::size_t{1}, most, std::size_t{7}, 3 * most + 5,
                                    std::size_t{0}, most + 1, std::size_t{2}}) {
         texts.emplace_back(size, letter++);
     }
+    return texts;
+}
+
+// Writes "head;" and then the pieces; what should arrive.
+std::string WriteHeadAndPieces(OutputFile& out, const std::vector<std::string>& texts) {
     const std::vector<std::string_view> pieces(texts.begin(), texts.end());
     out.Write("head;");
     out.WritePieces(pieces);
@@ -205,8 +202,33 @@ TEST(OutputFile, CutsWritesIntoAFileToWhatItTakesBest) {
     for (const std::string& text : texts) {
         expected += text;
     }
+    return expected;
+}
+
+TEST(OutputFile, CutsWritesIntoAFileToWhatItTakesBest) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    OutputFile out(::fileno(file));
+    const std::size_t most = out.MostPerCall();
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    EXPECT_LT(most, OutputFile(null).MostPerCall());
+    ::close(null);
+    EXPECT_EQ(out.Kind(), Destination::Copies);
+    const std::string expected = WriteHeadAndPieces(out, PiecesAroundTheRoom(most));
     EXPECT_EQ(ReadBack(::fileno(file)), expected);
     std::fclose(file);
+}
+
+// Into a pipe the pieces go through a buffer of the writer's own.
+TEST(OutputFile, CopiesPiecesIntoAPipeThroughAStageWhole) {
+    Pipe pipe;
+    OutputFile out(pipe.WriteEnd());
+    EXPECT_EQ(out.MostPerCall(), OutputFile::kPipeStage);
+    const std::string expected =
+        WriteHeadAndPieces(out, PiecesAroundTheRoom(OutputFile::kPipeStage));
+    EXPECT_EQ(pipe.Drain(), expected);
+    EXPECT_EQ(out.Error(), 0);
 }
 
 TEST(OutputFile, KnowsDevNullTakesBytesForFreeAndAPipeIsReadAgain) {
@@ -349,16 +371,18 @@ std::string Letters(std::size_t size, char& letter) {
     return text;
 }
 
-TEST(OutputFile, OnAWritingThreadKeepsTheOrderOfWhatIsHandedOver) {
+// Pieces that end just before, at and past a writing thread's buffer,
+// one of several buffers (more than there are), hand-offs of partly
+// filled buffers, and pieces written on the calling thread between them.
+// Writes them after "head;", buffered before the thread starts; what
+// should arrive.
+std::string WriteOnAThreadAroundItsBuffers(OutputFile& out) {
     enum class Way { Write, HandOn, Pieces };
     struct Step {
         Way way;
         std::size_t size;
     };
     constexpr std::size_t kRoom = BufferWriter::kBufferSize;
-    // Pieces that end just before, at and past a buffer's room, one of
-    // several buffers (more than there are), hand-offs of partly filled
-    // buffers, and pieces written on the calling thread between them.
     const std::vector<Step> steps = {
         {Way::Write, kRoom - 1},  {Way::Write, 1},         {Way::Write, 5},
         {Way::HandOn, 0},         {Way::HandOn, 0},        {Way::Write, kRoom},
@@ -366,10 +390,7 @@ TEST(OutputFile, OnAWritingThreadKeepsTheOrderOfWhatIsHandedOver) {
         {Way::Pieces, kRoom + 1}, {Way::Write, kRoom + 1}, {Way::HandOn, 0},
         {Way::Write, 2},
     };
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    OutputFile out(::fileno(file));
-    out.Write("head;");  // buffered before the thread starts
+    out.Write("head;");
     out.WriteOnAThreadOfItsOwn();
     std::string expected = "head;";
     char letter = 'a';
@@ -389,10 +410,42 @@ TEST(OutputFile, OnAWritingThreadKeepsTheOrderOfWhatIsHandedOver) {
     }
     EXPECT_TRUE(out.Flush());
     EXPECT_EQ(out.Error(), 0);
+    return expected;
+}
+
+TEST(OutputFile, OnAWritingThreadKeepsTheOrderOfWhatIsHandedOver) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    OutputFile out(::fileno(file));
+    const std::string expected = WriteOnAThreadAroundItsBuffers(out);
     const std::string written = ReadBack(::fileno(file));
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
     std::fclose(file);
+}
+
+// Into a pipe the writing thread's buffers go through a stage of its own.
+TEST(OutputFile, OnAWritingThreadKeepsTheOrderIntoAPipe) {
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    std::string written;
+    std::thread reader([&] {
+        char buffer[65536];
+        ssize_t got = 0;
+        while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+            written.append(buffer, static_cast<std::size_t>(got));
+        }
+    });
+    std::string expected;
+    {
+        OutputFile out(fds[1]);
+        expected = WriteOnAThreadAroundItsBuffers(out);
+    }
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
 }
 
 TEST(OutputFile, OnAWritingThreadAFailedWriteReachesTheCaller) {
