@@ -91,16 +91,15 @@ void OutputFile::WriteOnAThreadOfItsOwn() {
     }
     try {
         const int fd = fd_;
-        if (kind_ == Destination::Pipe) {
-            writer_ = std::make_unique<BufferWriter>(
-                [fd, stage = std::vector<char>()](std::string_view bytes) mutable {
-                    const std::string_view whole[] = {bytes};
-                    return WriteThroughStage(fd, whole, stage);
-                });
-        } else {
-            writer_ = std::make_unique<BufferWriter>(
-                [fd](std::string_view bytes) { return WriteAll(fd, bytes, fd); });
-        }
+        const bool pipe = kind_ == Destination::Pipe;
+        writer_ = std::make_unique<BufferWriter>(
+            [fd, pipe, stage = std::vector<char>()](std::string_view bytes) mutable {
+                if (!pipe) {
+                    return WriteAll(fd, bytes, fd);
+                }
+                const std::string_view whole[] = {bytes};
+                return WriteThroughStage(fd, whole, stage);
+            });
         buffer_.reserve(BufferWriter::kBufferSize);
     } catch (const std::system_error&) {
         writer_.reset();  // no thread to be had: written here, as before
